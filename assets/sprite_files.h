@@ -1,0 +1,40 @@
+// Sprite files (.spr) and the sprite tables.
+#pragma once
+
+#include <cstdint>
+
+namespace skylance {
+
+#pragma pack(push, 1)
+struct sprite {
+  char name[23];
+  std::int8_t code;  // 1: packed pixel data
+  std::int16_t mx, my;
+  std::int16_t sx, sy;  // width and height
+};
+#pragma pack(pop)
+static_assert(sizeof(sprite) == 32);
+
+extern sprite head[50];
+extern std::uint8_t* pattern[50];
+
+// Loads one sprite file into slot num; size is the sprite's nominal size,
+// 32 + P + P/8 bytes for P pixels.
+void set_pattern(std::int16_t num, const char* name, std::int16_t size);
+
+// Loads the 40 sprites and the font, once per run.
+void make_pattern();
+
+// Releases every sprite buffer and clears the tables (at the end of the run).
+void release_patterns();
+
+struct catalogue_entry {
+  const char* file;
+  std::int16_t size;    // 32 + P + P/8
+  std::int16_t pixels;  // P, the pixel count the file's header must give
+};
+
+// Sprites 0 to 39 in number order.
+extern const catalogue_entry sprite_catalogue[40];
+
+}  // namespace skylance

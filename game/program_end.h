@@ -1,0 +1,26 @@
+// How the program ends early: bad data files and exhausted memory.
+//
+// Both end the program cleanly: the flow catches the ProgramEnd, puts the
+// keyboard handler back, returns to text mode, releases what it holds and
+// exits with the status carried here.
+#pragma once
+
+#include <string>
+
+namespace skylance {
+
+struct ProgramEnd {
+  int status;
+  std::string message;  // shown to the user after the clean-up; empty: none
+};
+
+// A data file is missing, unreadable, short or impossible. Prints
+// "FILE: PROBLEM" as one line on the standard error and ends the program
+// with status 1.
+[[noreturn]] void bad_data_file(const char* file, const std::string& problem);
+
+// Prints "Out of memory\n" on the standard output and ends the program with
+// status 255.
+[[noreturn]] void out_of_memory();
+
+}  // namespace skylance

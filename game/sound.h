@@ -1,0 +1,27 @@
+// Sound cues and chance.
+#pragma once
+
+#include <cstdint>
+
+namespace skylance {
+
+// A tone of a hertz for b milliseconds, blocking; silent but still waiting
+// when the sound is off.
+void make_sound(std::int16_t a, std::int16_t b);
+
+// A whole number from 0 to num - 1.
+std::int16_t random(std::int16_t num);
+
+// Seeds the generator from the calendar time.
+void randomize();
+
+// Seeds the generator with a chosen value instead (tools and tests).
+void seed_random(std::uint32_t seed);
+
+// The generator's next 15-bit value, 0 to 32767.
+std::int16_t draw15();
+
+// A watcher of make_sound calls, for tools that record a run.
+void set_sound_watch(void (*watch)(std::int16_t a, std::int16_t b));
+
+}  // namespace skylance

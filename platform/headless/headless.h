@@ -1,0 +1,73 @@
+// The headless machine: what it offers beyond platform.h.
+//
+// Waits return at once and advance a virtual clock; presentations are
+// stamped with that clock and handed to a hook; every speaker request is
+// logged with its time; keyboard bytes come from a script (or a generator)
+// keyed by the number of presentations made so far.
+//
+// Pacing follows the window build: a presentation happens no earlier than
+// one frame (1/30 s) after the previous one, and time spent waiting inside a
+// frame counts against that frame; a late frame is presented at once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace platform::headless {
+
+struct KeyEvent {
+  std::uint64_t at;  // delivered once this many presentations have been made
+  std::uint8_t byte;
+};
+
+struct Presentation {
+  std::uint64_t number;         // 0 for the first presentation
+  std::int64_t clock_us;        // virtual clock at the presentation
+  const std::uint8_t* screen;   // 64000 bytes
+  const std::uint8_t* palette;  // 768 bytes, 6-bit components
+};
+
+struct ToneEvent {
+  std::int64_t clock_us;
+  int hz;  // 0: the speaker was switched off
+};
+
+// Back to a fresh machine: clock 0, no presentation made, display closed,
+// the platform's own keyboard handler, no events, no hooks, no quit request.
+void reset();
+
+// Key bytes to deliver. Events with at == 0 arrive as soon as a keyboard
+// handler is installed; the others right after presentation number at - 1
+// (that is, once `at` presentations have been made). Events with the same
+// `at` arrive in the order given.
+void set_key_events(std::vector<KeyEvent> events);
+
+// Called after each presentation (before that presentation's key events are
+// delivered) to add further bytes: used for generated input.
+using KeySource = std::function<void(std::uint64_t presentations_made, std::vector<std::uint8_t>& out)>;
+void set_key_source(KeySource source);
+
+// A quit request is raised once this many presentations have been made
+// (negative: never).
+void set_frame_limit(std::int64_t presentations);
+
+void set_present_hook(std::function<void(const Presentation&)> hook);
+
+void set_calendar_seconds(std::uint32_t seconds);
+
+// Whether presentations wait for the next 1/30 s frame deadline (default) or
+// leave the clock alone.
+void set_pacing(bool on);
+
+void request_quit();
+
+std::int64_t clock_us();
+std::uint64_t presentations_made();
+const std::vector<ToneEvent>& tone_log();
+int video_mode();                     // 0 before any set_video_mode
+bool platform_keyboard_handler_installed();  // true when the game's handler is not in place
+const std::uint8_t* current_palette();  // 768 bytes
+int fatal_messages_shown();  // how often show_fatal_message was called
+
+}  // namespace platform::headless

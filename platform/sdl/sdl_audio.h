@@ -1,0 +1,26 @@
+// The speaker of the window build: a square wave through SDL audio.
+//
+// Tone changes carry their time and are rendered at the right sample, so a
+// tone lasts exactly as long as the game waited, even for 5 ms tones and
+// audio buffers much longer than that.
+#pragma once
+
+namespace platform::sdl_audio {
+
+// Opens the audio device; false (and a silent speaker) when there is none.
+bool open();
+void close();
+
+void tone(int hz);  // the caller has already dropped requests of 18 Hz or less
+void off();
+
+// The game is about to block for ms milliseconds: the speaker's own
+// timeline moves on by exactly that much, so that consecutive tones stand
+// back to back in the audio stream.
+void waited(int ms);
+
+// The game presented a frame: the speaker's timeline catches up with the
+// real clock if it fell behind (it never runs ahead of it for long).
+void presented();
+
+}  // namespace platform::sdl_audio
