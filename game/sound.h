@@ -15,8 +15,13 @@ std::int16_t random(std::int16_t num);
 // Seeds the generator from the calendar time.
 void randomize();
 
-// Seeds the generator with a chosen value instead (tools and tests).
+// Seeds the generator with a chosen value now.
 void seed_random(std::uint32_t seed);
+
+// From now on randomize() seeds with this value instead of the clock (tools
+// and tests that want a repeatable run); unfix_random_seed() undoes it.
+void fix_random_seed(std::uint32_t seed);
+void unfix_random_seed();
 
 // The generator's next 15-bit value, 0 to 32767.
 std::int16_t draw15();

@@ -1,0 +1,86 @@
+#include "game/objects.h"
+
+#include <cstdlib>
+
+#include "assets/sprite_files.h"
+
+namespace skylance {
+
+NODE* head_node;
+NODE* next_node;
+
+namespace {
+long fail_from = 0;  // 0: allocations never fail on request
+long allocations = 0;
+node_watch watch{};
+}  // namespace
+
+NODE* new_node() {
+  ++allocations;
+  if (fail_from > 0 && allocations >= fail_from) return nullptr;
+  NODE* objp = static_cast<NODE*>(std::malloc(sizeof(NODE)));
+  if (objp == nullptr) return nullptr;
+  *objp = NODE{nullptr, nullptr, kUnsetField, kUnsetField, kUnsetField, kUnsetField,
+               kUnsetField, kUnsetField, kUnsetField, nullptr};
+  if (watch.allocated) watch.allocated(objp);
+  return objp;
+}
+
+void free_node(NODE* objp) {
+  if (objp == nullptr) return;
+  if (watch.released) watch.released(objp);
+  std::free(objp);
+}
+
+void set_fail_alloc(long n) {
+  fail_from = n;
+  allocations = 0;
+}
+
+void set_node_watch(node_watch w) { watch = w; }
+
+void ins_node(NODE* objp) {
+  if (head_node == nullptr) {
+    head_node = objp;
+    objp->next = nullptr;
+    objp->prev = objp;
+    return;
+  }
+  objp->next = head_node->next;
+  if (objp->next != nullptr) objp->next->prev = objp;
+  objp->prev = head_node;
+  head_node->next = objp;
+}
+
+void kill_object(NODE* objp) {
+  if (objp == head_node) {
+    if (objp->next == nullptr) {
+      head_node = nullptr;
+    } else {
+      head_node = objp->next;
+      head_node->prev = head_node;
+    }
+  } else if (objp->next == nullptr) {
+    objp->prev->next = nullptr;
+  } else {
+    objp->next->prev = objp->prev;
+    objp->prev->next = objp->next;
+  }
+  free_node(objp);
+}
+
+namespace {
+// The box sums are formed in 16-bit signed arithmetic, as the game has them.
+std::int16_t add16(std::int16_t a, std::int16_t b) { return static_cast<std::int16_t>(a + b); }
+}  // namespace
+
+int collision_detection(const NODE* objp1, const NODE* objp2) {
+  const std::int16_t w1 = head[objp1->c].sx, h1 = head[objp1->c].sy;
+  const std::int16_t w2 = head[objp2->c].sx, h2 = head[objp2->c].sy;
+  return add16(objp2->x, w2) > objp1->x && objp2->x < add16(objp1->x, w1) && add16(objp2->y, h2) > objp1->y &&
+                 objp2->y < add16(objp1->y, h1)
+             ? 1
+             : 0;
+}
+
+}  // namespace skylance
