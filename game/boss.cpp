@@ -1,0 +1,82 @@
+// The boss craft.
+#include "assets/sprite_files.h"
+#include "game/actors.h"
+#include "game/sound.h"
+#include "game/state.h"
+
+namespace skylance {
+
+namespace {
+std::int16_t i16(int v) { return static_cast<std::int16_t>(v); }
+}  // namespace
+
+void make_king() {
+  NODE* king = new_node();
+  if (king == nullptr) return;
+  king->x = 319;
+  king->y = 80;
+  king->xspeed = -1;
+  king->yspeed = -2;
+  king->c = 31;
+  king->action = king_run;
+  king->live = 30;
+  king->chong = 1;
+  ins_node(king);
+}
+
+void king_run(NODE* objp) {
+  objp->x = i16(objp->x + objp->xspeed);
+  objp->y = i16(objp->y + objp->yspeed);
+  if (objp->x < 200) objp->xspeed = i16(-objp->xspeed);
+  if (objp->x + head[objp->c].sx > 319 && objp->xspeed > 0) objp->xspeed = i16(-objp->xspeed);
+  // The bottom limit takes the boss as 40 rows high, whatever its sprite.
+  if (objp->y < 0 || objp->y + 40 > 199) objp->yspeed = i16(-objp->yspeed);
+  if (collision_detection(objp, play)) {
+    make_sound(150, 5);
+    play->action = kill_play;
+  }
+  const std::int16_t r = random(10);
+  if (r == 1) make_king_bullet(objp);
+  if (objp->live < 1) objp->action = kill_king;
+}
+
+void make_king_bullet(NODE* node) {
+  NODE* shot = new_node();
+  if (shot == nullptr) return;
+  const std::int16_t s = random(8);
+  if (s == 1) {  // the rare shot
+    shot->y = i16(node->y + 20);
+    shot->xspeed = -18;
+    shot->yspeed = 0;
+    shot->c = 33;
+    for (int f = 100; f <= 1000; f += 100) make_sound(i16(f), 5);
+  } else {
+    shot->y = i16(node->y - 5);
+    shot->xspeed = -12;
+    shot->yspeed = i16(random(3) - 1);
+    shot->c = 32;
+    for (int f = 150; f <= 350; f += 100) make_sound(i16(f), 5);
+  }
+  shot->x = node->x;
+  shot->live = 1;
+  shot->chong = 1;
+  shot->action = enemy_bullet_run;
+  ins_node(shot);
+}
+
+void kill_king(NODE* objp) {
+  if (objp->c == 31) {
+    objp->c = 35;
+    score += 500;
+    make_sound(700, 20);
+    make_cap(objp->x, i16(objp->y - 20));  // sw_king is still 1: the capsule stays where the boss was
+  } else {
+    ++objp->c;
+    if (objp->c == 38) {
+      objp->action = kill_object;
+      sw_king = 0;
+    }
+  }
+}
+
+}  // namespace skylance

@@ -1,0 +1,50 @@
+// Energy and weapon capsules.
+#include "game/actors.h"
+#include "game/sound.h"
+#include "game/state.h"
+
+namespace skylance {
+
+void make_random_cap() {
+  const std::int16_t r = random(600);
+  if (r == 1) make_cap(0, 100);
+}
+
+void make_cap(std::int16_t x, std::int16_t y) {
+  NODE* cap = new_node();
+  if (cap == nullptr) return;
+  if (sw_king == 1) {
+    cap->x = x;
+    cap->y = y;
+  } else {
+    cap->x = 319;
+    cap->y = static_cast<std::int16_t>(random(150) + 10);
+  }
+  const std::int16_t k = random(2);
+  cap->xspeed = -2;
+  cap->yspeed = 0;
+  cap->live = 1;
+  cap->c = k == 0 ? 26 : 27;
+  cap->action = cap_run;
+  cap->chong = 1;
+  ins_node(cap);
+}
+
+void cap_run(NODE* objp) {
+  objp->x = static_cast<std::int16_t>(objp->x + objp->xspeed);
+  objp->y = static_cast<std::int16_t>(objp->y + objp->yspeed);
+  if (collision_detection(objp, play)) {  // picked up before the edge test
+    make_sound(300, 10);
+    score += 100;
+    if (objp->c == 26) {
+      play->live = 8;
+    } else if (play->chong < 4) {
+      ++play->chong;
+    }
+    kill_object(objp);
+    return;
+  }
+  if (objp->x < 0) kill_object(objp);
+}
+
+}  // namespace skylance

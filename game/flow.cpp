@@ -1,0 +1,145 @@
+// The program's flow: start-up, then game after game (title, play, game
+// over), until the player declines another game.
+#include "game/flow.h"
+
+#include <cstdlib>
+
+#include "assets/sprite_files.h"
+#include "game/actors.h"
+#include "game/program_end.h"
+#include "game/sound.h"
+#include "game/state.h"
+#include "graphics/font.h"
+#include "graphics/pages.h"
+#include "graphics/pcx.h"
+#include "graphics/strips.h"
+#include "keylib/keylib.h"
+#include "platform/platform.h"
+
+namespace skylance {
+
+namespace {
+
+bool keyboard_installed = false;
+
+// Every loop of the flow tests its condition through here, so that a quit
+// request (the window closed) ends the program at the next test.
+bool keep_going(bool condition) {
+  if (platform::quit_requested()) throw ProgramEnd{0, {}};
+  return condition;
+}
+
+struct game_over_line {
+  std::int16_t x, y;
+  std::uint8_t color;
+  const char* text;
+};
+
+// Each line is drawn twice: first as an edge, then one pixel up and to the
+// left in its main colour.
+constexpr game_over_line kGameOverLines[] = {
+    {100, 80, 12, "G A M E   O V E R"},    {99, 79, 11, "G A M E   O V E R"},
+    {100, 95, 8, "AGAIN PLAY  ENTER/N"},   {99, 94, 6, "AGAIN PLAY  ENTER/N"},
+    {100, 110, 8, "S KEY SOUND  ON/OFF"},  {99, 109, 6, "S KEY SOUND  ON/OFF"},
+    {100, 120, 8, "SPACE KEY    BOOM"},    {99, 119, 6, "SPACE KEY    BOOM"},
+    {100, 140, 10, "BONUS 5000,20000"},    {99, 139, 9, "BONUS 5000,20000"},
+};
+
+void release_game_objects() {
+  free_node(play);
+  play = nullptr;
+  for (NODE* node = head_node; node != nullptr; node = next_node) {
+    next_node = node->next;
+    kill_object(node);
+  }
+}
+
+void allocate_strip_buffers() {
+  for (int i = 0; i < 3; ++i) {
+    // The size is formed in 16-bit signed arithmetic, as the strips' headers
+    // are; the loader has made sure that it is positive.
+    const auto size = static_cast<std::int16_t>(head[23 + i].sx * head[23 + i].sy);
+    temp[i] = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
+    if (temp[i] == nullptr) out_of_memory();
+  }
+}
+
+void one_game() {
+  ++game_number;
+  allocate_strip_buffers();
+  bonus = 2;
+  sw_king = 0;
+  nbullets = 0;
+  score = 0;
+  page_on();
+  read_pcx("mugi.pcx", 1);
+  read_pcx("mugi.pcx", 2);
+
+  shown_screen = screen_kind::title;
+  while (keep_going(asci[key::enter] == 0)) page_flip();
+  asci[key::enter] = 0;
+
+  make_play();
+
+  shown_screen = screen_kind::playing;
+  while (keep_going(asci[key::escape] == 0)) {
+    activat();
+    page_flip();
+    if (asci[key::s]) {
+      sw_sound = sw_sound == 1 ? 0 : 1;
+      asci[key::s] = 0;
+    }
+  }
+  asci[key::escape] = 0;
+
+  shown_screen = screen_kind::gameover;
+  while (keep_going(asci[key::n] == 0)) {
+    clear_page(1);
+    clear_page(2);
+    for (const game_over_line& line : kGameOverLines) eng_put(line.x, line.y, line.text, line.color);
+    page_flip();
+    if (asci[key::enter]) break;  // the latch stays set: the next game skips its title
+  }
+
+  release_game_objects();
+  page_off();
+}
+
+// Puts the machine back as the program found it: whatever the game still
+// holds is released, the keyboard handler restored, text mode set.
+void clean_up() {
+  release_game_objects();
+  page_off();
+  release_patterns();
+  if (keyboard_installed) {
+    restore_interrupt();
+    keyboard_installed = false;
+  }
+  set_video_mode(3);
+}
+
+}  // namespace
+
+int run_program() {
+  reset_program_state();
+  keyboard_installed = false;
+  try {
+    head_node = nullptr;
+    set_video_mode(0x13);
+    setting_interrupt();
+    keyboard_installed = true;
+    randomize();
+    make_pattern();
+    do {
+      one_game();
+    } while (asci[key::enter] != 0);
+    clean_up();
+    return 0;
+  } catch (const ProgramEnd& end) {
+    clean_up();
+    if (!end.message.empty()) platform::show_fatal_message(end.message.c_str());
+    return end.status;
+  }
+}
+
+}  // namespace skylance

@@ -1,0 +1,116 @@
+// One frame of play.
+#include <cstdio>
+#include <cstring>
+
+#include "assets/sprite_files.h"
+#include "game/actors.h"
+#include "game/sound.h"
+#include "game/state.h"
+#include "graphics/font.h"
+#include "graphics/pages.h"
+#include "graphics/sprites.h"
+#include "graphics/strips.h"
+
+namespace skylance {
+
+namespace {
+
+std::int16_t i16(int v) { return static_cast<std::int16_t>(v); }
+
+// Draws sprite num whole at (a, b) of the work page.
+void put_whole(std::int16_t num, int a, int b) {
+  put_sprite(num, 0, 0, i16(head[num].sx - 1), i16(head[num].sy - 1), pattern[num], i16(a), i16(b), page[1]);
+}
+
+// The heads-up sprites are drawn without their last row.
+void put_without_last_row(std::int16_t num, int a, int b) {
+  put_sprite(num, 0, 0, i16(head[num].sx - 1), i16(head[num].sy - 2), pattern[num], i16(a), i16(b), page[1]);
+}
+
+// The score stands at x = 261 and grows to the right while it has up to
+// seven digits, which is all that fits before the right edge. A longer score
+// moves left a cell per extra digit, so that it ends where seven digits end
+// and never wraps onto the next row.
+constexpr int kScoreX = 261;
+constexpr int kScoreDigitsThatFit = 7;
+
+int score_x(const char* text) {
+  const int digits = static_cast<int>(std::strlen(text));
+  return digits <= kScoreDigitsThatFit ? kScoreX : kScoreX - 8 * (digits - kScoreDigitsThatFit);
+}
+
+}  // namespace
+
+void activat() {
+  // An unsigned 32-bit score has at most 10 digits.
+  char vscore[11];
+  std::snprintf(vscore, sizeof vscore, "%lu", static_cast<unsigned long>(score));
+
+  if (sw_bonus1 != 0 && score > 5000) {
+    ++bonus;
+    sw_bonus1 = 0;
+    make_sound(300, 20);
+  }
+  if (sw_bonus2 != 0 && score > 20000) {
+    ++bonus;
+    sw_bonus2 = 0;
+    make_sound(300, 20);
+  }
+  if (sw_king == 0) {
+    const std::int16_t sw = random(2000);
+    if (sw == 1 && score > 5000) {
+      make_king();
+      sw_king = 1;  // also when the boss's record could not be made
+    }
+  }
+  make_random_enemy();
+  make_random_cap();
+
+  rotate_image();
+  put_whole(23, 0, 199 - head[23].sy - 60);
+  put_whole(24, 0, 199 - head[24].sy - 40);
+  put_whole(25, 0, 199 - head[25].sy);
+
+  for (std::int16_t i = 0; i < bonus; ++i) put_without_last_row(39, 140 + 25 * i, 9);
+  put_without_last_row(21, 10, 10);
+  eng_put(i16(score_x(vscore)), 8, vscore, 9);
+  for (std::int16_t i = 0; i < play->live; ++i) put_without_last_row(22, 10 + 14 * i, 10);
+
+  play->action(play);
+  // The frame's walks keep their saved successor in a local of their own, so
+  // that the walks inside behaviours (which use the global) never disturb them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+  NODE* next_node;
+#pragma GCC diagnostic pop
+  for (NODE* node = head_node; node != nullptr; node = next_node) {
+    next_node = node->next;
+    node->action(node);
+  }
+
+  apply_sprite(play);
+  for (NODE* node = head_node; node != nullptr; node = next_node) {
+    next_node = node->next;
+    apply_sprite(node);
+  }
+}
+
+const char* action_name(ACTIONp action) {
+  struct named {
+    ACTIONp action;
+    const char* name;
+  };
+  static const named names[] = {
+      {play_run, "play_run"},       {kill_play, "kill_play"},
+      {play_bullet_run, "play_bullet_run"}, {enemy_run, "enemy_run"},
+      {kill_enemy, "kill_enemy"},   {enemy_bullet_run, "enemy_bullet_run"},
+      {cap_run, "cap_run"},         {king_run, "king_run"},
+      {kill_king, "kill_king"},     {kill_object, "kill_object"},
+  };
+  for (const named& n : names) {
+    if (n.action == action) return n.name;
+  }
+  return nullptr;
+}
+
+}  // namespace skylance
