@@ -37,4 +37,17 @@ struct catalogue_entry {
 // Sprites 0 to 39 in number order.
 extern const catalogue_entry sprite_catalogue[40];
 
+// What unpacking a run-length packed pixel stream came to.
+struct unpack_result {
+  std::int32_t pixels;  // pixels produced
+  std::int32_t bytes;   // bytes of the stream taken
+  bool passes_end;      // stopped before a token that would pass the last pixel
+};
+
+// Unpacks the packed stream in (n bytes may be read) into out, which holds p
+// pixels. Stops after the token that completes the p pixels, at the end of
+// the n bytes, or before a token that would pass pixel p; nothing is read or
+// written outside the two buffers.
+unpack_result unpack_pixels(const std::uint8_t* in, std::int32_t n, std::uint8_t* out, std::int32_t p);
+
 }  // namespace skylance

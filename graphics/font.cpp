@@ -1,0 +1,80 @@
+// Text in the 8 by 8 bitmap font.
+#include "graphics/font.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "game/program_end.h"
+#include "graphics/pages.h"
+
+namespace skylance {
+
+std::uint8_t EF[44][8];
+
+namespace {
+
+constexpr std::size_t kFontBytes = sizeof EF;  // 352
+
+// The glyph of a character, or -1 for one that has none (space, lower-case
+// letters, ',' and every other sign).
+int glyph_of(signed char s) {
+  if (s >= 'A' && s <= 'Z') return s - 'A';
+  if (s == '.') return 26;
+  if (s == '/') return 27;
+  if (s >= '0' && s <= '9') return 28 + (s - '0');
+  if (s == '=') return 38;
+  if (s == '-') return 39;
+  return -1;
+}
+
+}  // namespace
+
+void read_font(const char* name) {
+  std::FILE* f = std::fopen(name, "rb");
+  if (f == nullptr) {
+    bad_data_file(name, errno == ENOENT ? std::string("file is missing")
+                                        : std::string("cannot be read: ") + std::strerror(errno));
+  }
+  std::uint8_t raw[kFontBytes];
+  const std::size_t got = std::fread(raw, 1, sizeof raw, f);
+  const bool broken = std::ferror(f) != 0;
+  const int err = errno;
+  std::fclose(f);
+  if (broken) bad_data_file(name, std::string("cannot be read: ") + std::strerror(err));
+  if (got < kFontBytes) {
+    bad_data_file(name, "file holds " + std::to_string(got) + " bytes, a font needs 352 (44 glyphs of 8 bytes)");
+  }
+  std::memcpy(EF, raw, sizeof raw);
+}
+
+void eng_put(std::int16_t x, std::int16_t y, const char* s, std::uint8_t color) {
+  // Texts are at most 255 characters; the character counter is 8 bits wide
+  // and a longer text stops there instead of starting over.
+  const std::size_t length = std::strlen(s);
+  for (std::uint8_t i = 0; i < length && i < 255; ++i) {
+    eng_putch(x, y, static_cast<signed char>(s[i]), color);
+    x = static_cast<std::int16_t>(x + 8);
+  }
+}
+
+void eng_putch(std::int16_t x, std::int16_t y, signed char s, std::uint8_t color) {
+  const int g = glyph_of(s);
+  if (g >= 0) eng_font(x, y, EF[g], color);
+}
+
+void eng_font(std::int16_t x, std::int16_t y, const std::uint8_t* fnt, std::uint8_t color) {
+  std::uint8_t* const v = page[1];
+  for (int r = 0; r < 8; ++r) {
+    for (int k = 0; k < 8; ++k) {
+      if ((fnt[r] & (0x80 >> k)) == 0) continue;
+      // Placement is linear: a column right of 319 lands at the start of
+      // the next row. Pixels that would fall outside the page are dropped.
+      const int at = (y + r) * 320 + (x + k) - 4;
+      if (at >= 0 && at < kPageBytes) v[at] = color;
+    }
+  }
+}
+
+}  // namespace skylance
