@@ -27,10 +27,11 @@ std::int16_t draw15() {
   return static_cast<std::int16_t>((seed_state >> 16) & 0x7FFF);
 }
 
-std::int16_t random(std::int16_t num) {
-  const std::int32_t r = draw15();
-  return static_cast<std::int16_t>((r * static_cast<std::int32_t>(num)) / 32768);
+std::int16_t scale_draw(std::int16_t r, std::int16_t num) {
+  return static_cast<std::int16_t>((static_cast<std::int32_t>(r) * static_cast<std::int32_t>(num)) / 32768);
 }
+
+std::int16_t random(std::int16_t num) { return scale_draw(draw15(), num); }
 
 void randomize() { seed_random(seed_fixed ? fixed_seed : (platform::calendar_seconds() & 0xFFFFu)); }
 

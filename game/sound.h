@@ -26,6 +26,10 @@ void unfix_random_seed();
 // The generator's next 15-bit value, 0 to 32767.
 std::int16_t draw15();
 
+// What random(num) makes of the 15-bit value r: (r * num) / 32768 in 32-bit
+// signed arithmetic, truncated.
+std::int16_t scale_draw(std::int16_t r, std::int16_t num);
+
 // A watcher of make_sound calls, for tools that record a run.
 void set_sound_watch(void (*watch)(std::int16_t a, std::int16_t b));
 
