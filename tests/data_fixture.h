@@ -1,0 +1,40 @@
+// A complete, small set of the game's data files written into a fresh
+// folder: plain sprites of the catalogue's sizes, a font and a picture. The
+// flow's tests run on it, and the damaged-file tests spoil one file at a
+// time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+// Width and height used for sprite number num (strips are 320 wide).
+void sprite_size(int num, int& w, int& h);
+
+// The bytes of each file.
+std::vector<std::uint8_t> sprite_file(int num, bool packed);
+std::vector<std::uint8_t> font_file();
+std::vector<std::uint8_t> picture_file();
+
+// Writes all 42 files into a new folder below the system's temporary
+// folder and returns its path; remove_folder deletes it again.
+std::string write_data_folder();
+void remove_folder(const std::string& path);
+
+void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Runs the code in `dir` as the current directory, then returns.
+class in_folder {
+ public:
+  explicit in_folder(const std::string& dir);
+  ~in_folder();
+  in_folder(const in_folder&) = delete;
+  in_folder& operator=(const in_folder&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+}  // namespace fixture
