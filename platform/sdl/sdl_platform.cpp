@@ -1,0 +1,544 @@
+// The machine of platform.h in a window: display, keyboard, pacing and
+// the program's end, through SDL2. The speaker lives in sdl_audio.cpp.
+//
+// Display: a resizable window showing the 320x200 frame at 4:3, letterboxed
+// in black, sharp at every size (see platform/common/letterbox.h). F11 and
+// Alt+Enter switch between the window and the whole screen.
+//
+// Keyboard: every key event of the window becomes the bytes a PC keyboard
+// sends (scan code set 1), handed to the installed handler one at a time.
+//
+// Pacing: present() shows at most kFrameRate frames per second, on absolute
+// deadlines of the high-resolution counter.
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "platform/common/frame_pacer.h"
+#include "platform/common/letterbox.h"
+#include "platform/common/palette_table.h"
+#include "platform/common/scancodes.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_audio.h"
+
+namespace platform {
+namespace {
+
+constexpr int kFrameRate = 30;
+constexpr const char* kTitle = "Skylance";
+constexpr int kWindowWidth = 960;
+constexpr int kWindowHeight = 720;
+
+// Waits sleep in pieces no longer than this, so that the keyboard is served
+// while the game waits.
+constexpr std::int64_t kServeEveryUs = 4000;
+// The last stretch before a deadline: the system's sleeps may overshoot by
+// a little, so the end of a wait is reached in short sleeps, then yields.
+constexpr std::int64_t kCoarseMarginUs = 1000;
+constexpr std::int64_t kFineMarginUs = 150;
+
+constexpr std::size_t kFrameLogFlushBytes = 64 * 1024;
+
+volatile std::sig_atomic_t g_quit_signal = 0;
+
+extern "C" void on_quit_signal(int) { g_quit_signal = 1; }
+
+// Ctrl+C and a polite kill ask the game to end, like closing the window.
+// A second one ends the program at once (the handler is reset).
+bool install_signal_handlers() {
+  for (int sig : {SIGINT, SIGTERM}) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // e.g. under nohup
+    struct sigaction sa {};
+    sa.sa_handler = on_quit_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    sigaction(sig, &sa, nullptr);
+  }
+  return true;
+}
+
+[[maybe_unused]] const bool g_signals_installed = install_signal_handlers();
+
+void platform_own_keyboard_handler() {}
+
+struct Display {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* frame = nullptr;   // 320x200, the frame in colours
+  SDL_Texture* target = nullptr;  // the frame enlarged by whole factors
+  int target_w = 0;
+  int target_h = 0;
+  bool target_failed = false;  // no render targets: the frame is drawn directly
+  int max_texture_w = 16384;
+  int max_texture_h = 16384;
+  int windowed_w = kWindowWidth;  // the window's size before fullscreen
+  int windowed_h = kWindowHeight;
+};
+
+struct Machine {
+  std::array<std::uint8_t, kScreenBytes> screen{};
+  std::array<std::uint8_t, 768> palette{};
+  std::array<std::uint32_t, 256> colours{};
+  bool palette_changed = true;
+
+  Display display;
+  bool video_ready = false;  // SDL's video (and event) service is running
+  bool audio_open = false;
+
+  KeyboardHandler handler = platform_own_keyboard_handler;
+  std::uint8_t port = 0;
+  std::array<bool, SDL_NUM_SCANCODES> held{};       // keys whose release is owed to the game
+  std::array<bool, SDL_NUM_SCANCODES> swallowed{};  // shortcut keys kept from the game until released
+  bool quit = false;
+
+  std::int64_t ticks_per_second = 0;
+  std::uint64_t epoch = 0;
+  pacing::FramePacer pacer;
+
+  bool frame_log_checked = false;
+  std::FILE* frame_log = nullptr;
+  std::string frame_log_buffer;
+};
+
+Machine& m() {
+  static Machine machine;
+  return machine;
+}
+
+// ---- time -----------------------------------------------------------------
+
+void start_clock() {
+  Machine& mc = m();
+  if (mc.ticks_per_second != 0) return;
+  mc.ticks_per_second = static_cast<std::int64_t>(SDL_GetPerformanceFrequency());
+  mc.epoch = SDL_GetPerformanceCounter();
+  mc.pacer = pacing::make_pacer(mc.ticks_per_second, kFrameRate);
+}
+
+std::int64_t now_ticks() {
+  start_clock();
+  return static_cast<std::int64_t>(SDL_GetPerformanceCounter() - m().epoch);
+}
+
+std::int64_t ticks_to_us(std::int64_t ticks) {
+  const std::int64_t f = m().ticks_per_second;
+  return ticks / f * 1'000'000 + ticks % f * 1'000'000 / f;
+}
+
+std::int64_t us_to_ticks(std::int64_t us) {
+  const std::int64_t f = m().ticks_per_second;
+  return us / 1'000'000 * f + us % 1'000'000 * f / 1'000'000;
+}
+
+void pump_events();
+
+// Sleeps until the counter reaches `deadline`, without spinning: long
+// sleeps up to shortly before it, short ones after, yields at the very end.
+// With `serve`, the keyboard and the window are served every few ms.
+void sleep_until(std::int64_t deadline, bool serve) {
+  for (;;) {
+    if (serve) pump_events();
+    const std::int64_t left_us = ticks_to_us(deadline - now_ticks());
+    if (left_us <= 0) return;
+    std::int64_t nap_us = 0;
+    if (left_us > kCoarseMarginUs + kFineMarginUs) {
+      nap_us = left_us - kCoarseMarginUs;
+    } else if (left_us > kFineMarginUs) {
+      nap_us = left_us - kFineMarginUs;
+    }
+    if (serve && nap_us > kServeEveryUs) nap_us = kServeEveryUs;
+    if (nap_us > 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(nap_us));
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
+// ---- the frame-interval log -------------------------------------------------
+
+void flush_frame_log() {
+  Machine& mc = m();
+  if (!mc.frame_log) return;
+  std::fwrite(mc.frame_log_buffer.data(), 1, mc.frame_log_buffer.size(), mc.frame_log);
+  std::fflush(mc.frame_log);
+  mc.frame_log_buffer.clear();
+}
+
+void close_frame_log() {
+  Machine& mc = m();
+  if (!mc.frame_log) return;
+  flush_frame_log();
+  std::fclose(mc.frame_log);
+  mc.frame_log = nullptr;
+  mc.frame_log_checked = false;  // a later presentation appends again
+}
+
+void log_presentation(std::int64_t ticks) {
+  Machine& mc = m();
+  if (!mc.frame_log_checked) {
+    mc.frame_log_checked = true;
+    const char* path = std::getenv("SKYLANCE_FRAME_LOG");
+    if (path && *path) {
+      mc.frame_log = std::fopen(path, "a");
+      if (!mc.frame_log) std::fprintf(stderr, "Skylance: cannot write the frame log %s\n", path);
+      static const bool registered = std::atexit(close_frame_log) == 0;
+      (void)registered;
+    }
+  }
+  if (!mc.frame_log) return;
+  char line[32];
+  const int n = std::snprintf(line, sizeof line, "%lld\n", static_cast<long long>(ticks_to_us(ticks)));
+  if (n > 0) mc.frame_log_buffer.append(line, static_cast<std::size_t>(n));
+  if (mc.frame_log_buffer.size() >= kFrameLogFlushBytes) flush_frame_log();
+}
+
+// ---- audio ----------------------------------------------------------------
+
+void ensure_audio() {
+  Machine& mc = m();
+  if (mc.audio_open) return;
+  mc.audio_open = true;  // a missing device leaves the speaker silent; no retrying on every tone
+  sdl_audio::open();
+}
+
+void close_audio() {
+  Machine& mc = m();
+  if (!mc.audio_open) return;
+  sdl_audio::close();
+  mc.audio_open = false;
+}
+
+// ---- keyboard ---------------------------------------------------------------
+
+void deliver(std::uint8_t byte) {
+  Machine& mc = m();
+  if (mc.handler == platform_own_keyboard_handler) return;  // nobody listens
+  mc.port = byte;
+  mc.handler();
+}
+
+void deliver_all(const std::uint8_t* bytes, int count) {
+  for (int i = 0; i < count; ++i) deliver(bytes[i]);
+}
+
+void release_held_keys() {
+  Machine& mc = m();
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+    if (!mc.held[sc]) continue;
+    mc.held[sc] = false;
+    const keys::KeyBytes k = keys::key_bytes(sc);
+    deliver_all(k.release, k.release_length);
+  }
+}
+
+void toggle_fullscreen();
+
+void on_key(const SDL_KeyboardEvent& e) {
+  Machine& mc = m();
+  const int sc = e.keysym.scancode;
+  if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
+  if (e.type == SDL_KEYDOWN) {
+    const bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
+    if (sc == SDL_SCANCODE_F11 || (enter && (e.keysym.mod & KMOD_ALT) != 0)) {
+      mc.swallowed[sc] = true;
+      if (!e.repeat) toggle_fullscreen();
+      return;
+    }
+    if (mc.swallowed[sc] && e.repeat) return;  // Alt let go while Enter repeats
+    mc.swallowed[sc] = false;
+    const keys::KeyBytes k = keys::key_bytes(sc);
+    deliver_all(k.make, k.make_length);
+    if (k.release_length > 0) mc.held[sc] = true;
+  } else {
+    if (mc.swallowed[sc]) {
+      mc.swallowed[sc] = false;
+      return;
+    }
+    if (!mc.held[sc]) return;  // already released (focus lost) or never pressed here
+    mc.held[sc] = false;
+    const keys::KeyBytes k = keys::key_bytes(sc);
+    deliver_all(k.release, k.release_length);
+  }
+}
+
+// ---- display ----------------------------------------------------------------
+
+void destroy_textures() {
+  Display& d = m().display;
+  if (d.target) SDL_DestroyTexture(d.target);
+  if (d.frame) SDL_DestroyTexture(d.frame);
+  d.target = nullptr;
+  d.frame = nullptr;
+  d.target_w = d.target_h = 0;
+  d.target_failed = false;
+}
+
+bool create_frame_texture() {
+  Display& d = m().display;
+  d.frame = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                              kScreenHeight);
+  if (!d.frame) {
+    std::fprintf(stderr, "Skylance: cannot make the frame texture: %s\n", SDL_GetError());
+    return false;
+  }
+  SDL_SetTextureScaleMode(d.frame, SDL_ScaleModeNearest);
+  m().palette_changed = true;
+  return true;
+}
+
+// The enlarged picture, at the size the layout wants (made anew on a change).
+SDL_Texture* target_for(const letterbox::Layout& l) {
+  Display& d = m().display;
+  if (d.target_failed) return nullptr;
+  if (d.target && d.target_w == l.target_w && d.target_h == l.target_h) return d.target;
+  if (d.target) SDL_DestroyTexture(d.target);
+  d.target = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, l.target_w,
+                               l.target_h);
+  if (!d.target) {
+    std::fprintf(stderr, "Skylance: drawing without a render target (%s)\n", SDL_GetError());
+    d.target_failed = true;
+    return nullptr;
+  }
+  SDL_SetTextureScaleMode(d.target, SDL_ScaleModeLinear);
+  d.target_w = l.target_w;
+  d.target_h = l.target_h;
+  return d.target;
+}
+
+void close_display() {
+  Machine& mc = m();
+  Display& d = mc.display;
+  destroy_textures();
+  if (d.renderer) SDL_DestroyRenderer(d.renderer);
+  if (d.window) SDL_DestroyWindow(d.window);
+  d = Display{};
+  mc.held.fill(false);
+  mc.swallowed.fill(false);
+  if (mc.video_ready) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  mc.video_ready = false;
+}
+
+bool open_display() {
+  Machine& mc = m();
+  Display& d = mc.display;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours set the quit request
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");        // the game paces itself
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "Skylance: cannot open the display: %s\n", SDL_GetError());
+    return false;
+  }
+  mc.video_ready = true;
+  d.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
+                              kWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!d.window) {
+    std::fprintf(stderr, "Skylance: cannot open the window: %s\n", SDL_GetError());
+    close_display();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(d.window, letterbox::kFrameWidth, letterbox::kFrameWidth * 3 / 4);
+  d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (!d.renderer) d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!d.renderer) {
+    std::fprintf(stderr, "Skylance: cannot draw in the window: %s\n", SDL_GetError());
+    close_display();
+    return false;
+  }
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(d.renderer, &info) == 0 && info.max_texture_width > 0 &&
+      info.max_texture_height > 0) {
+    d.max_texture_w = info.max_texture_width;
+    d.max_texture_h = info.max_texture_height;
+  }
+  if (!create_frame_texture()) {
+    close_display();
+    return false;
+  }
+  SDL_StopTextInput();  // keys only, no text composition
+  return true;
+}
+
+void toggle_fullscreen() {
+  Display& d = m().display;
+  if (!d.window) return;
+  if ((SDL_GetWindowFlags(d.window) & SDL_WINDOW_FULLSCREEN) != 0) {
+    SDL_SetWindowFullscreen(d.window, 0);
+    int w = d.windowed_w;
+    int h = d.windowed_h;
+    letterbox::window_size_for(w, h);
+    SDL_SetWindowSize(d.window, w, h);
+    SDL_ShowCursor(SDL_ENABLE);
+  } else {
+    SDL_GetWindowSize(d.window, &d.windowed_w, &d.windowed_h);
+    if (SDL_SetWindowFullscreen(d.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) SDL_ShowCursor(SDL_DISABLE);
+  }
+}
+
+// Draws the screen buffer into the window (shown by SDL_RenderPresent).
+// False when there is nothing to show (no window, a minimised one).
+bool draw_frame() {
+  Machine& mc = m();
+  Display& d = mc.display;
+  if (!d.renderer || !d.frame) return false;
+  int out_w = 0;
+  int out_h = 0;
+  if (SDL_GetRendererOutputSize(d.renderer, &out_w, &out_h) != 0) return false;
+  const letterbox::Layout l = letterbox::layout_for(out_w, out_h, d.max_texture_w, d.max_texture_h);
+
+  if (mc.palette_changed) {
+    palette::build_colour_table(mc.palette.data(), mc.colours.data());
+    mc.palette_changed = false;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(d.frame, nullptr, &pixels, &pitch) == 0) {
+    auto* row = static_cast<std::uint8_t*>(pixels);
+    for (int y = 0; y < kScreenHeight; ++y, row += pitch) {
+      palette::convert_frame(mc.screen.data() + y * kScreenWidth, kScreenWidth, mc.colours.data(),
+                             reinterpret_cast<std::uint32_t*>(row));
+    }
+    SDL_UnlockTexture(d.frame);
+  }
+
+  SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(d.renderer);
+  if (l.shown.w <= 0 || l.shown.h <= 0) return true;
+  const SDL_Rect dst{l.shown.x, l.shown.y, l.shown.w, l.shown.h};
+  SDL_Texture* target = target_for(l);
+  if (target && SDL_SetRenderTarget(d.renderer, target) == 0) {
+    SDL_RenderCopy(d.renderer, d.frame, nullptr, nullptr);  // nearest: whole factors
+    SDL_SetRenderTarget(d.renderer, nullptr);
+    SDL_RenderCopy(d.renderer, target, nullptr, &dst);  // linear, downwards only
+  } else {
+    SDL_RenderCopy(d.renderer, d.frame, nullptr, &dst);
+  }
+  SDL_RenderFlush(d.renderer);  // draw now, so that only the swap waits for the deadline
+  return true;
+}
+
+void pump_events() {
+  Machine& mc = m();
+  if (!mc.video_ready) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        mc.quit = true;
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        on_key(e.key);
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_held_keys();
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) mc.quit = true;
+        break;
+      case SDL_RENDER_DEVICE_RESET:  // every texture is gone
+        if (mc.display.renderer) {
+          destroy_textures();
+          create_frame_texture();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+// ---- platform.h -------------------------------------------------------------
+
+void set_video_mode(int mode) {
+  Machine& mc = m();
+  if (mode == 0x13) {
+    if (mc.display.window) return;
+    if (open_display()) {
+      ensure_audio();
+    } else {
+      mc.quit = true;  // nothing to play on: the game ends itself
+    }
+  } else if (mode == 0x03) {
+    release_held_keys();
+    close_display();
+    close_audio();
+    close_frame_log();
+    if (SDL_WasInit(0) == 0) SDL_Quit();
+  }
+}
+
+std::uint8_t* screen_buffer() { return m().screen.data(); }
+
+void present() {
+  Machine& mc = m();
+  const bool drawn = draw_frame();
+  sleep_until(mc.pacer.started ? mc.pacer.deadline : now_ticks(), false);
+  if (drawn) SDL_RenderPresent(mc.display.renderer);
+  const std::int64_t shown = now_ticks();
+  pacing::frame_shown(mc.pacer, shown);
+  log_presentation(shown);
+  sdl_audio::presented();
+  pump_events();  // the keyboard right before the game's next frame
+}
+
+void set_palette(const std::uint8_t rgb[768]) {
+  Machine& mc = m();
+  for (int i = 0; i < 768; ++i) mc.palette[i] = rgb[i] & 63;
+  mc.palette_changed = true;
+}
+
+KeyboardHandler install_keyboard_handler(KeyboardHandler handler) {
+  Machine& mc = m();
+  const KeyboardHandler old = mc.handler;
+  mc.handler = handler ? handler : platform_own_keyboard_handler;
+  return old;
+}
+
+std::uint8_t read_keyboard_port() { return m().port; }
+
+void end_of_interrupt() {}
+
+void speaker_tone(int hz) {
+  if (hz <= 18) return;
+  ensure_audio();
+  sdl_audio::tone(hz);
+}
+
+void speaker_off() {
+  if (!m().audio_open) return;
+  sdl_audio::off();
+}
+
+void wait_ms(int ms) {
+  if (ms <= 0) return;
+  sdl_audio::waited(ms);
+  const std::int64_t deadline = now_ticks() + us_to_ticks(static_cast<std::int64_t>(ms) * 1000);
+  sleep_until(deadline, true);
+}
+
+std::uint32_t calendar_seconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+
+bool quit_requested() {
+  Machine& mc = m();
+  if (g_quit_signal != 0) mc.quit = true;
+  return mc.quit;
+}
+
+void show_fatal_message(const char* text) {
+  // Without a screen to show it on the box would only fail (or, with a
+  // display left in the environment, wait for a click nobody can give).
+  const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return;
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kTitle, text, m().display.window);
+}
+
+}  // namespace platform

@@ -1,0 +1,273 @@
+// The SDL-free parts of the window platform: the key table, the letterbox
+// arithmetic, the palette's colours and the frame pacer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "platform/common/frame_pacer.h"
+#include "platform/common/letterbox.h"
+#include "platform/common/palette_table.h"
+#include "platform/common/scancodes.h"
+
+namespace {
+
+using platform::keys::key_bytes;
+using platform::keys::KeyBytes;
+
+std::vector<int> make_of(const KeyBytes& k) { return {k.make, k.make + k.make_length}; }
+std::vector<int> release_of(const KeyBytes& k) { return {k.release, k.release + k.release_length}; }
+
+// USB key position numbers (as SDL's scancodes number them).
+struct KeyCase {
+  const char* name;
+  int usb;
+  std::vector<int> make;
+};
+
+TEST(KeyTable, RepresentativeKeysSendTheirSetOneBytes) {
+  const std::vector<KeyCase> cases = {
+      {"Escape", 41, {0x01}},
+      {"1", 30, {0x02}},
+      {"0", 39, {0x0B}},
+      {"Backspace", 42, {0x0E}},
+      {"Tab", 43, {0x0F}},
+      {"Q", 20, {0x10}},
+      {"A", 4, {0x1E}},
+      {"S", 22, {0x1F}},
+      {"N", 17, {0x31}},
+      {"M", 16, {0x32}},
+      {"Z", 29, {0x2C}},
+      {"Enter", 40, {0x1C}},
+      {"Space", 44, {0x39}},
+      {"left Shift", 225, {0x2A}},
+      {"right Shift", 229, {0x36}},
+      {"left Ctrl", 224, {0x1D}},
+      {"left Alt", 226, {0x38}},
+      {"Caps Lock", 57, {0x3A}},
+      {"grave", 53, {0x29}},
+      {"slash", 56, {0x35}},
+      {"ISO extra key", 100, {0x56}},
+      {"F1", 58, {0x3B}},
+      {"F10", 67, {0x44}},
+      {"F11", 68, {0x57}},
+      {"F12", 69, {0x58}},
+      {"Num Lock", 83, {0x45}},
+      {"Scroll Lock", 71, {0x46}},
+      {"keypad 8", 96, {0x48}},
+      {"keypad 4", 92, {0x4B}},
+      {"keypad 0", 98, {0x52}},
+      {"keypad .", 99, {0x53}},
+      {"keypad *", 85, {0x37}},
+      {"keypad -", 86, {0x4A}},
+      {"keypad +", 87, {0x4E}},
+      {"Up", 82, {0xE0, 0x48}},
+      {"Left", 80, {0xE0, 0x4B}},
+      {"Right", 79, {0xE0, 0x4D}},
+      {"Down", 81, {0xE0, 0x50}},
+      {"Insert", 73, {0xE0, 0x52}},
+      {"Delete", 76, {0xE0, 0x53}},
+      {"Home", 74, {0xE0, 0x47}},
+      {"End", 77, {0xE0, 0x4F}},
+      {"Page Up", 75, {0xE0, 0x49}},
+      {"Page Down", 78, {0xE0, 0x51}},
+      {"keypad Enter", 88, {0xE0, 0x1C}},
+      {"keypad /", 84, {0xE0, 0x35}},
+      {"right Ctrl", 228, {0xE0, 0x1D}},
+      {"right Alt", 230, {0xE0, 0x38}},
+      {"left Windows", 227, {0xE0, 0x5B}},
+      {"right Windows", 231, {0xE0, 0x5C}},
+      {"Menu", 101, {0xE0, 0x5D}},
+  };
+  for (const KeyCase& c : cases) {
+    const KeyBytes k = key_bytes(c.usb);
+    EXPECT_EQ(make_of(k), c.make) << c.name;
+    // The release is the make code + 80h, after the same E0 prefix.
+    std::vector<int> release = c.make;
+    release.back() |= 0x80;
+    EXPECT_EQ(release_of(k), release) << c.name;
+  }
+}
+
+TEST(KeyTable, PrintScreenAndPauseSendTheirLongSequences) {
+  const KeyBytes print = key_bytes(70);
+  EXPECT_EQ(make_of(print), (std::vector<int>{0xE0, 0x2A, 0xE0, 0x37}));
+  EXPECT_EQ(release_of(print), (std::vector<int>{0xE0, 0xB7, 0xE0, 0xAA}));
+  const KeyBytes pause = key_bytes(72);
+  EXPECT_EQ(make_of(pause), (std::vector<int>{0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}));
+  EXPECT_EQ(pause.release_length, 0) << "Pause sends nothing when released";
+}
+
+TEST(KeyTable, EveryKeyIsDistinctAndTheBoardIsComplete) {
+  // Every position of a 105-key board: A..Z, the digit row up to the
+  // arrows and Num Lock (4..83), the keypad (84..99), the ISO extra key,
+  // Menu, and the eight modifiers.
+  std::vector<int> board;
+  for (int usb = 4; usb <= 101; ++usb) board.push_back(usb);
+  for (int usb = 224; usb <= 231; ++usb) board.push_back(usb);
+
+  std::map<std::vector<int>, int> owner;
+  for (int usb : board) {
+    const KeyBytes k = key_bytes(usb);
+    ASSERT_GT(k.make_length, 0) << "key " << usb << " sends nothing";
+    if (k.make_length <= 2) {  // all but Print Screen and Pause, checked above
+      EXPECT_LT(k.make[k.make_length - 1], 0x80) << "key " << usb;
+      ASSERT_GT(k.release_length, 0) << "key " << usb;
+      EXPECT_EQ(k.release[k.release_length - 1], k.make[k.make_length - 1] | 0x80) << "key " << usb;
+    }
+    if (usb == platform::keys::kUsbNonUsHash) {
+      // The ISO board's # key sits where the US board's \ is: one key.
+      EXPECT_EQ(make_of(k), make_of(key_bytes(platform::keys::kUsbBackslash)));
+      continue;
+    }
+    const auto [it, fresh] = owner.emplace(make_of(k), usb);
+    EXPECT_TRUE(fresh) << "keys " << it->second << " and " << usb << " send the same bytes";
+  }
+  // Positions the board does not have send nothing.
+  for (int usb : {0, 1, 2, 3, 102, 200, 232, 511, 512, -1, 100000}) {
+    EXPECT_EQ(key_bytes(usb).make_length, 0) << usb;
+    EXPECT_EQ(key_bytes(usb).release_length, 0) << usb;
+  }
+}
+
+// ---- letterbox ----------------------------------------------------------------
+
+struct WindowCase {
+  int w, h;
+  platform::letterbox::Rect shown;
+  int factor_x, factor_y;
+};
+
+TEST(Letterbox, FitsTheFrameAtFourThirdsWithBlackBars) {
+  const std::vector<WindowCase> cases = {
+      {960, 720, {0, 0, 960, 720}, 3, 4},        // the window's first size
+      {320, 240, {0, 0, 320, 240}, 1, 2},        // the smallest
+      {1920, 1080, {240, 0, 1440, 1080}, 5, 6},  // a wide screen: bars left and right
+      {800, 900, {0, 150, 800, 600}, 3, 3},      // a tall window: bars above and below
+      {1001, 751, {0, 0, 1001, 751}, 4, 4},      // odd sizes: 751 * 4 / 3 = 1001.3
+      {1003, 751, {1, 0, 1001, 751}, 4, 4},
+      {1921, 1081, {240, 0, 1441, 1081}, 5, 6},   // 1081 * 4 / 3 = 1441.3
+      {3840, 2160, {480, 0, 2880, 2160}, 9, 11},  // a high-DPI screen in real pixels
+      {1920, 1440, {0, 0, 1920, 1440}, 6, 8},     // a 960x720 window at 2x pixel density
+      {2560, 1600, {213, 0, 2133, 1600}, 7, 8},
+  };
+  for (const WindowCase& c : cases) {
+    const auto l = platform::letterbox::layout_for(c.w, c.h);
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    // Shape: 4:3 to within rounding, and as large as the window allows.
+    EXPECT_LE(std::abs(l.shown.w * 3 - l.shown.h * 4), 3);
+    EXPECT_TRUE(l.shown.w == c.w || l.shown.h == c.h);
+    // Centred, inside the window; the bars on both sides differ by at most a pixel.
+    EXPECT_GE(l.shown.x, 0);
+    EXPECT_GE(l.shown.y, 0);
+    const int right_bar = c.w - l.shown.x - l.shown.w;
+    const int bottom_bar = c.h - l.shown.y - l.shown.h;
+    EXPECT_GE(right_bar, 0);
+    EXPECT_GE(bottom_bar, 0);
+    EXPECT_LE(std::abs(right_bar - l.shown.x), 1);
+    EXPECT_LE(std::abs(bottom_bar - l.shown.y), 1);
+    EXPECT_EQ(l.shown.x, c.shown.x);
+    EXPECT_EQ(l.shown.w, c.shown.w);
+    EXPECT_EQ(l.shown.h, c.shown.h);
+    // Whole factors: the smallest enlargement at or above the shown size.
+    EXPECT_EQ(l.factor_x, c.factor_x);
+    EXPECT_EQ(l.factor_y, c.factor_y);
+    EXPECT_EQ(l.target_w, 320 * l.factor_x);
+    EXPECT_EQ(l.target_h, 200 * l.factor_y);
+    EXPECT_GE(l.target_w, l.shown.w);
+    EXPECT_GE(l.target_h, l.shown.h);
+    EXPECT_LT(320 * (l.factor_x - 1), l.shown.w);
+    EXPECT_LT(200 * (l.factor_y - 1), l.shown.h);
+  }
+}
+
+TEST(Letterbox, EmptyWindowsAndTextureLimits) {
+  EXPECT_EQ(platform::letterbox::layout_for(0, 0).shown.w, 0);
+  EXPECT_EQ(platform::letterbox::layout_for(1024, 0).shown.h, 0);
+  EXPECT_EQ(platform::letterbox::layout_for(-5, 100).shown.w, 0);
+  // A renderer whose textures may be at most 2048 wide: the enlargement stays within it.
+  const auto l = platform::letterbox::layout_for(7680, 4320, 2048, 2048);
+  EXPECT_EQ(l.factor_x, 6);
+  EXPECT_EQ(l.factor_y, 10);
+  EXPECT_EQ(l.shown.h, 4320);
+  // A tiny window still gets a whole picture.
+  const auto tiny = platform::letterbox::layout_for(3, 2);
+  EXPECT_GE(tiny.shown.w, 1);
+  EXPECT_GE(tiny.shown.h, 1);
+  EXPECT_EQ(tiny.factor_x, 1);
+  EXPECT_EQ(tiny.factor_y, 1);
+}
+
+TEST(Letterbox, WindowLeftFullscreenGetsTheRightShape) {
+  struct Case {
+    int w, h, want_w, want_h;
+  };
+  for (const Case& c : std::vector<Case>{
+           {960, 720, 960, 720}, {1500, 720, 960, 720}, {640, 1000, 640, 480}, {100, 50, 320, 240}}) {
+    int w = c.w;
+    int h = c.h;
+    platform::letterbox::window_size_for(w, h);
+    EXPECT_EQ(w, c.want_w) << c.w << "x" << c.h;
+    EXPECT_EQ(h, c.want_h) << c.w << "x" << c.h;
+  }
+}
+
+// ---- palette ------------------------------------------------------------------
+
+TEST(Palette, SixBitComponentsSpanTheWholeScale) {
+  using platform::palette::expand_6bit;
+  EXPECT_EQ(expand_6bit(0), 0);
+  EXPECT_EQ(expand_6bit(63), 255);
+  EXPECT_EQ(expand_6bit(32), 130);
+  EXPECT_EQ(expand_6bit(1), 4);
+  EXPECT_EQ(expand_6bit(0x40 | 63), 255) << "bits above the sixth are ignored";
+  for (int v = 1; v < 64; ++v)
+    EXPECT_GT(expand_6bit(static_cast<std::uint8_t>(v)), expand_6bit(static_cast<std::uint8_t>(v - 1)));
+}
+
+TEST(Palette, TableTurnsIndicesIntoOpaqueColours) {
+  std::uint8_t rgb[768] = {};
+  rgb[3 * 1 + 0] = 63;  // entry 1: red
+  rgb[3 * 2 + 1] = 32;  // entry 2: middle green
+  rgb[3 * 255 + 0] = 63;
+  rgb[3 * 255 + 1] = 63;
+  rgb[3 * 255 + 2] = 63;
+  std::uint32_t table[256];
+  platform::palette::build_colour_table(rgb, table);
+  EXPECT_EQ(table[0], 0xFF000000u);
+  EXPECT_EQ(table[1], 0xFFFF0000u);
+  EXPECT_EQ(table[2], 0xFF008200u);
+  EXPECT_EQ(table[255], 0xFFFFFFFFu);
+  const std::uint8_t frame[4] = {2, 255, 0, 1};
+  std::uint32_t out[4] = {};
+  platform::palette::convert_frame(frame, 4, table, out);
+  EXPECT_EQ(out[0], 0xFF008200u);
+  EXPECT_EQ(out[1], 0xFFFFFFFFu);
+  EXPECT_EQ(out[2], 0xFF000000u);
+  EXPECT_EQ(out[3], 0xFFFF0000u);
+}
+
+// ---- pacing -------------------------------------------------------------------
+
+TEST(FramePacer, KeepsAbsoluteDeadlinesAndNeverRushes) {
+  // A counter of 1 000 000 ticks a second (microseconds) at 30 frames a second.
+  auto p = platform::pacing::make_pacer(1'000'000, 30);
+  EXPECT_EQ(p.period, 33'333);
+  EXPECT_EQ(ticks_to_wait(p, 5), 0) << "the first frame is shown at once";
+  frame_shown(p, 1000);
+  EXPECT_EQ(ticks_to_wait(p, 11'000), 23'333) << "waits inside the frame count against it";
+  // On time (a little after the deadline): the rhythm stays, with no drift.
+  frame_shown(p, 34'400);
+  EXPECT_EQ(p.deadline, 1000 + 2 * 33'333);
+  // Late by less than a frame: shown at once, the next deadline keeps the rhythm.
+  EXPECT_EQ(ticks_to_wait(p, 80'000), 0);
+  frame_shown(p, 80'000);
+  EXPECT_EQ(p.deadline, 1000 + 3 * 33'333);
+  // Far behind (a dragged window): counting starts afresh, no burst of frames.
+  frame_shown(p, 500'000);
+  EXPECT_EQ(p.deadline, 533'333);
+  EXPECT_EQ(ticks_to_wait(p, 500'010), 33'323);
+}
+
+}  // namespace

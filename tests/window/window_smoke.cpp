@@ -1,0 +1,220 @@
+// The window platform end to end under SDL's dummy drivers: the display
+// opens, frames are paced, key events of the window reach the game's
+// handler as PC keyboard bytes, a quit request is seen, and everything
+// closes again.
+//
+//   window_smoke close|signal FRAME_LOG
+#include <SDL.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+  if (!ok) {
+    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+    ++failures;
+  }
+}
+
+std::vector<std::uint8_t> received;
+
+void record_byte() {
+  received.push_back(platform::read_keyboard_port());
+  platform::end_of_interrupt();
+}
+
+std::string hex(const std::vector<std::uint8_t>& bytes) {
+  std::string s;
+  char b[4];
+  for (std::uint8_t v : bytes) {
+    std::snprintf(b, sizeof b, "%02X ", v);
+    s += b;
+  }
+  return s.empty() ? "(nothing)" : s;
+}
+
+void push_key(Uint32 type, SDL_Scancode sc, bool repeat = false, Uint16 mod = KMOD_NONE) {
+  SDL_Event e{};
+  e.key.type = type;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.repeat = repeat ? 1 : 0;
+  e.key.keysym.scancode = sc;
+  e.key.keysym.mod = mod;
+  SDL_PushEvent(&e);
+}
+
+void push_window_event(Uint8 event) {
+  SDL_Event e{};
+  e.window.type = SDL_WINDOWEVENT;
+  e.window.event = event;
+  SDL_PushEvent(&e);
+}
+
+// Presents one frame and returns the bytes the handler got meanwhile.
+std::vector<std::uint8_t> after_present() {
+  received.clear();
+  platform::present();
+  return received;
+}
+
+void expect_bytes(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want,
+                  const char* what) {
+  check(got == want, std::string(what) + ": got " + hex(got) + ", want " + hex(want));
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 || (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "signal") != 0)) {
+    std::fprintf(stderr, "usage: window_smoke close|signal FRAME_LOG\n");
+    return 2;
+  }
+  const bool by_signal = std::strcmp(argv[1], "signal") == 0;
+  std::remove(argv[2]);
+  setenv("SKYLANCE_FRAME_LOG", argv[2], 1);
+
+  const platform::KeyboardHandler own = platform::install_keyboard_handler(record_byte);
+  check(own != nullptr && own != record_byte, "the platform's own handler comes first");
+
+  platform::set_video_mode(0x13);
+  check(!platform::quit_requested(), "the display opens");
+  if (platform::quit_requested()) return 1;
+
+  std::uint8_t rgb[768];
+  for (int i = 0; i < 768; ++i) rgb[i] = static_cast<std::uint8_t>(i % 64);
+  platform::set_palette(rgb);
+  std::uint8_t* screen = platform::screen_buffer();
+  for (int i = 0; i < platform::kScreenBytes; ++i) screen[i] = static_cast<std::uint8_t>(i / 320);
+
+  // Pacing: 10 frames after the first take 10/30 s, give or take a loaded machine.
+  int presentations = 0;
+  platform::present();
+  ++presentations;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i, ++presentations) platform::present();
+  const double ten = seconds_since(start);
+  check(ten >= 0.32 && ten < 0.8, "10 frames took " + std::to_string(ten) + " s");
+
+  // A sound cue's wait inside a frame counts against the frame.
+  platform::wait_ms(20);
+  auto t = std::chrono::steady_clock::now();
+  platform::present();
+  ++presentations;
+  const double rest = seconds_since(t);
+  check(rest < 0.025, "the frame after a 20 ms wait took another " + std::to_string(rest) + " s");
+
+  // wait_ms waits as long as asked and serves the keyboard meanwhile.
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+  received.clear();
+  t = std::chrono::steady_clock::now();
+  platform::wait_ms(50);
+  const double waited = seconds_since(t);
+  check(waited >= 0.050 && waited < 0.1, "wait_ms(50) took " + std::to_string(waited) + " s");
+  expect_bytes(received, {0x39}, "Space pressed during a wait");
+  push_key(SDL_KEYUP, SDL_SCANCODE_SPACE);
+  expect_bytes(after_present(), {0xB9}, "Space released");
+  ++presentations;
+
+  // Key events become set-1 bytes.
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_UP);
+  push_key(SDL_KEYUP, SDL_SCANCODE_UP);
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER);
+  push_key(SDL_KEYUP, SDL_SCANCODE_KP_ENTER);
+  expect_bytes(after_present(), {0xE0, 0x48, 0xE0, 0xC8, 0xE0, 0x1C, 0xE0, 0x9C}, "Up and keypad Enter");
+  ++presentations;
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN);
+  push_key(SDL_KEYUP, SDL_SCANCODE_PRINTSCREEN);
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_PAUSE);
+  push_key(SDL_KEYUP, SDL_SCANCODE_PAUSE);
+  expect_bytes(after_present(),
+               {0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA, 0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5},
+               "Print Screen and Pause");
+  ++presentations;
+
+  // Auto-repeat repeats the make code; losing the focus releases held keys.
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_A);
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_A, true);
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
+  push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  push_key(SDL_KEYUP, SDL_SCANCODE_A);  // already released for the game
+  std::vector<std::uint8_t> got = after_present();
+  ++presentations;
+  const bool released_both = got.size() == 7 && ((got[4] == 0x9E && got[5] == 0xE0 && got[6] == 0xCB) ||
+                                                 (got[4] == 0xE0 && got[5] == 0xCB && got[6] == 0x9E));
+  check(got.size() >= 4 && got[0] == 0x1E && got[1] == 0x1E && got[2] == 0xE0 && got[3] == 0x4B &&
+            released_both,
+        "repeat and focus loss: got " + hex(got));
+
+  // The fullscreen shortcuts never reach the game; Alt itself does.
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_LALT);
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, false, KMOD_LALT);
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, true);  // Alt let go while Enter repeats
+  push_key(SDL_KEYUP, SDL_SCANCODE_LALT);
+  push_key(SDL_KEYUP, SDL_SCANCODE_RETURN);
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_F11);
+  push_key(SDL_KEYUP, SDL_SCANCODE_F11);
+  expect_bytes(after_present(), {0x38, 0xB8}, "Alt+Enter and F11");
+  ++presentations;
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+  push_key(SDL_KEYUP, SDL_SCANCODE_RETURN);
+  expect_bytes(after_present(), {0x1C, 0x9C}, "Enter alone");
+  ++presentations;
+
+  // Bytes that come while the platform's own handler is in place are dropped.
+  check(platform::install_keyboard_handler(own) == record_byte, "install returns the previous handler");
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+  expect_bytes(after_present(), {}, "Escape without the game's handler");
+  ++presentations;
+  platform::install_keyboard_handler(record_byte);
+  push_key(SDL_KEYUP, SDL_SCANCODE_ESCAPE);
+  expect_bytes(after_present(), {0x81}, "Escape released with the game's handler back");
+  ++presentations;
+
+  // The quit request: closing the window, or a signal.
+  check(!platform::quit_requested(), "no quit request yet");
+  if (by_signal) {
+    std::raise(SIGINT);
+  } else {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    platform::present();
+    ++presentations;
+  }
+  check(platform::quit_requested(), std::string("quit requested by ") + argv[1]);
+
+  platform::install_keyboard_handler(own);
+  platform::set_video_mode(0x03);
+  check(SDL_WasInit(SDL_INIT_VIDEO) == 0, "mode 3 closes the display");
+
+  // One line per presentation, in microseconds, rising.
+  std::ifstream log(argv[2]);
+  std::vector<long long> times;
+  for (long long v; log >> v;) times.push_back(v);
+  check(static_cast<int>(times.size()) == presentations,
+        "frame log has " + std::to_string(times.size()) + " lines for " + std::to_string(presentations));
+  for (std::size_t i = 1; i < times.size(); ++i) check(times[i] > times[i - 1], "frame log rises");
+  if (times.size() > 10) {
+    const long long interval = times[10] - times[9];
+    check(interval > 30000 && interval < 60000, "frame log interval " + std::to_string(interval) + " us");
+  }
+
+  if (failures == 0) std::printf("window smoke test (%s): all well\n", argv[1]);
+  return failures == 0 ? 0 : 1;
+}
