@@ -1,0 +1,59 @@
+#include "tools/skylance-run/check.h"
+
+#include <unordered_set>
+
+#include "game/state.h"
+#include "tools/skylance-run/trace.h"
+
+namespace skylance_run {
+
+namespace {
+
+std::string out_of_range(const char* what, long value, long low, long high) {
+  if (value >= low && value <= high) return {};
+  return std::string(what) + " " + std::to_string(value) + " outside " + std::to_string(low) + ".." +
+         std::to_string(high);
+}
+
+std::string check_list() {
+  using namespace skylance;
+  std::unordered_set<const NODE*> seen;
+  const NODE* predecessor = nullptr;
+  long index = 0;
+  for (const NODE* node = head_node; node != nullptr; predecessor = node, node = node->next, ++index) {
+    const std::string at = "object " + std::to_string(index) + " of the list";
+    if (!seen.insert(node).second) return at + " is listed a second time";
+    if (record_id(node) == 0) return at + " is not a live record";
+    if (node == play) return at + " is the player's craft";
+    if (predecessor == nullptr) {
+      if (node->prev != node) return "the head's prev does not refer to the head";
+    } else if (node->prev != predecessor) {
+      return at + ": prev does not refer to its predecessor";
+    }
+  }
+  // The walk ended, so the last record's next is null.
+  return {};
+}
+
+std::string check_play_state() {
+  using namespace skylance;
+  if (shown_screen != screen_kind::playing) return {};
+  if (play == nullptr) return "no player's craft during play";
+  for (std::string problem :
+       {out_of_range("player energy", play->live, 0, 8),
+        out_of_range("player weapon level", play->chong, 1, 4), out_of_range("player x", play->x, 0, 319),
+        out_of_range("player y", play->y, 0, 199), out_of_range("sw_king", sw_king, 0, 1)}) {
+    if (!problem.empty()) return problem;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string check_invariants() {
+  std::string problem = check_list();
+  if (problem.empty()) problem = check_play_state();
+  return problem;
+}
+
+}  // namespace skylance_run

@@ -1,0 +1,175 @@
+// skylance-run: the game's real program flow on the headless machine,
+// driven by a key script or the monkey, with a trace and PNG dumps of what
+// it presents.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/flow.h"
+#include "game/objects.h"
+#include "game/sound.h"
+#include "platform/headless/headless.h"
+#include "tools/skylance-run/check.h"
+#include "tools/skylance-run/key_script.h"
+#include "tools/skylance-run/monkey.h"
+#include "tools/skylance-run/options.h"
+#include "tools/skylance-run/png_dump.h"
+#include "tools/skylance-run/trace.h"
+
+namespace {
+
+using namespace skylance_run;
+
+constexpr int kStatusUsage = 2;
+constexpr int kStatusCheckFailed = 3;
+
+int usage_error(const std::string& problem) {
+  std::fprintf(stderr, "skylance-run: %s (usage: %s)\n", problem.c_str(), kSynopsis);
+  return kStatusUsage;
+}
+
+int failure(const std::string& problem) {
+  std::fprintf(stderr, "skylance-run: %s\n", problem.c_str());
+  return kStatusUsage;
+}
+
+std::string system_error() { return std::strerror(errno); }
+
+bool read_file(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return false;
+  text = buffer.str();
+  return true;
+}
+
+struct run_outputs {
+  std::FILE* trace = nullptr;
+  std::string dump_dir;  // absolute; empty: no dumps
+  std::vector<std::uint64_t> dump_at;
+  bool dump_all = false;
+  bool check = false;
+};
+
+run_outputs outputs;
+
+// Ends the run at once from inside a presentation: what is written so far
+// stays written. The game's state may be broken (a failed check), so no
+// clean-up of it is attempted.
+[[noreturn]] void end_run_now(int status) {
+  if (outputs.trace) std::fflush(outputs.trace);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
+}
+
+void on_presentation(const platform::headless::Presentation& p) {
+  const std::vector<tone_call> tones = take_tones();
+  if (outputs.trace) {
+    const std::string line = trace_line(p, tones) + "\n";
+    std::fwrite(line.data(), 1, line.size(), outputs.trace);
+  }
+  if (!outputs.dump_dir.empty() &&
+      (outputs.dump_all || std::binary_search(outputs.dump_at.begin(), outputs.dump_at.end(), p.number))) {
+    std::string error;
+    if (!write_indexed_png(dump_path(outputs.dump_dir, p.number), p.screen, p.palette, error)) {
+      failure("cannot write the dump " + error);
+      end_run_now(kStatusUsage);
+    }
+  }
+  if (outputs.check) {
+    const std::string problem = check_invariants();
+    if (!problem.empty()) {
+      std::fprintf(stderr, "skylance-run: check failed at presentation %llu: %s\n",
+                   static_cast<unsigned long long>(p.number), problem.c_str());
+      end_run_now(kStatusCheckFailed);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  options opt;
+  std::string error;
+  if (!parse_options(argc, argv, opt, error)) return usage_error(error);
+  if (opt.help) {
+    std::printf("usage: %s\n\n%s", kSynopsis, kHelp);
+    return 0;
+  }
+
+  // Every path of the command line is taken from the folder the runner was
+  // started in, before it moves into the data folder.
+  std::vector<platform::headless::KeyEvent> events;
+  if (!opt.keys_file.empty()) {
+    std::string text;
+    if (!read_file(opt.keys_file, text)) return failure("cannot read the key script " + opt.keys_file);
+    key_script_error script_error;
+    if (!parse_key_script(text, events, script_error)) {
+      return failure(opt.keys_file + ":" + std::to_string(script_error.line) + ": " + script_error.message);
+    }
+  }
+
+  if (!opt.dump_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(opt.dump_dir, ec);
+    if (!std::filesystem::is_directory(opt.dump_dir)) {
+      return failure("cannot create the dump folder " + opt.dump_dir + (ec ? ": " + ec.message() : ""));
+    }
+    if (::access(opt.dump_dir.c_str(), W_OK | X_OK) != 0) {
+      return failure("cannot write into the dump folder " + opt.dump_dir + ": " + system_error());
+    }
+    outputs.dump_dir = std::filesystem::absolute(opt.dump_dir, ec).string();
+    outputs.dump_at = opt.dump_at;
+    outputs.dump_all = opt.dump_all;
+  }
+
+  if (!opt.trace_file.empty()) {
+    outputs.trace = std::fopen(opt.trace_file.c_str(), "w");
+    if (outputs.trace == nullptr)
+      return failure("cannot write the trace " + opt.trace_file + ": " + system_error());
+  }
+  outputs.check = opt.check;
+
+  if (!opt.data_dir.empty() && ::chdir(opt.data_dir.c_str()) != 0) {
+    const std::string problem = "cannot enter the data folder " + opt.data_dir + ": " + system_error();
+    if (outputs.trace) std::fclose(outputs.trace);
+    return failure(problem);
+  }
+
+  namespace headless = platform::headless;
+  headless::reset();
+  headless::set_key_events(std::move(events));
+  if (opt.frames) headless::set_frame_limit(*opt.frames);
+  if (opt.monkey) headless::set_key_source(make_monkey(*opt.monkey));
+  headless::set_present_hook(on_presentation);
+  if (opt.seed) {
+    skylance::fix_random_seed(*opt.seed);
+  } else {
+    skylance::unfix_random_seed();
+  }
+  skylance::set_fail_alloc(opt.fail_alloc.value_or(0));
+  start_recording();
+
+  const int status = skylance::run_program();
+
+  stop_recording();
+  headless::set_present_hook(nullptr);
+  if (outputs.trace) {
+    const bool write_failed = std::ferror(outputs.trace) != 0;
+    if (std::fclose(outputs.trace) != 0 || write_failed)
+      return failure("writing the trace " + opt.trace_file + " failed");
+  }
+  return status;
+}

@@ -1,0 +1,36 @@
+// What the runner records of a run: serial numbers of the game-object
+// records, the make_sound calls between presentations, and one JSON line
+// per presentation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/objects.h"
+#include "platform/headless/headless.h"
+
+namespace skylance_run {
+
+// Starts following the game's records and sound calls (installs the
+// game's node and sound watchers).
+void start_recording();
+void stop_recording();
+
+// The serial number of a live record (from 1, never reused in a run), or 0
+// for a record that the game did not allocate or has released.
+std::uint64_t record_id(const skylance::NODE* node);
+
+struct tone_call {
+  std::int16_t a, b;
+};
+// The make_sound calls since the last take_tones().
+std::vector<tone_call> take_tones();
+
+// 64-bit FNV-1a of the bytes.
+std::uint64_t fnv1a64(const std::uint8_t* bytes, std::size_t size);
+
+// The trace line of a presentation, without the newline.
+std::string trace_line(const platform::headless::Presentation& p, const std::vector<tone_call>& tones);
+
+}  // namespace skylance_run
