@@ -62,12 +62,28 @@ void load_palette(std::FILE* f, const char* name) {
   set_palette(palette);
 }
 
-// The next byte of the pixel data; past the end of the file every byte
-// reads as 255 (a run of 63 pixels of colour 255).
-int next_byte(std::FILE* f) {
-  const int c = std::getc(f);
-  return c == EOF ? 255 : c;
-}
+// The pixel data, read in blocks. Past the end of the file every byte reads
+// as 255 (a run of 63 pixels of colour 255).
+struct pixel_reader {
+  std::FILE* f;
+  std::uint8_t block[4096];
+  std::size_t at = 0;
+  std::size_t held = 0;
+  bool ended = false;
+
+  int next() {
+    if (at == held) {
+      if (ended) return 255;
+      held = std::fread(block, 1, sizeof block, f);
+      at = 0;
+      if (held == 0) {
+        ended = true;
+        return 255;
+      }
+    }
+    return block[at++];
+  }
+};
 
 }  // namespace
 
@@ -106,11 +122,12 @@ void read_pcx(const char* name, std::int16_t num) {
     if (at < kPageBytes) v[at] = static_cast<std::uint8_t>(colour);
     ++x;
   };
+  pixel_reader in{f, {}};
   if (last_x >= 0 && last_y >= 0) {
     while (y <= last_y) {
-      const int b = next_byte(f);
+      const int b = in.next();
       if ((b & 0xC0) == 0xC0) {
-        const int d = next_byte(f);
+        const int d = in.next();
         for (int n = b & 0x3F; n > 0; --n) put(d);
       } else {
         put(b);
