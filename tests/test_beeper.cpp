@@ -196,13 +196,13 @@ TEST(Beeper, LateChangeIsAppliedAtOnceAndCounted) {
   Queue queue;
   Voice voice = platform::beeper::make_voice(kRate, 0.25f, 0.0);
   std::vector<float> out(512);
-  platform::beeper::render(queue, voice, out.data(), 512, 1);  // samples 0..511, silent
+  platform::beeper::render(queue, voice, out.data(), 512, 1);     // samples 0..511, silent
   ASSERT_TRUE(platform::beeper::push(queue, Change{100, 1000}));  // already past
   ASSERT_TRUE(platform::beeper::push(queue, Change{600, 0}));
   platform::beeper::render(queue, voice, out.data(), 512, 1);  // samples 512..1023
-  EXPECT_EQ(out[0], 0.25f);   // the tone starts at the first sample not yet rendered
-  EXPECT_NE(out[87], 0.0f);   // sample 599
-  EXPECT_EQ(out[88], 0.0f);   // sample 600: off as asked
+  EXPECT_EQ(out[0], 0.25f);  // the tone starts at the first sample not yet rendered
+  EXPECT_NE(out[87], 0.0f);  // sample 599
+  EXPECT_EQ(out[88], 0.0f);  // sample 600: off as asked
   EXPECT_EQ(voice.late_changes, 1u);
 }
 

@@ -36,9 +36,9 @@ Voice make_voice(int rate, float volume, double cutoff_hz) {
   Voice voice;
   voice.rate = rate > 0 ? rate : 48000;
   voice.volume = volume;
-  voice.smoothing =
-      cutoff_hz > 0.0 ? static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * cutoff_hz / voice.rate))
-                      : 1.0f;
+  voice.smoothing = cutoff_hz > 0.0
+                        ? static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * cutoff_hz / voice.rate))
+                        : 1.0f;
   return voice;
 }
 
@@ -125,7 +125,8 @@ void render(Queue& queue, Voice& voice, float* out, int frames, int channels) {
 void render(Queue& queue, Voice& voice, std::int16_t* out, int frames, int channels) {
   render_samples(queue, voice, frames, [&](int i, float value) {
     const long scaled = std::lround(value * 32767.0f);
-    const auto sample = static_cast<std::int16_t>(scaled > 32767 ? 32767 : (scaled < -32767 ? -32767 : scaled));
+    const auto sample =
+        static_cast<std::int16_t>(scaled > 32767 ? 32767 : (scaled < -32767 ? -32767 : scaled));
     for (int c = 0; c < channels; ++c) out[i * channels + c] = sample;
   });
 }

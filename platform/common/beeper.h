@@ -31,8 +31,8 @@
 
 namespace platform::beeper {
 
-constexpr float kDefaultVolume = 0.25f;       // of full scale: a moderate level
-constexpr double kDefaultCutoffHz = 5000.0;   // of each low-pass stage
+constexpr float kDefaultVolume = 0.25f;      // of full scale: a moderate level
+constexpr double kDefaultCutoffHz = 5000.0;  // of each low-pass stage
 
 // One change of the speaker: from sample `at` on it sounds `hz` (0 = off).
 struct Change {
@@ -62,13 +62,13 @@ void clear(Queue& queue);
 
 // The renderer's state; owned by the consumer.
 struct Voice {
-  int rate = 48000;                // samples per second
-  float volume = kDefaultVolume;   // peak level, 0..1 of full scale
-  float smoothing = 1.0f;          // coefficient of each low-pass stage (1 = none)
-  std::int64_t position = 0;       // the sample number of the next sample rendered
-  int hz = 0;                      // what is sounding, 0 = off
-  std::int64_t phase = 0;          // 0 .. 2 * rate - 1; the high half-wave is 0 .. rate - 1
-  float stage1 = 0.0f;             // low-pass memories
+  int rate = 48000;               // samples per second
+  float volume = kDefaultVolume;  // peak level, 0..1 of full scale
+  float smoothing = 1.0f;         // coefficient of each low-pass stage (1 = none)
+  std::int64_t position = 0;      // the sample number of the next sample rendered
+  int hz = 0;                     // what is sounding, 0 = off
+  std::int64_t phase = 0;         // 0 .. 2 * rate - 1; the high half-wave is 0 .. rate - 1
+  float stage1 = 0.0f;            // low-pass memories
   float stage2 = 0.0f;
   std::uint64_t late_changes = 0;  // changes whose sample had already been rendered
 };

@@ -33,7 +33,7 @@ namespace platform::sdl_audio {
 namespace {
 
 constexpr int kWantedRate = 48000;
-constexpr int kWantedFrames = 480;     // 10 ms per buffer at 48 kHz
+constexpr int kWantedFrames = 480;       // 10 ms per buffer at 48 kHz
 constexpr double kThreadMarginMs = 2.0;  // beyond one buffer: the audio thread's lateness
 constexpr double kRunSlackMs = 5.0;      // headroom that a run's sleep overshoot eats into
 
@@ -110,7 +110,9 @@ std::int64_t stream_now(const Speaker& s) {
   std::uint64_t ticks = 0;
   read_clock(s.clock, &position, &ticks);
   const std::uint64_t now = SDL_GetPerformanceCounter();
-  const double elapsed = now > ticks ? static_cast<double>(now - ticks) / static_cast<double>(SDL_GetPerformanceFrequency()) : 0.0;
+  const double elapsed =
+      now > ticks ? static_cast<double>(now - ticks) / static_cast<double>(SDL_GetPerformanceFrequency())
+                  : 0.0;
   // A stalled audio thread does not let the estimate run away.
   const double bounded = elapsed < 0.25 ? elapsed : 0.25;
   return position + static_cast<std::int64_t>(bounded * s.rate);
@@ -130,7 +132,9 @@ void queue_change(Speaker& s, int hz) {
   s.hz = hz;
 }
 
-std::int64_t ms_to_samples(double ms, int rate) { return static_cast<std::int64_t>(ms * rate / 1000.0 + 0.5); }
+std::int64_t ms_to_samples(double ms, int rate) {
+  return static_cast<std::int64_t>(ms * rate / 1000.0 + 0.5);
+}
 
 }  // namespace
 
@@ -181,7 +185,8 @@ void close() {
   SDL_CloseAudioDevice(s.device);  // waits for the callback to finish
   s.device = 0;
   s.open = false;
-  if (s.dropped > 0) std::fprintf(stderr, "skylance: %llu speaker changes lost\n", static_cast<unsigned long long>(s.dropped));
+  if (s.dropped > 0)
+    std::fprintf(stderr, "skylance: %llu speaker changes lost\n", static_cast<unsigned long long>(s.dropped));
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
