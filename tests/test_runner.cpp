@@ -1,9 +1,9 @@
 // skylance-run, the headless runner, driven from outside as its users run
 // it: command-line errors, key scripts, traces, PNG dumps, allocation
 // failures, the monkey and the checks.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -225,9 +225,11 @@ std::vector<json> read_trace(const std::string& file) {
   return trace;
 }
 
-const std::vector<std::string> kLineKeys = {"n",        "screen",   "game",  "ms",    "score",  "bonus",  "sw_king",
-                                            "nbullets", "sw_sound", "tones", "frame", "player", "objects"};
-const std::vector<std::string> kObjectKeys = {"id", "x", "y", "xspeed", "yspeed", "live", "chong", "c", "action"};
+const std::vector<std::string> kLineKeys = {"n",     "screen",  "game",     "ms",       "score",
+                                            "bonus", "sw_king", "nbullets", "sw_sound", "tones",
+                                            "frame", "player",  "objects"};
+const std::vector<std::string> kObjectKeys = {"id",   "x",     "y", "xspeed", "yspeed",
+                                              "live", "chong", "c", "action"};
 
 std::uint64_t fnv1a64(const std::vector<std::uint8_t>& bytes) {
   std::uint64_t h = 0xcbf29ce484222325ull;
@@ -269,7 +271,8 @@ indexed_png read_png(const std::string& path) {
   png_colorp colors = nullptr;
   int count = 0;
   if (png_get_PLTE(png, info, &colors, &count) != 0) img.palette.assign(colors, colors + count);
-  if (img.color_type == PNG_COLOR_TYPE_PALETTE && img.bit_depth == 8 && img.width == 320 && img.height == 200) {
+  if (img.color_type == PNG_COLOR_TYPE_PALETTE && img.bit_depth == 8 && img.width == 320 &&
+      img.height == 200) {
     img.pixels.resize(320 * 200);
     for (std::uint32_t y = 0; y < img.height; ++y) rows.push_back(img.pixels.data() + y * 320);
     png_read_image(png, rows.data());
@@ -336,9 +339,9 @@ TEST(KeyScript, EventsBecomeSetOneBytesInFileOrder) {
   skylance_run::key_script_error error;
   ASSERT_TRUE(skylance_run::parse_key_script(script, events, error)) << error.line << ": " << error.message;
   const std::vector<std::pair<std::uint64_t, std::uint8_t>> expected = {
-      {0, 0x1C}, {1, 0x9C}, {3, 0xE0}, {3, 0x4B}, {3, 0x39}, {1, 0x2A}, {7, 0xE0}, {7, 0xCB},
-      {7, 0xAA}, {9, 0x1F}, {10, 0x9F}, {12, 0x01}, {12, 0x31}, {13, 0xE0}, {13, 0x48}, {14, 0xE0},
-      {14, 0xC8}, {14, 0xE0}, {14, 0x50}, {14, 0xE0}, {14, 0x4D}};
+      {0, 0x1C},  {1, 0x9C},  {3, 0xE0},  {3, 0x4B},  {3, 0x39},  {1, 0x2A},  {7, 0xE0},
+      {7, 0xCB},  {7, 0xAA},  {9, 0x1F},  {10, 0x9F}, {12, 0x01}, {12, 0x31}, {13, 0xE0},
+      {13, 0x48}, {14, 0xE0}, {14, 0xC8}, {14, 0xE0}, {14, 0x50}, {14, 0xE0}, {14, 0x4D}};
   ASSERT_EQ(events.size(), expected.size());
   for (std::size_t i = 0; i < events.size(); ++i) {
     EXPECT_EQ(events[i].at, expected[i].first) << "event " << i;
@@ -465,8 +468,8 @@ TEST_F(Runner, ScreensGamesAndRecordIdsFollowTheScript) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<json> trace = read_trace(path("t.jsonl"));
   const std::vector<std::pair<std::string, int>> expected = {
-      {"title", 1}, {"title", 1}, {"play", 1},     {"play", 1},     {"play", 1}, {"gameover", 1},
-      {"gameover", 1}, {"play", 2}, {"play", 2}, {"play", 2}, {"gameover", 2}, {"gameover", 2}};
+      {"title", 1},    {"title", 1}, {"play", 1}, {"play", 1}, {"play", 1},     {"gameover", 1},
+      {"gameover", 1}, {"play", 2},  {"play", 2}, {"play", 2}, {"gameover", 2}, {"gameover", 2}};
   ASSERT_EQ(trace.size(), expected.size());
   std::set<long long> player_ids;
   for (std::size_t n = 0; n < trace.size(); ++n) {
@@ -485,7 +488,8 @@ TEST_F(Runner, SameSeedAndKeysGiveTheSameRun) {
       "0 tap enter\n1 down right\n"
       "3 tap space\n8 tap space\n13 tap space\n20 up right\n20 down up\n"
       "25 tap space\n30 tap space\n40 up up\n40 down down\n45 tap space\n60 tap s\n");
-  const std::vector<std::string> args = {"--data", kData, "--seed", "1234", "--keys", script, "--frames", "150"};
+  const std::vector<std::string> args = {"--data", kData,  "--seed",   "1234",
+                                         "--keys", script, "--frames", "150"};
   std::vector<std::string> first = args, second = args;
   first.insert(first.end(), {"--trace", path("a.jsonl")});
   second.insert(second.end(), {"--trace", path("b.jsonl")});
@@ -511,7 +515,8 @@ TEST_F(Runner, SameSeedAndKeysGiveTheSameRun) {
         EXPECT_GT(now[id], last_x[id]) << "shot " << id << " flies right at presentation " << n;
       } else {
         shot_seen = true;
-        EXPECT_FALSE(trace[n]["tones"].arr().empty()) << "a new shot at presentation " << n << " sounds its cue";
+        EXPECT_FALSE(trace[n]["tones"].arr().empty())
+            << "a new shot at presentation " << n << " sounds its cue";
       }
     }
     last_x = now;
@@ -520,11 +525,28 @@ TEST_F(Runner, SameSeedAndKeysGiveTheSameRun) {
   EXPECT_EQ(trace.back()["sw_sound"].num(), 0) << "S switched the sound off";
 }
 
+TEST_F(Runner, FrameLimitIsExactAndTheStatusIsTheGames) {
+  for (const int frames : {0, 1, 3}) {
+    SCOPED_TRACE(frames);
+    const run_result r =
+        run({"--data", kData, "--frames", std::to_string(frames), "--trace", path("t.jsonl")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<json> trace = read_trace(path("t.jsonl"));
+    EXPECT_EQ(trace.size(), static_cast<std::size_t>(frames));
+    for (const json& t : trace) EXPECT_EQ(t["screen"].str(), "title") << "no Enter, no play";
+  }
+  // A folder without the game's files: the game's own message and status.
+  fs::create_directory(path("empty"));
+  const run_result r = run({"--data", path("empty"), "--frames", "5"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(".spr"), std::string::npos) << r.err;
+}
+
 // ---- allocation failures ------------------------------------------------------
 
 TEST_F(Runner, PlayersRecordFailingIsOutOfMemory) {
-  const run_result r = run({"--data", kData, "--keys", keys("0 tap enter\n"), "--frames", "20", "--fail-alloc",
-                            "1", "--trace", path("t.jsonl")});
+  const run_result r = run({"--data", kData, "--keys", keys("0 tap enter\n"), "--frames", "20",
+                            "--fail-alloc", "1", "--trace", path("t.jsonl")});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, "Out of memory\n");
   EXPECT_EQ(read_text(path("t.jsonl")), "") << "no frame follows";
@@ -533,8 +555,8 @@ TEST_F(Runner, PlayersRecordFailingIsOutOfMemory) {
 TEST_F(Runner, LaterRecordsFailingAreSilentlyNotCreated) {
   // Only the player's record is made: every shot, enemy and capsule fails.
   const std::string script = keys("0 tap enter\n2 tap space\n5 tap space\n9 tap space\n");
-  const run_result r = run({"--data", kData, "--seed", "9", "--keys", script, "--frames", "200", "--fail-alloc",
-                            "2", "--check", "--trace", path("t.jsonl")});
+  const run_result r = run({"--data", kData, "--seed", "9", "--keys", script, "--frames", "200",
+                            "--fail-alloc", "2", "--check", "--trace", path("t.jsonl")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   const std::vector<json> trace = read_trace(path("t.jsonl"));
@@ -548,8 +570,8 @@ TEST_F(Runner, LaterRecordsFailingAreSilentlyNotCreated) {
 // ---- the monkey and the checks --------------------------------------------------
 
 TEST_F(Runner, MonkeyPlaysGameAfterGameUnderTheChecks) {
-  const std::vector<std::string> args = {"--data", kData, "--seed", "77", "--monkey", "3", "--frames", "6000",
-                                         "--check"};
+  const std::vector<std::string> args = {"--data", kData,      "--seed", "77",     "--monkey",
+                                         "3",      "--frames", "6000",   "--check"};
   std::vector<std::string> first = args, second = args;
   first.insert(first.end(), {"--trace", path("a.jsonl")});
   second.insert(second.end(), {"--trace", path("b.jsonl")});

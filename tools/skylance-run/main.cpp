@@ -151,7 +151,12 @@ int main(int argc, char** argv) {
   namespace headless = platform::headless;
   headless::reset();
   headless::set_key_events(std::move(events));
-  if (opt.frames) headless::set_frame_limit(*opt.frames);
+  if (opt.frames) {
+    headless::set_frame_limit(*opt.frames);
+    // The machine raises its quit request at a presentation; with no
+    // presentation wanted at all, it is raised before the first.
+    if (*opt.frames == 0) headless::request_quit();
+  }
   if (opt.monkey) headless::set_key_source(make_monkey(*opt.monkey));
   headless::set_present_hook(on_presentation);
   if (opt.seed) {
