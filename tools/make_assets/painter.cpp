@@ -280,7 +280,8 @@ image paint_strip(const settings& s, const palette& pal, const std::string& sec)
         by = top[static_cast<std::size_t>(ri(bx) % 320)] + 8 +
              unit_hash(seed, u32(k), 75) * (path_y - top[0] - 10);
       double r = 1.5 + unit_hash(seed, u32(k), 72) * 3;
-      shaded_blob(im, bx, by, r * 1.5, r, rock, 3, 12, seed + 300 + u32(k));
+      shaded_blob(im, bx, by, r * 1.5, r, rock, num(s, sec, "rock_shades", 0), num(s, sec, "rock_shades", 1),
+                  seed + 300 + u32(k));
       for (int x = fl(bx - r * 1.4); x <= ri(bx + r * 1.4); ++x)  // shadow under the stone
         wput(im, x, ri(by + r) + 1, land.at(bottom_shade - 1));
     }
