@@ -44,7 +44,8 @@ void read_font(const char* name) {
   std::fclose(f);
   if (broken) bad_data_file(name, std::string("cannot be read: ") + std::strerror(err));
   if (got < kFontBytes) {
-    bad_data_file(name, "file holds " + std::to_string(got) + " bytes, a font needs 352 (44 glyphs of 8 bytes)");
+    bad_data_file(name,
+                  "file holds " + std::to_string(got) + " bytes, a font needs 352 (44 glyphs of 8 bytes)");
   }
   std::memcpy(EF, raw, sizeof raw);
 }

@@ -111,8 +111,7 @@ TEST(UnpackPixels, ProducesThePixelsOrStopsWithinBothBuffers) {
     bytes out(static_cast<std::size_t>(r.p), 0xEE);
     // Exactly sized buffers: a read or write beyond them is caught.
     const bytes in = r.stream;
-    const unpack_result got =
-        unpack_pixels(in.data(), static_cast<std::int32_t>(in.size()), out.data(), r.p);
+    const unpack_result got = unpack_pixels(in.data(), static_cast<std::int32_t>(in.size()), out.data(), r.p);
     EXPECT_EQ(got.pixels, static_cast<std::int32_t>(r.pixels.size()));
     EXPECT_EQ(got.bytes, r.bytes_taken);
     EXPECT_EQ(got.passes_end, r.passes_end);
