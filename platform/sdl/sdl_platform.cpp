@@ -45,7 +45,7 @@ constexpr std::int64_t kServeEveryUs = 4000;
 constexpr std::int64_t kCoarseMarginUs = 1000;
 constexpr std::int64_t kFineMarginUs = 150;
 
-constexpr std::size_t kFrameLogFlushBytes = 64 * 1024;
+constexpr std::size_t kFrameLogFlushBytes = 16 * 1024;
 
 volatile std::sig_atomic_t g_quit_signal = 0;
 
@@ -82,6 +82,11 @@ struct Display {
   int max_texture_h = 16384;
   int windowed_w = kWindowWidth;  // the window's size before fullscreen
   int windowed_h = kWindowHeight;
+  // What the window shows now, so that an unchanged frame is not drawn again.
+  std::array<std::uint8_t, kScreenBytes> shown_screen{};
+  int shown_out_w = 0;
+  int shown_out_h = 0;
+  bool redraw = true;  // the window needs a fresh picture (exposed, resized, ...)
 };
 
 struct Machine {
@@ -107,6 +112,7 @@ struct Machine {
   bool frame_log_checked = false;
   std::FILE* frame_log = nullptr;
   std::string frame_log_buffer;
+  long long frame_log_flushed_us = 0;
 };
 
 Machine& m() {
@@ -183,7 +189,10 @@ void close_frame_log() {
   mc.frame_log_checked = false;  // a later presentation appends again
 }
 
-void log_presentation(std::int64_t ticks) {
+// One line per presentation: the time on the system's steady clock in
+// microseconds, so that a measurement can line the frames up with its own
+// clock. Written out about once a second and at the end.
+void log_presentation() {
   Machine& mc = m();
   if (!mc.frame_log_checked) {
     mc.frame_log_checked = true;
@@ -196,10 +205,15 @@ void log_presentation(std::int64_t ticks) {
     }
   }
   if (!mc.frame_log) return;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
   char line[32];
-  const int n = std::snprintf(line, sizeof line, "%lld\n", static_cast<long long>(ticks_to_us(ticks)));
+  const int n = std::snprintf(line, sizeof line, "%lld\n", static_cast<long long>(us));
   if (n > 0) mc.frame_log_buffer.append(line, static_cast<std::size_t>(n));
-  if (mc.frame_log_buffer.size() >= kFrameLogFlushBytes) flush_frame_log();
+  if (mc.frame_log_buffer.size() >= kFrameLogFlushBytes || us - mc.frame_log_flushed_us >= 1'000'000) {
+    flush_frame_log();
+    mc.frame_log_flushed_us = us;
+  }
 }
 
 // ---- audio ----------------------------------------------------------------
@@ -359,6 +373,12 @@ bool open_display() {
     d.max_texture_w = info.max_texture_width;
     d.max_texture_h = info.max_texture_height;
   }
+  if (const char* log = std::getenv("SKYLANCE_FRAME_LOG"); log && *log) {
+    int w = 0;
+    int h = 0;
+    SDL_GetRendererOutputSize(d.renderer, &w, &h);
+    std::fprintf(stderr, "Skylance: drawing with %s into %dx%d pixels\n", info.name ? info.name : "?", w, h);
+  }
   if (!create_frame_texture()) {
     close_display();
     return false;
@@ -370,6 +390,7 @@ bool open_display() {
 void toggle_fullscreen() {
   Display& d = m().display;
   if (!d.window) return;
+  d.redraw = true;
   if ((SDL_GetWindowFlags(d.window) & SDL_WINDOW_FULLSCREEN) != 0) {
     SDL_SetWindowFullscreen(d.window, 0);
     int w = d.windowed_w;
@@ -384,7 +405,8 @@ void toggle_fullscreen() {
 }
 
 // Draws the screen buffer into the window (shown by SDL_RenderPresent).
-// False when there is nothing to show (no window, a minimised one).
+// False when there is nothing new to show (no window, or the picture the
+// window already shows).
 bool draw_frame() {
   Machine& mc = m();
   Display& d = mc.display;
@@ -392,6 +414,15 @@ bool draw_frame() {
   int out_w = 0;
   int out_h = 0;
   if (SDL_GetRendererOutputSize(d.renderer, &out_w, &out_h) != 0) return false;
+  // The same picture as last time (the title page): the window keeps it.
+  if (!d.redraw && !mc.palette_changed && out_w == d.shown_out_w && out_h == d.shown_out_h &&
+      mc.screen == d.shown_screen) {
+    return false;
+  }
+  d.redraw = false;
+  d.shown_out_w = out_w;
+  d.shown_out_h = out_h;
+  d.shown_screen = mc.screen;
   const letterbox::Layout l = letterbox::layout_for(out_w, out_h, d.max_texture_w, d.max_texture_h);
 
   if (mc.palette_changed) {
@@ -441,12 +472,17 @@ void pump_events() {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_held_keys();
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) mc.quit = true;
+        mc.display.redraw = true;  // exposed, resized, shown again, ...
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        mc.display.redraw = true;
         break;
       case SDL_RENDER_DEVICE_RESET:  // every texture is gone
         if (mc.display.renderer) {
           destroy_textures();
           create_frame_texture();
         }
+        mc.display.redraw = true;
         break;
       default:
         break;
@@ -485,7 +521,7 @@ void present() {
   if (drawn) SDL_RenderPresent(mc.display.renderer);
   const std::int64_t shown = now_ticks();
   pacing::frame_shown(mc.pacer, shown);
-  log_presentation(shown);
+  log_presentation();
   sdl_audio::presented();
   pump_events();  // the keyboard right before the game's next frame
 }
