@@ -2,6 +2,7 @@
 //
 //   make_assets --art DIR --out DIR [--preview DIR]   build (and optionally write PNG previews)
 //   make_assets --check DIR                            check the data files in DIR
+//   make_assets --self-test                            try the sprite packer on hard cases
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -144,6 +145,59 @@ int check_data(const fs::path& dir, const built* expected) {
   return faults == 0 ? 0 : 1;
 }
 
+// The packer against pictures that stress it: long transparent runs, long literals,
+// short and long gaps, transparency at the very end.
+int self_test() {
+  struct pattern {
+    const char* what;
+    int w, h;
+    std::uint8_t (*pixel)(int i);
+  };
+  const pattern cases[] = {
+      {"all transparent, runs longer than 255", 320, 40, [](int) { return std::uint8_t{0}; }},
+      {"all opaque, literals longer than 255", 40, 20,
+       [](int i) { return static_cast<std::uint8_t>(1 + i % 200); }},
+      {"gaps of 1, 2 and 4 pixels", 30, 30,
+       [](int i) {
+         int k = i % 12;
+         return static_cast<std::uint8_t>((k == 3 || k == 5 || k == 6 || k >= 8) ? 0 : 5);
+       }},
+      {"transparent at the end", 20, 10, [](int i) { return static_cast<std::uint8_t>(i < 150 ? 9 : 0); }},
+      {"single pixels far apart", 64, 44,
+       [](int i) { return static_cast<std::uint8_t>(i % 300 == 17 ? 200 : 0); }},
+  };
+  int faults = 0;
+  for (const auto& c : cases) {
+    image im = make_image(c.w, c.h);
+    for (int i = 0; i < c.w * c.h; ++i) im.px[static_cast<std::size_t>(i)] = c.pixel(i);
+    bool packed = false;
+    auto bytes = sprite_file("test", im, &packed);
+    auto back = read_sprite_file(bytes, c.what);
+    bool ok = back.im.px == im.px && bytes.size() - 32 <= im.px.size();
+    // no literal carries three transparent pixels in a row, nor ends on transparency
+    if (packed) {
+      auto stream = pack_pixels(im.px);
+      for (std::size_t i = 0; i < stream.size();) {
+        if (stream[i] != 0) {
+          ++i;
+          continue;
+        }
+        std::size_t m = stream[i + 1], zeros = 0;
+        for (std::size_t k = 0; k < m; ++k) {
+          zeros = stream[i + 2 + k] == 0 ? zeros + 1 : 0;
+          if (zeros >= 3) ok = false;
+        }
+        if (m == 0 || stream[i + 1 + m] == 0) ok = false;
+        i += 2 + m;
+      }
+    }
+    std::cout << (ok ? "ok   " : "FAIL ") << c.what << (packed ? " (packed, " : " (plain, ")
+              << bytes.size() - 32 << " of " << im.px.size() << " bytes)\n";
+    if (!ok) ++faults;
+  }
+  return faults == 0 ? 0 : 1;
+}
+
 // ---- previews ----------------------------------------------------------------------------------------
 
 constexpr std::uint8_t sheet_back = 2;
@@ -276,7 +330,8 @@ void previews(const built& b, const fs::path& dir) {
 
 int usage() {
   std::cerr << "usage: make_assets --art DIR --out DIR [--preview DIR]\n"
-               "       make_assets --check DIR\n";
+               "       make_assets --check DIR\n"
+               "       make_assets --self-test\n";
   return 2;
 }
 
@@ -284,6 +339,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   std::string art_dir, out_dir, preview_dir, check_dir;
+  if (argc == 2 && std::string(argv[1]) == "--self-test") return self_test();
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (i + 1 >= argc) return usage();
