@@ -92,10 +92,16 @@ int check_data(const fs::path& dir, const built* expected) {
     std::string file = catalogue[n].file;
     try {
       auto bytes = read_file(dir / file);
+      if (bytes.size() >= 32) {  // the size first: a wrong one spoils the decoding too
+        int w = static_cast<std::int16_t>(bytes[28] | bytes[29] << 8);
+        int h = static_cast<std::int16_t>(bytes[30] | bytes[31] << 8);
+        if (w * h != catalogue[n].pixels) {
+          fault(file + ": header gives " + std::to_string(w) + " x " + std::to_string(h) + ", not " +
+                std::to_string(catalogue[n].pixels) + " pixels");
+          continue;
+        }
+      }
       auto s = read_sprite_file(bytes, file);
-      if (s.w * s.h != catalogue[n].pixels)
-        fault(file + ": header gives " + std::to_string(s.w) + " x " + std::to_string(s.h) + ", not " +
-              std::to_string(catalogue[n].pixels) + " pixels");
       if (s.code == 1) {
         ++packed;
         if (bytes.size() - 32 > static_cast<std::size_t>(catalogue[n].pixels))
