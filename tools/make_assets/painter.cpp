@@ -199,10 +199,11 @@ image paint_strip(const settings& s, const palette& pal, const std::string& sec)
   double top_shade = num(s, sec, "land_shade", 0), bottom_shade = num(s, sec, "land_shade", 1);
   double rim = num(s, sec, "rim");
   auto steps = int_list(s, sec, "ridge_steps");
+  double contrast = num(s, sec, "ridge_contrast");
 
   std::vector<int> top(320);
   for (int x = 0; x < 320; ++x) {
-    double r = ridge(x, seed, steps);
+    double r = std::clamp((ridge(x, seed, steps) - 0.5) * contrast + 0.5, 0.0, 1.0);
     top[static_cast<std::size_t>(x)] = h - ri(low + (high - low) * r);
   }
   if (style == "forest") {
