@@ -1,7 +1,7 @@
 // The speaker of the window build.
 //
 // The game thread keeps the speaker's own timeline, counted in audio
-// samples: `cursor` is the sample at which the next change of the speaker
+// samples: the cursor is the sample at which the next change of the speaker
 // takes effect. waited(ms) moves it on by exactly ms, so a tone lasts exactly
 // as long as the game waited and the next tone of a run begins at the very
 // sample where the previous one ended, however much the real sleep
@@ -11,14 +11,21 @@
 //
 // The timeline is tied to the real clock through the callback: each call
 // publishes which sample it is about to render and when. A change must be
-// stamped at least one buffer (plus a margin for the audio thread's jitter)
-// after the stream's present sample, or the callback may already have
-// rendered past it; a tone that would start before that (the speaker was
-// idle, or a run's sleeps overshot so much that the timeline fell behind)
-// moves the timeline forward to the present sample plus a fixed start
-// delay. At a presentation with the speaker off, a timeline that ran ahead
-// of that (an audio clock slower than the system clock) is drawn back to it,
-// but never before a change already queued.
+// stamped at least one buffer (plus a margin for the audio thread's
+// lateness) after the stream's present sample, or the callback may already
+// have rendered past it. A tone that would start before that (the speaker
+// was idle, or a run's sleeps overshot so much that the timeline fell
+// behind) moves the timeline forward to that earliest sample plus some
+// headroom: 8 ms at first (less where long buffers leave no room under a
+// start delay of 28 ms), so that the overshoot of the sleeps in a run does
+// not catch up with the stream. Should a run catch up all the same (a gap,
+// on a heavily loaded machine), the headroom grows by the shortfall, up to
+// that start delay of 28 ms in all, and shrinks back by 0.25 ms per
+// presented frame. With the window build's 10 ms buffers a tone sounds 12
+// to 20 ms after it was asked for; with buffers of 1024 frames (21 ms), 23
+// to 28 ms. At a presentation with the speaker off, a timeline that ran
+// ahead of that (an audio clock slower than the system clock) is drawn
+// back, but never before a change already queued.
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL.h>
@@ -35,7 +42,10 @@ namespace {
 constexpr int kWantedRate = 48000;
 constexpr int kWantedFrames = 480;       // 10 ms per buffer at 48 kHz
 constexpr double kThreadMarginMs = 2.0;  // beyond one buffer: the audio thread's lateness
-constexpr double kRunSlackMs = 5.0;      // headroom that a run's sleep overshoot eats into
+constexpr double kLeastSlackMs = 2.0;
+constexpr double kRunSlackMs = 8.0;        // headroom that a run's sleep overshoot eats into
+constexpr double kMaxStartDelayMs = 28.0;  // the headroom grows no further than this start delay
+constexpr double kSlackDecayMs = 0.25;     // per presentation, back towards kRunSlackMs
 
 // What the callback publishes for the game thread: the first sample of the
 // buffer it is rendering and the performance counter at that moment. A
@@ -63,8 +73,12 @@ struct Speaker {
   std::int64_t last_change = 0;  // sample of the latest change queued
   int hz = 0;                    // what the speaker was last asked to sound (0 = off)
   std::int64_t lead_min = 0;     // samples: the earliest a change may be stamped after the present sample
-  std::int64_t lead = 0;         // samples: where a tone starts after the speaker caught up
-  std::uint64_t dropped = 0;     // changes lost to a full queue
+  std::int64_t slack = 0;        // samples of headroom beyond lead_min where a tone starts after catching up
+  std::int64_t slack_min = 0;
+  std::int64_t slack_max = 0;
+  std::int64_t slack_decay = 0;
+  bool in_run = false;        // switched off, and no presentation since: the next tone may continue a run
+  std::uint64_t dropped = 0;  // changes lost to a full queue
 };
 
 Speaker& speaker() {
@@ -150,6 +164,12 @@ bool open() {
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 1;
   wanted.samples = kWantedFrames;
+  // SKYLANCE_AUDIO_FRAMES asks for another buffer size (64 to 4096 frames),
+  // to try the speaker with the long buffers some systems impose.
+  if (const char* frames = SDL_getenv("SKYLANCE_AUDIO_FRAMES")) {
+    const int n = SDL_atoi(frames);
+    if (n >= 64 && n <= 4096) wanted.samples = static_cast<Uint16>(n);
+  }
   wanted.callback = fill;
   wanted.userdata = &s;
   SDL_AudioSpec got{};
@@ -171,9 +191,18 @@ bool open() {
   s.last_change = 0;
   s.dropped = 0;
   s.lead_min = got.samples + ms_to_samples(kThreadMarginMs, s.rate);
-  s.lead = s.lead_min + ms_to_samples(kRunSlackMs, s.rate);
+  // Long buffers leave less room for headroom under the start delay; a
+  // buffer longer than about 25 ms cannot keep to it at all.
+  s.slack_max = ms_to_samples(kMaxStartDelayMs, s.rate) - s.lead_min;
+  s.slack_min = ms_to_samples(kRunSlackMs, s.rate);
+  if (s.slack_min > s.slack_max) s.slack_min = s.slack_max;
+  if (s.slack_min < ms_to_samples(kLeastSlackMs, s.rate)) s.slack_min = ms_to_samples(kLeastSlackMs, s.rate);
+  if (s.slack_max < s.slack_min) s.slack_max = s.slack_min;
+  s.slack_decay = ms_to_samples(kSlackDecayMs, s.rate);
+  s.slack = s.slack_min;
+  s.in_run = false;
   publish(s.clock, 0, SDL_GetPerformanceCounter());
-  set_cursor(s, s.lead);
+  set_cursor(s, s.lead_min + s.slack);
   s.open = true;
   SDL_PauseAudioDevice(s.device, 0);
   return true;
@@ -197,7 +226,15 @@ void tone(int hz) {
   // already rendered: start the tone a fixed delay ahead instead. A run's
   // next tone normally finds the timeline well ahead and keeps its place.
   const std::int64_t now = stream_now(s);
-  if (cursor(s) < now + s.lead_min) set_cursor(s, now + s.lead);
+  if (cursor(s) < now + s.lead_min) {
+    // Inside a run this means the game's sleeps overshot by more than the
+    // headroom: there is a gap now, and more headroom for what follows.
+    if (s.in_run) {
+      const std::int64_t grown = s.slack + (now + s.lead_min - cursor(s));
+      s.slack = grown < s.slack_max ? grown : s.slack_max;
+    }
+    set_cursor(s, now + s.lead_min + s.slack);
+  }
   queue_change(s, hz);
 }
 
@@ -205,6 +242,7 @@ void off() {
   Speaker& s = speaker();
   if (!s.open || s.hz == 0) return;
   queue_change(s, 0);
+  s.in_run = true;
 }
 
 void waited(int ms) {
@@ -216,8 +254,10 @@ void waited(int ms) {
 void presented() {
   Speaker& s = speaker();
   if (!s.open || s.hz != 0) return;
+  s.in_run = false;
+  s.slack = s.slack - s.slack_decay > s.slack_min ? s.slack - s.slack_decay : s.slack_min;
   const std::int64_t now = stream_now(s);
-  const std::int64_t target = now + s.lead;
+  const std::int64_t target = now + s.lead_min + s.slack;
   if (cursor(s) < now + s.lead_min || cursor(s) > target) {
     set_cursor(s, target > s.last_change ? target : s.last_change);
   }
