@@ -1,7 +1,9 @@
 #include "tools/skylance-run/check.h"
 
+#include <cstdint>
 #include <unordered_set>
 
+#include "game/actors.h"
 #include "game/state.h"
 #include "tools/skylance-run/trace.h"
 
@@ -35,12 +37,27 @@ std::string check_list() {
   return {};
 }
 
+// Whether the craft was exploding at the previous presentation of play.
+bool exploded_before = false;
+
 std::string check_play_state() {
   using namespace skylance;
-  if (shown_screen != screen_kind::playing) return {};
+  if (shown_screen != screen_kind::playing) {
+    exploded_before = false;
+    return {};
+  }
   if (play == nullptr) return "no player's craft during play";
+  // A spent craft (energy 0) is replaced only when play_run runs again. In
+  // the frame in which its explosion ends, something can hit it once more
+  // after its own turn: another explosion starts and the energy goes below
+  // 0, again and again while hits keep coming, without costing more than
+  // the one craft. So below 0 is only wrong for a craft that neither
+  // explodes now nor did at the previous presentation.
+  const bool exploding = play->action == kill_play;
+  const long lowest_energy = exploding || exploded_before ? INT16_MIN : 0;
+  exploded_before = exploding;
   for (std::string problem :
-       {out_of_range("player energy", play->live, 0, 8),
+       {out_of_range("player energy", play->live, lowest_energy, 8),
         out_of_range("player weapon level", play->chong, 1, 4), out_of_range("player x", play->x, 0, 319),
         out_of_range("player y", play->y, 0, 199), out_of_range("sw_king", sw_king, 0, 1)}) {
     if (!problem.empty()) return problem;
