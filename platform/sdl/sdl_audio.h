@@ -2,12 +2,17 @@
 //
 // Tone changes carry their time and are rendered at the right sample, so a
 // tone lasts exactly as long as the game waited, even for 5 ms tones and
-// audio buffers much longer than that.
+// audio buffers much longer than that. The device is opened at 48000 Hz,
+// mono, signed 16-bit, with buffers of 480 frames (10 ms); the environment
+// variable SKYLANCE_AUDIO_FRAMES asks for another buffer size (64 to 4096).
+// A tone sounds 12 to 20 ms after it was asked for (one buffer plus
+// headroom; at most 28 ms for buffers up to 1024 frames).
 #pragma once
 
 namespace platform::sdl_audio {
 
 // Opens the audio device; false (and a silent speaker) when there is none.
+// Every other function does nothing while the device is not open.
 bool open();
 void close();
 
@@ -19,8 +24,9 @@ void off();
 // back to back in the audio stream.
 void waited(int ms);
 
-// The game presented a frame: the speaker's timeline catches up with the
-// real clock if it fell behind (it never runs ahead of it for long).
+// The game presented a frame: with the speaker off, the speaker's timeline
+// catches up with the real clock if it fell behind, and is drawn back if it
+// ran ahead (it never runs ahead of it for long).
 void presented();
 
 }  // namespace platform::sdl_audio
