@@ -156,8 +156,9 @@ TEST_F(Flow, SToggleAfterTheFirstPresentedFrame) {
   EXPECT_EQ(screens(r)[5], P);
   EXPECT_EQ(r.frames[5].sound, 1) << "the first play frame is presented before the check";
   EXPECT_EQ(r.frames[6].sound, 0);
-  EXPECT_EQ(r.frames[8].sound, 0) << "S after presentation 8 toggles after frame 8";
-  EXPECT_EQ(r.frames[9].sound, 1);
+  // S arriving during the presentation of frame 7 is seen by that pass's check.
+  EXPECT_EQ(r.frames[7].sound, 0);
+  EXPECT_EQ(r.frames[8].sound, 1);
 }
 
 TEST_F(Flow, PlayerRecordFailingEndsWithOutOfMemory) {
