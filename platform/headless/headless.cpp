@@ -135,7 +135,10 @@ void set_key_events(std::vector<KeyEvent> events) {
 }
 
 void set_key_source(KeySource source) { m().source = std::move(source); }
-void set_frame_limit(std::int64_t presentations) { m().frame_limit = presentations; }
+void set_frame_limit(std::int64_t presentations) {
+  m().frame_limit = presentations;
+  if (presentations >= 0 && static_cast<std::int64_t>(m().presented) >= presentations) m().quit = true;
+}
 void set_present_hook(std::function<void(const Presentation&)> hook) { m().hook = std::move(hook); }
 void set_calendar_seconds(std::uint32_t seconds) {
   m().calendar = seconds;

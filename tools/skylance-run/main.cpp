@@ -152,10 +152,7 @@ int main(int argc, char** argv) {
   headless::reset();
   headless::set_key_events(std::move(events));
   if (opt.frames) {
-    headless::set_frame_limit(*opt.frames);
-    // The machine raises its quit request at a presentation; with no
-    // presentation wanted at all, it is raised before the first.
-    if (*opt.frames == 0) headless::request_quit();
+    headless::set_frame_limit(*opt.frames);  // 0: the quit request stands before the first frame
   }
   if (opt.monkey) headless::set_key_source(make_monkey(*opt.monkey));
   headless::set_present_hook(on_presentation);
