@@ -2,7 +2,7 @@
 # Records the cue demo through SDL's disk audio driver (no sound card, no
 # screen needed) and checks every tone of the recording with analyze-tones.
 #
-#   record_cues.sh CUE_DEMO ANALYZE_TONES WORK_DIR
+#   record_cues.sh CUE_DEMO ANALYZE_TONES WORK_DIR MAX_DELAY_MS
 #
 # The recording is raw 48000 Hz mono signed 16-bit little-endian samples,
 # the format the window build opens its audio device in.
@@ -10,6 +10,7 @@ set -eu
 demo=$1
 analyze=$2
 dir=$3
+max_delay=$4
 mkdir -p "$dir"
 recording="$dir/cues.raw"
 list="$dir/cues.txt"
@@ -19,4 +20,4 @@ if [ ! -s "$recording" ]; then
   echo "record_cues: nothing was recorded in $recording" >&2
   exit 1
 fi
-exec "$analyze" "$recording" --rate 48000 --format s16 --channels 1 --expect "$list" --max-delay 30
+exec "$analyze" "$recording" --rate 48000 --format s16 --channels 1 --expect "$list" --max-delay "$max_delay"
