@@ -603,3 +603,29 @@ TEST_F(Runner, MonkeyPlaysGameAfterGameUnderTheChecks) {
 }
 
 }  // namespace
+
+// ---- a later stage of a game, on request ------------------------------------
+
+TEST(RunnerStartScore, EachGamesScoreIsSetAfterItsFirstFrame) {
+#ifndef SKYLANCE_RUN_EXE
+  GTEST_SKIP() << "skylance-run is not built in this tree";
+#else
+  char pattern[] = "/tmp/skylance-run-score-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  write_text(dir / "keys.txt", "0 tap enter\n4 tap escape\n6 tap enter\n");
+  const std::string cmd = std::string(SKYLANCE_RUN_EXE) + " --data " + kData + " --seed 4 --keys " +
+                          (dir / "keys.txt").string() + " --start-score 5001 --frames 10 --trace " +
+                          (dir / "t.jsonl").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::vector<json> trace = read_trace((dir / "t.jsonl").string());
+  ASSERT_EQ(trace.size(), 10u);
+  EXPECT_EQ(trace[0]["score"].num(), 0) << "the first frame is played at 0";
+  EXPECT_EQ(trace[1]["score"].num(), 5001);
+  EXPECT_EQ(trace[1]["bonus"].num(), 3) << "the award of 5000 follows at once";
+  ASSERT_EQ(trace[6]["game"].num(), 2);
+  EXPECT_EQ(trace[7]["score"].num(), 5001) << "a second game is set anew";
+  EXPECT_EQ(trace[7]["bonus"].num(), 2) << "its award was given in the first game";
+  fs::remove_all(dir);
+#endif
+}

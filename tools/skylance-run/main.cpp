@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "game/flow.h"
 #include "game/objects.h"
 #include "game/sound.h"
+#include "game/state.h"
 #include "platform/headless/headless.h"
 #include "tools/skylance-run/check.h"
 #include "tools/skylance-run/key_script.h"
@@ -60,6 +62,8 @@ struct run_outputs {
   std::vector<std::uint64_t> dump_at;
   bool dump_all = false;
   bool check = false;
+  std::optional<std::uint32_t> start_score;
+  int scored_game = 0;  // the last game whose score was set
 };
 
 run_outputs outputs;
@@ -87,6 +91,11 @@ void on_presentation(const platform::headless::Presentation& p) {
       failure("cannot write the dump " + error);
       end_run_now(kStatusUsage);
     }
+  }
+  if (outputs.start_score && skylance::shown_screen == skylance::screen_kind::playing &&
+      skylance::game_number != outputs.scored_game) {
+    outputs.scored_game = skylance::game_number;
+    skylance::score = *outputs.start_score;
   }
   if (outputs.check) {
     const std::string problem = check_invariants();
@@ -141,6 +150,7 @@ int main(int argc, char** argv) {
       return failure("cannot write the trace " + opt.trace_file + ": " + system_error());
   }
   outputs.check = opt.check;
+  outputs.start_score = opt.start_score;
 
   if (!opt.data_dir.empty() && ::chdir(opt.data_dir.c_str()) != 0) {
     const std::string problem = "cannot enter the data folder " + opt.data_dir + ": " + system_error();

@@ -9,7 +9,7 @@ namespace skylance_run {
 
 const char* const kSynopsis =
     "skylance-run [--data DIR] [--seed N] [--keys FILE] [--frames N] [--trace FILE] "
-    "[--dump DIR (--dump-at LIST | --dump-all)] [--fail-alloc N] [--monkey SEED] [--check]";
+    "[--dump DIR (--dump-at LIST | --dump-all)] [--fail-alloc N] [--monkey SEED] [--start-score N] [--check]";
 
 const char* const kHelp =
     "Runs Skylance on the headless machine: no window, no sound, a virtual clock.\n"
@@ -25,6 +25,8 @@ const char* const kHelp =
     "  --dump-all        ... every one\n"
     "  --fail-alloc N    the N-th and every later game-object allocation fails\n"
     "  --monkey SEED     random presses of the game's keys (needs --frames)\n"
+    "  --start-score N   each game's score becomes N after its first frame, to see\n"
+    "                    what comes later in a game (the awards, the boss)\n"
     "  --check           check the object list and the game state after every\n"
     "                    presentation; a violation ends the run with status 3\n"
     "\n"
@@ -98,7 +100,8 @@ bool parse_options(int argc, const char* const* argv, options& out, std::string&
     }
 
     static constexpr const char* kWithValue[] = {"--data", "--seed",    "--keys",       "--frames", "--trace",
-                                                 "--dump", "--dump-at", "--fail-alloc", "--monkey"};
+                                                 "--dump", "--dump-at", "--fail-alloc", "--monkey",
+                                                 "--start-score"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), arg) == std::end(kWithValue)) {
       error = "unknown option '" + std::string(argv[i]) + "'";
       return false;
@@ -141,6 +144,11 @@ bool parse_options(int argc, const char* const* argv, options& out, std::string&
         return bad("a count from 1");
       }
       out.fail_alloc = static_cast<long>(number);
+    } else if (arg == "--start-score") {
+      if (!parse_unsigned(value, std::numeric_limits<std::uint32_t>::max(), number)) {
+        return bad("a number from 0 to 4294967295");
+      }
+      out.start_score = static_cast<std::uint32_t>(number);
     } else if (arg == "--monkey") {
       if (!parse_unsigned(value, std::numeric_limits<std::uint64_t>::max(), number)) return bad("a number");
       out.monkey = number;
