@@ -1,0 +1,272 @@
+// Every data file of the game damaged in turn, each in five ways, under the
+// real program on the headless runner: the run ends with status 1 and one
+// line on the standard error that names the damaged file, nothing on the
+// standard output and no sanitizer report.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/sprite_files.h"
+#include "gtest/gtest.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class damage { missing, empty, cut_in_header, cut_in_pixels, impossible_size };
+
+const char* damage_name(damage d) {
+  switch (d) {
+    case damage::missing:
+      return "missing";
+    case damage::empty:
+      return "empty";
+    case damage::cut_in_header:
+      return "cut inside the header";
+    case damage::cut_in_pixels:
+      return "cut inside the pixels";
+    case damage::impossible_size:
+      return "impossible sizes";
+  }
+  return "?";
+}
+
+constexpr damage kDamages[] = {damage::missing, damage::empty, damage::cut_in_header, damage::cut_in_pixels,
+                               damage::impossible_size};
+
+enum class file_kind { sprite, font, picture };
+
+struct data_file {
+  std::string name;
+  file_kind kind;
+};
+
+std::vector<data_file> all_data_files() {
+  std::vector<data_file> files;
+  for (const skylance::catalogue_entry& e : skylance::sprite_catalogue)
+    files.push_back({e.file, file_kind::sprite});
+  files.push_back({"eng.fnt", file_kind::font});
+  files.push_back({"mugi.pcx", file_kind::picture});
+  return files;
+}
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void put_le16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
+  b[at] = static_cast<std::uint8_t>(v & 0xFF);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+// A font is 44 glyphs of 8 bytes with no header and no size field: its
+// "header" cut ends inside the first glyph, its pixel cut inside the last,
+// and it has no sizes that could be impossible.
+bool applies(const data_file& f, damage d) {
+  return !(f.kind == file_kind::font && d == damage::impossible_size);
+}
+
+// The damaged bytes of a file; `remove` when the file is to be removed.
+void damage_bytes(const data_file& f, damage d, std::vector<std::uint8_t>& bytes, bool& remove) {
+  remove = false;
+  switch (d) {
+    case damage::missing:
+      remove = true;
+      return;
+    case damage::empty:
+      bytes.clear();
+      return;
+    case damage::cut_in_header: {
+      const std::size_t header = f.kind == file_kind::sprite ? 32 : f.kind == file_kind::picture ? 128 : 8;
+      bytes.resize(header / 2 + 1);
+      return;
+    }
+    case damage::cut_in_pixels:
+      if (f.kind == file_kind::sprite) {
+        bytes.resize(32 + (bytes.size() - 32) / 2);
+      } else if (f.kind == file_kind::picture) {
+        // Half of the pixel data is left; the palette at the end is gone.
+        bytes.resize(128 + (bytes.size() - 128 - 769) / 2);
+      } else {
+        bytes.resize(bytes.size() - 1);
+      }
+      return;
+    case damage::impossible_size:
+      if (f.kind == file_kind::sprite) {
+        // 32767 by 32767: the product's low 16 bits are 1.
+        put_le16(bytes, 28, 0x7FFF);
+        put_le16(bytes, 30, 0x7FFF);
+      } else if (f.kind == file_kind::picture) {
+        // Last column and last row -1: a picture without a single pixel.
+        put_le16(bytes, 8, 0xFFFF);
+        put_le16(bytes, 10, 0xFFFF);
+      }
+      return;
+  }
+}
+
+struct run_result {
+  bool ran = false;
+  int status = -1;  // exit status, or -1 when killed by a signal
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The runner in `dir` for 50 presentations, its outputs captured in files
+// beside the data folder.
+run_result run_runner(const fs::path& dir) {
+  run_result r;
+  const std::string data = dir.string();
+  const std::string out_path = data + ".out";
+  const std::string err_path = data + ".err";
+  std::vector<std::string> args = {SKYLANCE_RUN_EXE, "--data", data, "--frames", "50"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return r;
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) return r;
+  }
+  r.ran = true;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.out = slurp(out_path);
+  r.err = slurp(err_path);
+  fs::remove(out_path);
+  fs::remove(err_path);
+  return r;
+}
+
+bool has_sanitizer_report(const std::string& text) {
+  return text.find("Sanitizer") != std::string::npos || text.find("runtime error") != std::string::npos;
+}
+
+struct damage_case {
+  data_file file;
+  damage how;
+  run_result result;
+};
+
+class DamagedDataFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    source_ = SKYLANCE_DATA_DIR;
+    for (const data_file& f : all_data_files()) {
+      if (!fs::is_regular_file(source_ / f.name)) GTEST_SKIP() << "no built data files in " << source_;
+    }
+    std::string tmpl = (fs::temp_directory_path() / "skylance-damaged-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    work_ = tmpl;
+  }
+  void TearDown() override {
+    if (!work_.empty()) {
+      std::error_code ec;
+      fs::remove_all(work_, ec);
+    }
+  }
+
+  // A copy of the real data folder with one file damaged (or none), run.
+  run_result run_with(const std::string& folder, const data_file* f, damage how) {
+    const fs::path dir = work_ / folder;
+    fs::copy(source_, dir, fs::copy_options::recursive);
+    if (f != nullptr) {
+      std::vector<std::uint8_t> bytes = read_bytes(dir / f->name);
+      bool remove = false;
+      damage_bytes(*f, how, bytes, remove);
+      if (remove) {
+        fs::remove(dir / f->name);
+      } else {
+        write_bytes(dir / f->name, bytes);
+      }
+    }
+    run_result r = run_runner(dir);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return r;
+  }
+
+  fs::path source_;
+  fs::path work_;
+};
+
+TEST_F(DamagedDataFiles, TheUndamagedFolderRunsCleanly) {
+  const run_result r = run_with("whole", nullptr, damage::missing);
+  ASSERT_TRUE(r.ran) << "cannot start " << SKYLANCE_RUN_EXE;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(DamagedDataFiles, EachFileDamagedInEachWayEndsWithOneLineNamingIt) {
+  std::vector<damage_case> cases;
+  for (const data_file& f : all_data_files()) {
+    for (damage d : kDamages) {
+      if (applies(f, d)) cases.push_back({f, d, {}});
+    }
+  }
+
+  // Each case is a process of its own; they run side by side.
+  std::atomic<std::size_t> next{0};
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
+  std::vector<std::thread> pool;
+  for (unsigned w = 0; w < workers; ++w) {
+    pool.emplace_back([&] {
+      for (std::size_t i = next++; i < cases.size(); i = next++) {
+        cases[i].result = run_with("case" + std::to_string(i), &cases[i].file, cases[i].how);
+      }
+    });
+  }
+  for (std::thread& t : pool) t.join();
+
+  for (const damage_case& c : cases) {
+    SCOPED_TRACE(c.file.name + ", " + damage_name(c.how));
+    const run_result& r = c.result;
+    ASSERT_TRUE(r.ran) << "cannot start " << SKYLANCE_RUN_EXE;
+    EXPECT_EQ(r.status, 1) << "stderr: " << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(has_sanitizer_report(r.err) || has_sanitizer_report(r.out)) << r.err;
+    const std::string prefix = c.file.name + ": ";
+    const bool one_line =
+        !r.err.empty() && r.err.back() == '\n' && std::count(r.err.begin(), r.err.end(), '\n') == 1;
+    EXPECT_TRUE(one_line && r.err.rfind(prefix, 0) == 0 && r.err.size() > prefix.size() + 1)
+        << "stderr: \"" << r.err << "\"";
+  }
+}
+
+}  // namespace
