@@ -173,10 +173,12 @@ bool open() {
   wanted.callback = fill;
   wanted.userdata = &s;
   SDL_AudioSpec got{};
-  // The rate and the buffer size may differ from what was asked (the
-  // synthesiser renders at any rate); SDL converts format and channels.
+  // The rate may differ from what was asked (the synthesiser renders at any
+  // rate); SDL converts format and channels, and keeps the buffer size that
+  // was asked for. (Letting the device change the buffer size made SDL's
+  // dummy driver hand the callback a longer length than its buffer.)
   s.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got,
-                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (s.device == 0) {
     std::fprintf(stderr, "skylance: no sound: %s\n", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
