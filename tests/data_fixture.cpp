@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "assets/sprite_files.h"
+#include "game/program_end.h"
 
 namespace fixture {
 
@@ -118,8 +121,24 @@ std::vector<std::uint8_t> picture_file() {
 void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) throw std::runtime_error("cannot write " + path);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
+}
+
+std::string bad_file_line(const std::function<void()>& f) {
+  testing::internal::CaptureStderr();
+  int status = -1;
+  std::string message;
+  try {
+    f();
+  } catch (const skylance::ProgramEnd& e) {
+    status = e.status;
+    message = e.message;
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1) << "the program did not end for a bad file";
+  EXPECT_EQ(err, message + "\n");
+  return err;
 }
 
 std::string write_data_folder() {

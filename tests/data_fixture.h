@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ std::string write_data_folder();
 void remove_folder(const std::string& path);
 
 void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Runs f, which must end the program because of a bad data file (status 1,
+// its one line on the standard error), and returns the line it printed.
+std::string bad_file_line(const std::function<void()>& f);
 
 // Runs the code in `dir` as the current directory, then returns.
 class in_folder {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data_fixture.h"
 #include "game/program_end.h"
 #include "graphics/font.h"
 #include "graphics/pages.h"
@@ -18,6 +19,7 @@ namespace {
 using namespace skylance;
 namespace fs = std::filesystem;
 using bytes = std::vector<std::uint8_t>;
+using fixture::bad_file_line;
 
 constexpr std::uint8_t kBackground = 0x11;
 constexpr std::uint8_t kGuard = 0x5A;
@@ -147,21 +149,6 @@ class FontFile : public Font {
   static void write(const char* name, const bytes& b) {
     std::ofstream out(name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  }
-  static std::string bad_file_line(const std::function<void()>& f) {
-    testing::internal::CaptureStderr();
-    int status = -1;
-    std::string message;
-    try {
-      f();
-    } catch (const ProgramEnd& e) {
-      status = e.status;
-      message = e.message;
-    }
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 1) << "the program did not end for a bad file";
-    EXPECT_EQ(err, message + "\n");
-    return err;
   }
   fs::path old_dir_, dir_;
 };

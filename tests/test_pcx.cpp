@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data_fixture.h"
 #include "game/program_end.h"
 #include "graphics/pages.h"
 #include "graphics/pcx.h"
@@ -18,6 +19,8 @@ namespace {
 using namespace skylance;
 namespace fs = std::filesystem;
 using bytes = std::vector<std::uint8_t>;
+using fixture::bad_file_line;
+using fixture::write_file;
 
 constexpr std::uint8_t kBefore = 0x11;  // what the page holds before a load
 constexpr std::uint8_t kGuard = 0x5A;   // the bytes just outside the page
@@ -56,26 +59,7 @@ bytes grey_palette() {
   return p;
 }
 
-void write_file(const fs::path& path, const bytes& b) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
 
-std::string bad_file_line(const std::function<void()>& f) {
-  testing::internal::CaptureStderr();
-  int status = -1;
-  std::string message;
-  try {
-    f();
-  } catch (const ProgramEnd& e) {
-    status = e.status;
-    message = e.message;
-  }
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, 1) << "the program did not end for a bad file";
-  EXPECT_EQ(err, message + "\n");
-  return err;
-}
 
 // A page of its own with guard bytes on both sides, in a folder of its own.
 class PcxPicture : public testing::Test {

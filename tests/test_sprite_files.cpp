@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/sprite_files.h"
+#include "data_fixture.h"
 #include "game/program_end.h"
 #include "graphics/font.h"
 
@@ -18,6 +19,8 @@ namespace {
 using namespace skylance;
 namespace fs = std::filesystem;
 using bytes = std::vector<std::uint8_t>;
+using fixture::bad_file_line;
+using fixture::write_file;
 
 bytes sprite_file(std::int16_t sx, std::int16_t sy, std::int8_t code, const bytes& data) {
   bytes f(32, 0);
@@ -35,28 +38,7 @@ bytes sprite_file(std::int16_t sx, std::int16_t sy, std::int8_t code, const byte
   return f;
 }
 
-void write_file(const fs::path& path, const bytes& b) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
 
-// Runs f, which must end the program because of a bad data file, and
-// returns the line it printed on the standard error.
-std::string bad_file_line(const std::function<void()>& f) {
-  testing::internal::CaptureStderr();
-  int status = -1;
-  std::string message;
-  try {
-    f();
-  } catch (const ProgramEnd& e) {
-    status = e.status;
-    message = e.message;
-  }
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, 1) << "the program did not end for a bad file";
-  EXPECT_EQ(err, message + "\n");
-  return err;
-}
 
 // Each test runs in a folder of its own, which is the current directory
 // (the game finds its files there by name).
