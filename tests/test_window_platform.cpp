@@ -250,24 +250,29 @@ TEST(Palette, TableTurnsIndicesIntoOpaqueColours) {
 
 // ---- pacing -------------------------------------------------------------------
 
-TEST(FramePacer, KeepsAbsoluteDeadlinesAndNeverRushes) {
+TEST(FramePacer, KeepsAbsoluteDeadlinesAndNeverHurries) {
   // A counter of 1 000 000 ticks a second (microseconds) at 30 frames a second.
   auto p = platform::pacing::make_pacer(1'000'000, 30);
   EXPECT_EQ(p.period, 33'333);
   EXPECT_EQ(ticks_to_wait(p, 5), 0) << "the first frame is shown at once";
   frame_shown(p, 1000);
   EXPECT_EQ(ticks_to_wait(p, 11'000), 23'333) << "waits inside the frame count against it";
-  // On time (a little after the deadline): the rhythm stays, with no drift.
-  frame_shown(p, 34'400);
-  EXPECT_EQ(p.deadline, 1000 + 2 * 33'333);
-  // Late by less than a frame: shown at once, the next deadline keeps the rhythm.
-  EXPECT_EQ(ticks_to_wait(p, 80'000), 0);
-  frame_shown(p, 80'000);
-  EXPECT_EQ(p.deadline, 1000 + 3 * 33'333);
-  // Far behind (a dragged window): counting starts afresh, no burst of frames.
-  frame_shown(p, 500'000);
-  EXPECT_EQ(p.deadline, 533'333);
-  EXPECT_EQ(ticks_to_wait(p, 500'010), 33'323);
+  // Woken a little after the deadline: the rhythm stays, with no drift.
+  for (int frame = 2; frame <= 100; ++frame) {
+    const std::int64_t deadline = p.deadline;
+    EXPECT_EQ(deadline, 1000 + (frame - 1) * 33'333);
+    frame_shown(p, deadline + 3000);
+  }
+  // Late (a 60 ms sound cue): shown at once, and the next frame gets its
+  // full length instead of a short one.
+  const std::int64_t late = p.deadline + 20'000;
+  EXPECT_EQ(ticks_to_wait(p, late), 0);
+  frame_shown(p, late);
+  EXPECT_EQ(p.deadline, late + 33'333);
+  // Far behind (a dragged window): the same, no burst of frames.
+  frame_shown(p, late + 2'000'000);
+  EXPECT_EQ(p.deadline, late + 2'033'333);
+  EXPECT_EQ(ticks_to_wait(p, late + 2'000'010), 33'323);
 }
 
 }  // namespace

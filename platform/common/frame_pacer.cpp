@@ -5,6 +5,7 @@ namespace platform::pacing {
 FramePacer make_pacer(std::int64_t ticks_per_second, int frames_per_second) {
   FramePacer p;
   p.period = ticks_per_second / frames_per_second;
+  p.tolerance = p.period / 8;
   return p;
 }
 
@@ -14,10 +15,8 @@ std::int64_t ticks_to_wait(const FramePacer& p, std::int64_t now) {
 }
 
 void frame_shown(FramePacer& p, std::int64_t now) {
-  const std::int64_t next = p.started ? p.deadline + p.period : now + p.period;
-  // Behind by a whole frame or more (a long pause, a dragged window): start
-  // counting from this frame instead of rushing the next ones.
-  p.deadline = next <= now ? now + p.period : next;
+  const bool on_time = p.started && now <= p.deadline + p.tolerance;
+  p.deadline = (on_time ? p.deadline : now) + p.period;
   p.started = true;
 }
 
