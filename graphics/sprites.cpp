@@ -7,6 +7,38 @@
 
 namespace skylance {
 
+namespace {
+
+// Sixteen pixels of a row at once, without a branch: where the sprite's
+// pixel is 0 the page keeps its own. The block is copied in and out whole,
+// so the compiler takes it as one vector.
+void blend_16(const std::uint8_t* src, std::uint8_t* dst) {
+  std::uint8_t s[16];
+  std::uint8_t d[16];
+  std::memcpy(s, src, sizeof s);
+  std::memcpy(d, dst, sizeof d);
+  for (int j = 0; j < 16; ++j) d[j] = s[j] != 0 ? s[j] : d[j];
+  std::memcpy(dst, d, sizeof d);
+}
+
+// The same for eight pixels in one 64-bit word: the top bit of each byte
+// of `lit` is set exactly where the sprite's byte is not 0, and spreading
+// it over its byte gives the mask of the pixels to draw.
+void blend_8(const std::uint8_t* src, std::uint8_t* dst) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t top = 0x8080808080808080ull;
+  std::uint64_t s;
+  std::uint64_t d;
+  std::memcpy(&s, src, sizeof s);
+  std::memcpy(&d, dst, sizeof d);
+  const std::uint64_t lit = (((s & low7) + low7) | s) & top;
+  const std::uint64_t mask = (lit >> 7) * 0xFF;
+  d = (s & mask) | (d & ~mask);
+  std::memcpy(dst, &d, sizeof d);
+}
+
+}  // namespace
+
 void put_sprite(std::int16_t num, std::int16_t x, std::int16_t y, std::int16_t h, std::int16_t t,
                 const std::uint8_t* sor, std::int16_t a, std::int16_t b, std::uint8_t* tar) {
   const int width = h - x + 1;
@@ -15,7 +47,13 @@ void put_sprite(std::int16_t num, std::int16_t x, std::int16_t y, std::int16_t h
   const std::uint8_t* src = sor + y * sprite_width + x;
   std::uint8_t* dst = tar + b * 320 + a;
   for (int r = 0; r < rows; ++r) {
-    for (int k = 0; k < width; ++k) {
+    int k = 0;
+    for (; k + 16 <= width; k += 16) blend_16(src + k, dst + k);
+    if (k + 8 <= width) {
+      blend_8(src + k, dst + k);
+      k += 8;
+    }
+    for (; k < width; ++k) {
       const std::uint8_t p = src[k];
       if (p != 0) dst[k] = p;
     }
