@@ -200,7 +200,14 @@ void BM_frame(benchmark::State& state) {
   if (listed() != objects || platform::headless::tone_log().size() != tones || play->action != play_run) {
     state.SkipWithError("the scene changed while it was measured");
   }
-  state.counters["objects"] = static_cast<double>(objects);
+}
+
+// The bytes one frame moves: the two whole pages of page_flip, each strip
+// into its work buffer and back, and each strip drawn.
+std::size_t frame_bytes() {
+  std::size_t bytes = 2 * kPageBytes;
+  for (int i = 0; i < 3; ++i) bytes += 3 * static_cast<std::size_t>(head[23 + i].sx * head[23 + i].sy);
+  return bytes;
 }
 
 // memcpy of the bytes one frame moves: the two whole pages of page_flip,
@@ -208,12 +215,10 @@ void BM_frame(benchmark::State& state) {
 void BM_memcpy_baseline(benchmark::State& state) {
   std::vector<std::uint8_t> screen(kPageBytes), work(kPageBytes), backdrop(kPageBytes, 1);
   std::vector<std::uint8_t> strips[3], buffers[3];
-  std::size_t bytes = 2 * kPageBytes;
   for (int i = 0; i < 3; ++i) {
     const std::size_t n = static_cast<std::size_t>(head[23 + i].sx * head[23 + i].sy);
     strips[i].assign(n, 2);
     buffers[i].assign(n, 0);
-    bytes += 3 * n;
   }
   for (auto _ : state) {
     for (int i = 0; i < 3; ++i) {
@@ -227,8 +232,8 @@ void BM_memcpy_baseline(benchmark::State& state) {
     benchmark::DoNotOptimize(work.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
-  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(frame_bytes()));
 }
 
 void BM_page_flip(benchmark::State& state) {
@@ -255,7 +260,6 @@ void BM_apply_sprite_boss(benchmark::State& state) {
     apply_sprite(&boss);
     benchmark::ClobberMemory();
   }
-  state.counters["pixels"] = head[31].sx * head[31].sy;
 }
 
 void BM_read_pcx(benchmark::State& state) {
@@ -294,6 +298,9 @@ int main(int argc, char** argv) {
   check_put_sprite();
   set_up();
   std::printf("busy scene: %zu listed objects, the three strips, the heads-up display\n", listed());
+  std::printf("bytes one frame moves: %zu; the boss sprite: %d pixels\n", frame_bytes(),
+              head[31].sx * head[31].sy);
+  std::fflush(stdout);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   tear_down();
