@@ -518,9 +518,10 @@ void present() {
   Machine& mc = m();
   const bool drawn = draw_frame();
   sleep_until(mc.pacer.started ? mc.pacer.deadline : now_ticks(), false);
+  // The rhythm counts from the end of the wait: a driver that holds the
+  // swap until the screen's next refresh does not push the deadlines back.
+  pacing::frame_shown(mc.pacer, now_ticks());
   if (drawn) SDL_RenderPresent(mc.display.renderer);
-  const std::int64_t shown = now_ticks();
-  pacing::frame_shown(mc.pacer, shown);
   log_presentation();
   sdl_audio::presented();
   pump_events();  // the keyboard right before the game's next frame
