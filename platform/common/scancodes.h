@@ -11,23 +11,10 @@
 namespace platform::keys {
 
 // Numbers of a few key positions, as USB (and SDL) number them.
-constexpr int kUsbA = 4;
-constexpr int kUsbReturn = 40;
-constexpr int kUsbEscape = 41;
-constexpr int kUsbSpace = 44;
 constexpr int kUsbBackslash = 49;
 constexpr int kUsbNonUsHash = 50;
-constexpr int kUsbF11 = 68;
 constexpr int kUsbPrintScreen = 70;
 constexpr int kUsbPause = 72;
-constexpr int kUsbRight = 79;
-constexpr int kUsbLeft = 80;
-constexpr int kUsbDown = 81;
-constexpr int kUsbUp = 82;
-constexpr int kUsbKeypadEnter = 88;
-constexpr int kUsbLeftCtrl = 224;
-constexpr int kUsbLeftAlt = 226;
-constexpr int kUsbRightAlt = 230;
 constexpr int kUsbLimit = 512;  // every position number is below this
 
 // What one key sends when pressed (and repeated) and when released.
