@@ -221,6 +221,44 @@ class DamagedDataFiles : public ::testing::Test {
     return r;
   }
 
+  // Every file of the kind, damaged in every way that applies to it, each
+  // case a process of its own, side by side; then each case's outcome.
+  void damage_every(file_kind kind) {
+    std::vector<damage_case> cases;
+    for (const data_file& f : all_data_files()) {
+      if (f.kind != kind) continue;
+      for (damage d : kDamages) {
+        if (applies(f, d)) cases.push_back({f, d, {}});
+      }
+    }
+
+    std::atomic<std::size_t> next{0};
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < workers; ++w) {
+      pool.emplace_back([&] {
+        for (std::size_t i = next++; i < cases.size(); i = next++) {
+          cases[i].result = run_with("case" + std::to_string(i), &cases[i].file, cases[i].how);
+        }
+      });
+    }
+    for (std::thread& t : pool) t.join();
+
+    for (const damage_case& c : cases) {
+      SCOPED_TRACE(c.file.name + ", " + damage_name(c.how));
+      const run_result& r = c.result;
+      ASSERT_TRUE(r.ran) << "cannot start " << SKYLANCE_RUN_EXE;
+      EXPECT_EQ(r.status, 1) << "stderr: " << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_FALSE(has_sanitizer_report(r.err) || has_sanitizer_report(r.out)) << r.err;
+      const std::string prefix = c.file.name + ": ";
+      const bool one_line =
+          !r.err.empty() && r.err.back() == '\n' && std::count(r.err.begin(), r.err.end(), '\n') == 1;
+      EXPECT_TRUE(one_line && r.err.rfind(prefix, 0) == 0 && r.err.size() > prefix.size() + 1)
+          << "stderr: \"" << r.err << "\"";
+    }
+  }
+
   fs::path source_;
   fs::path work_;
 };
@@ -233,40 +271,14 @@ TEST_F(DamagedDataFiles, TheUndamagedFolderRunsCleanly) {
   EXPECT_EQ(r.err, "");
 }
 
-TEST_F(DamagedDataFiles, EachFileDamagedInEachWayEndsWithOneLineNamingIt) {
-  std::vector<damage_case> cases;
-  for (const data_file& f : all_data_files()) {
-    for (damage d : kDamages) {
-      if (applies(f, d)) cases.push_back({f, d, {}});
-    }
-  }
+TEST_F(DamagedDataFiles, EachSpriteFileDamagedInEachWayEndsWithOneLineNamingIt) {
+  damage_every(file_kind::sprite);
+}
 
-  // Each case is a process of its own; they run side by side.
-  std::atomic<std::size_t> next{0};
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
-  std::vector<std::thread> pool;
-  for (unsigned w = 0; w < workers; ++w) {
-    pool.emplace_back([&] {
-      for (std::size_t i = next++; i < cases.size(); i = next++) {
-        cases[i].result = run_with("case" + std::to_string(i), &cases[i].file, cases[i].how);
-      }
-    });
-  }
-  for (std::thread& t : pool) t.join();
+TEST_F(DamagedDataFiles, TheFontDamagedInEachWayEndsWithOneLineNamingIt) { damage_every(file_kind::font); }
 
-  for (const damage_case& c : cases) {
-    SCOPED_TRACE(c.file.name + ", " + damage_name(c.how));
-    const run_result& r = c.result;
-    ASSERT_TRUE(r.ran) << "cannot start " << SKYLANCE_RUN_EXE;
-    EXPECT_EQ(r.status, 1) << "stderr: " << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_FALSE(has_sanitizer_report(r.err) || has_sanitizer_report(r.out)) << r.err;
-    const std::string prefix = c.file.name + ": ";
-    const bool one_line =
-        !r.err.empty() && r.err.back() == '\n' && std::count(r.err.begin(), r.err.end(), '\n') == 1;
-    EXPECT_TRUE(one_line && r.err.rfind(prefix, 0) == 0 && r.err.size() > prefix.size() + 1)
-        << "stderr: \"" << r.err << "\"";
-  }
+TEST_F(DamagedDataFiles, ThePictureDamagedInEachWayEndsWithOneLineNamingIt) {
+  damage_every(file_kind::picture);
 }
 
 }  // namespace
