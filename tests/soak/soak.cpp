@@ -83,7 +83,11 @@ std::size_t tone_log_bytes() {
 #ifdef SKYLANCE_SOAK_ASAN
   return __sanitizer_get_allocated_size(data);
 #else
-  return malloc_usable_size(const_cast<void*>(data));
+  // What the block takes from the heap's figures: the size in its header,
+  // for a block of the arena and a mapped one alike.
+  std::size_t header;
+  std::memcpy(&header, static_cast<const char*>(data) - sizeof header, sizeof header);
+  return header & ~std::size_t{7};
 #endif
 }
 
@@ -133,6 +137,24 @@ void on_presentation(const platform::headless::Presentation& p) {
   if (listed > most_listed) most_listed = listed;
 }
 
+#ifndef SKYLANCE_SOAK_ASAN
+// The allocator's per-thread cache keeps freed blocks that mallinfo2 still
+// counts as in use, which would blur the figures; the soak runs itself
+// again with that cache switched off.
+constexpr const char* kNoCache = "glibc.malloc.tcache_count=0";
+
+void run_without_malloc_cache(char** argv) {
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (tunables != nullptr && std::strstr(tunables, kNoCache) != nullptr) return;
+  const std::string value =
+      tunables != nullptr && *tunables ? std::string(tunables) + ":" + kNoCache : kNoCache;
+  ::setenv("GLIBC_TUNABLES", value.c_str(), 1);
+  ::execv("/proc/self/exe", argv);
+  std::fprintf(stderr, "skylance-soak: cannot start again without the allocator's cache: %s\n",
+               std::strerror(errno));
+}
+#endif
+
 bool parse_number(const char* text, std::uint64_t& value) {
   if (text == nullptr || *text < '0' || *text > '9') return false;
   char* end = nullptr;
@@ -157,6 +179,9 @@ std::uint64_t skylance_run::record_id(const skylance::NODE* node) {
 }
 
 int main(int argc, char** argv) {
+#ifndef SKYLANCE_SOAK_ASAN
+  run_without_malloc_cache(argv);
+#endif
   std::optional<std::uint64_t> frames;
   std::uint64_t seed = 1;
   std::optional<std::uint64_t> monkey_seed;
