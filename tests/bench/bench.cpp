@@ -292,7 +292,32 @@ BENCHMARK(BM_make_pattern)->ComputeStatistics("min", fastest);
 
 }  // namespace
 
+// --scene FILE: writes the busy scene, as the screen shows it after one
+// frame, as a binary PPM picture, and ends.
+int dump_scene(const char* file) {
+  seed_random(quiet_seed);
+  activat();
+  page_flip();
+  std::FILE* f = std::fopen(file, "wb");
+  if (f == nullptr) die("cannot write the scene picture");
+  std::fprintf(f, "P6\n320 200\n255\n");
+  const std::uint8_t* rgb = platform::headless::current_palette();
+  for (int i = 0; i < kPageBytes; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      const int v = rgb[page[0][i] * 3 + c];
+      std::fputc((v << 2) | (v >> 4), f);
+    }
+  }
+  const bool ok = std::fclose(f) == 0;
+  tear_down();
+  return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--scene") == 0) {
+    set_up();
+    return dump_scene(argv[2]);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   check_put_sprite();
