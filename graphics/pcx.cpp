@@ -106,6 +106,13 @@ void read_pcx(const char* name, std::int16_t num) {
   std::memcpy(&pcx_head, raw, sizeof raw);
   pcx_head.x2 = le16(raw + 8);
   pcx_head.y2 = le16(raw + 10);
+  // The picture starts at column 0, row 0: a last column or row below that
+  // leaves it no pixels at all, which no picture of the game can be.
+  if (pcx_head.x2 < 0 || pcx_head.y2 < 0) {
+    fail(f, name,
+         "header says the picture's last column is " + std::to_string(pcx_head.x2) + " and its last row " +
+             std::to_string(pcx_head.y2) + ": it has no pixels");
+  }
 
   // The picture is taken to start at column 0, row 0; only its last column
   // and row bound the decoding, and neither may pass the page.

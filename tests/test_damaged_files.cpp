@@ -1,7 +1,10 @@
 // Every data file of the game damaged in turn, each in five ways, under the
 // real program on the headless runner: the run ends with status 1 and one
 // line on the standard error that names the damaged file, nothing on the
-// standard output and no sanitizer report.
+// standard output and no sanitizer report. The one exception is the
+// picture whose pixel data was cut short: the game has a rule for that (the
+// rest of the picture is filled with colour 255, the palette taken from the
+// last 768 bytes there are), so it plays on, cleanly.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -86,6 +89,9 @@ void put_le16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
 bool applies(const data_file& f, damage d) {
   return !(f.kind == file_kind::font && d == damage::impossible_size);
 }
+
+// A picture cut inside its pixel data loads by the picture's own rule.
+bool still_loads(const data_file& f, damage d) { return f.kind == file_kind::picture && d == damage::cut_in_pixels; }
 
 // The damaged bytes of a file; `remove` when the file is to be removed.
 void damage_bytes(const data_file& f, damage d, std::vector<std::uint8_t>& bytes, bool& remove) {
@@ -248,9 +254,14 @@ class DamagedDataFiles : public ::testing::Test {
       SCOPED_TRACE(c.file.name + ", " + damage_name(c.how));
       const run_result& r = c.result;
       ASSERT_TRUE(r.ran) << "cannot start " << SKYLANCE_RUN_EXE;
-      EXPECT_EQ(r.status, 1) << "stderr: " << r.err;
       EXPECT_EQ(r.out, "");
       EXPECT_FALSE(has_sanitizer_report(r.err) || has_sanitizer_report(r.out)) << r.err;
+      if (still_loads(c.file, c.how)) {
+        EXPECT_EQ(r.status, 0) << "stderr: " << r.err;
+        EXPECT_EQ(r.err, "");
+        continue;
+      }
+      EXPECT_EQ(r.status, 1) << "stderr: " << r.err;
       const std::string prefix = c.file.name + ": ";
       const bool one_line =
           !r.err.empty() && r.err.back() == '\n' && std::count(r.err.begin(), r.err.end(), '\n') == 1;

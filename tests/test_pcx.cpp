@@ -214,13 +214,14 @@ TEST_F(PcxPicture, PalleteSetsOnlyThePalette) {
   EXPECT_EQ(page_bytes(), bytes(kPageBytes, kBefore));
 }
 
-TEST_F(PcxPicture, NegativeLastColumnOrRowDecodesNothing) {
+TEST_F(PcxPicture, NegativeLastColumnOrRowIsAnImpossibleHeader) {
   for (const auto& [x2, y2] : {std::pair<std::int16_t, std::int16_t>{-1, 199}, {319, -5}, {-320, -1}}) {
     SCOPED_TRACE(testing::Message() << x2 << ", " << y2);
     write_file("neg.pcx", picture(x2, y2, {0x01, 0x02, 0x03}, bytes(768, 0x40)));
-    read_pcx("neg.pcx", 1);
-    EXPECT_EQ(page_bytes(), bytes(kPageBytes, kBefore));
-    EXPECT_EQ(palette[0], 0x10);
+    EXPECT_EQ(bad_file_line([] { read_pcx("neg.pcx", 1); }),
+              "neg.pcx: header says the picture's last column is " + std::to_string(x2) + " and its last row " +
+                  std::to_string(y2) + ": it has no pixels\n");
+    EXPECT_EQ(page_bytes(), bytes(kPageBytes, kBefore)) << "nothing is decoded";
   }
 }
 
