@@ -124,7 +124,34 @@ void on_allocated(skylance::NODE* node) {
 
 void on_released(skylance::NODE* node) { records().ids.erase(node); }
 
+// The monkey seldom scores much, so every other game is moved on to 5001
+// points after its first frame (as skylance-run --start-score does): the
+// awards and the boss fights then come up in the soak too.
+constexpr std::uint32_t kLateGameScore = 5001;
+int late_game = 0;  // the last game moved on
+std::size_t bosses_seen = 0;
+std::size_t bosses_destroyed = 0;
+const skylance::NODE* boss_on_show = nullptr;
+
+void move_every_other_game_on() {
+  if (skylance::shown_screen != skylance::screen_kind::playing || skylance::game_number == late_game) return;
+  late_game = skylance::game_number;
+  if (skylance::game_number % 2 == 0) skylance::score = kLateGameScore;
+}
+
+void count_bosses() {
+  const skylance::NODE* boss = nullptr;
+  for (const skylance::NODE* n = skylance::head_node; n != nullptr; n = n->next) {
+    if (n->c == 31 || (n->c >= 35 && n->c <= 38)) boss = n;
+  }
+  if (boss != nullptr && boss != boss_on_show) ++bosses_seen;
+  if (boss != nullptr && boss->c == 38) ++bosses_destroyed;
+  boss_on_show = boss;
+}
+
 void on_presentation(const platform::headless::Presentation& p) {
+  move_every_other_game_on();
+  count_bosses();
   const std::string problem = skylance_run::check_invariants();
   if (!problem.empty()) {
     std::fprintf(stderr, "skylance-soak: check failed at presentation %" PRIu64 " (game %d): %s\n", p.number,
@@ -234,6 +261,8 @@ int main(int argc, char** argv) {
               made, games, seconds, seconds > 0 ? static_cast<double>(made) / seconds : 0.0);
   std::printf("  seed %" PRIu64 ", monkey %" PRIu64 "; at most %zu objects listed at once\n", seed,
               monkey_seed.value_or(seed), most_listed);
+  std::printf("  every other game from %u points: %zu bosses came, %zu destroyed\n", kLateGameScore, bosses_seen,
+              bosses_destroyed);
   std::printf("  heap (%s, without the machine's tone log of %zu events):\n", heap_meter(),
               headless::tone_log().size());
   std::printf("    before the run           %zu bytes\n", heap_before);
