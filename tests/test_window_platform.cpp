@@ -10,6 +10,7 @@
 #include "platform/common/letterbox.h"
 #include "platform/common/palette_table.h"
 #include "platform/common/scancodes.h"
+#include "platform/common/sharp_scaler.h"
 
 namespace {
 
@@ -211,6 +212,186 @@ TEST(Letterbox, WindowLeftFullscreenGetsTheRightShape) {
     EXPECT_EQ(w, c.want_w) << c.w << "x" << c.h;
     EXPECT_EQ(h, c.want_h) << c.w << "x" << c.h;
   }
+}
+
+TEST(Letterbox, BarsCoverExactlyWhatThePictureDoesNot) {
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{
+           {960, 720}, {1920, 1080}, {800, 900}, {1003, 751}, {3, 2}, {333, 1000}, {1, 1}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    const auto l = platform::letterbox::layout_for(w, h);
+    platform::letterbox::Rect bars[4];
+    const int n = platform::letterbox::bars_for(l, w, h, bars);
+    std::vector<int> cover(static_cast<std::size_t>(w * h), 0);
+    auto paint = [&](const platform::letterbox::Rect& r, int by) {
+      ASSERT_GT(r.w, 0);
+      ASSERT_GT(r.h, 0);
+      ASSERT_GE(r.x, 0);
+      ASSERT_GE(r.y, 0);
+      ASSERT_LE(r.x + r.w, w);
+      ASSERT_LE(r.y + r.h, h);
+      for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) cover[static_cast<std::size_t>(y * w + x)] += by;
+    };
+    for (int i = 0; i < n; ++i) paint(bars[i], 1);
+    paint(l.shown, 100);
+    for (int v : cover) ASSERT_TRUE(v == 1 || v == 100) << "a pixel covered " << v;
+  }
+  platform::letterbox::Rect bars[4];
+  EXPECT_EQ(platform::letterbox::bars_for(platform::letterbox::layout_for(960, 720), 960, 720, bars), 0);
+  EXPECT_EQ(platform::letterbox::bars_for(platform::letterbox::layout_for(0, 0), 0, 0, bars), 0);
+}
+
+// ---- sharp scaling ------------------------------------------------------------
+
+using platform::sharp::Tap;
+
+// How the shown pixels of one axis fall on the frame's pixels: for each
+// frame pixel, how many output pixels show it alone, and the weights of
+// the blended output pixels between it and the next.
+struct AxisCover {
+  std::vector<int> pure;
+  std::vector<std::vector<int>> blends;
+};
+
+AxisCover cover_of(const std::vector<Tap>& taps, int frame) {
+  AxisCover c{std::vector<int>(static_cast<std::size_t>(frame)),
+              std::vector<std::vector<int>>(static_cast<std::size_t>(frame))};
+  for (const Tap& t : taps) {
+    if (t.weight == 0) {
+      ++c.pure[static_cast<std::size_t>(t.index)];
+    } else {
+      c.blends[static_cast<std::size_t>(t.index)].push_back(t.weight);
+    }
+  }
+  return c;
+}
+
+TEST(SharpScaler, EveryFramePixelGetsAnEvenBlockAndAtMostOneBlendAtEachEdge) {
+  struct Case {
+    int frame, shown;
+  };
+  // Widths and heights of pictures the window shows (see the letterbox cases).
+  for (const Case& c : std::vector<Case>{{320, 960},
+                                         {320, 1001},
+                                         {320, 1441},
+                                         {320, 2133},
+                                         {320, 2880},
+                                         {320, 320},
+                                         {320, 333},
+                                         {200, 720},
+                                         {200, 751},
+                                         {200, 1081},
+                                         {200, 240},
+                                         {200, 600},
+                                         {200, 2160},
+                                         {200, 1600},
+                                         {320, 7680}}) {
+    SCOPED_TRACE(testing::Message() << c.frame << " -> " << c.shown);
+    const int factor = (c.shown + c.frame - 1) / c.frame;
+    const std::vector<Tap> taps = platform::sharp::axis_taps(c.frame, factor, c.shown);
+    ASSERT_EQ(static_cast<int>(taps.size()), c.shown);
+    // In order, each one within the frame, a blend only with a following pixel.
+    for (std::size_t x = 0; x < taps.size(); ++x) {
+      ASSERT_GE(taps[x].index, 0);
+      ASSERT_GE(taps[x].weight, 0);
+      ASSERT_LT(taps[x].weight, 256);
+      ASSERT_LT(taps[x].index + (taps[x].weight > 0 ? 1 : 0), c.frame);
+      if (x > 0) {
+        ASSERT_GE(taps[x].index, taps[x - 1].index);
+      }
+    }
+    const AxisCover cover = cover_of(taps, c.frame);
+    const double ideal = static_cast<double>(c.shown) / c.frame;
+    int least = c.shown;
+    int most = 0;
+    for (int i = 0; i < c.frame; ++i) {
+      SCOPED_TRACE(testing::Message() << "frame pixel " << i);
+      EXPECT_LE(cover.blends[static_cast<std::size_t>(i)].size(), 1u);
+      const int pure = cover.pure[static_cast<std::size_t>(i)];
+      least = std::min(least, pure);
+      most = std::max(most, pure);
+      // Its share of the picture: its pure pixels plus its parts of the blends.
+      double share = pure;
+      for (int w : cover.blends[static_cast<std::size_t>(i)]) share += (256 - w) / 256.0;
+      if (i > 0)
+        for (int w : cover.blends[static_cast<std::size_t>(i - 1)]) share += w / 256.0;
+      EXPECT_NEAR(share, ideal, 1.0);
+    }
+    // The blocks differ by at most one output pixel; from twice the frame's
+    // size on, every pixel of the frame shows somewhere unmixed.
+    EXPECT_LE(most - least, 1);
+    if (c.shown >= 2 * c.frame) {
+      EXPECT_GE(least, 1);
+    }
+    // A whole multiple needs no blending at all.
+    if (c.shown % c.frame == 0) {
+      for (const Tap& t : taps) EXPECT_EQ(t.weight, 0);
+      EXPECT_EQ(least, c.shown / c.frame);
+      EXPECT_EQ(most, c.shown / c.frame);
+    }
+  }
+}
+
+TEST(SharpScaler, BlendsTwoPaletteColoursPerComponent) {
+  using platform::sharp::blend;
+  EXPECT_EQ(blend(0xFF000000u, 0xFFFFFFFFu, 0), 0xFF000000u);
+  EXPECT_EQ(blend(0xFF000000u, 0xFFFFFFFFu, 256), 0xFFFFFFFFu);
+  EXPECT_EQ(blend(0xFF000000u, 0xFFFFFFFFu, 128), 0xFF808080u);
+  EXPECT_EQ(blend(0xFFFF0000u, 0xFF0000FFu, 64), 0xFFBF0040u) << "red and blue do not leak into each other";
+  EXPECT_EQ(blend(0xFF00FF00u, 0xFF000000u, 192), 0xFF004000u);
+  EXPECT_EQ(blend(0xFF102030u, 0xFF102030u, 77), 0xFF102030u) << "a colour with itself stays";
+}
+
+TEST(SharpScaler, FrameComesOutAsBlocksOfPaletteColours) {
+  // A frame whose every pixel has its own colour: column x of row y is
+  // palette index (x + 7 * y) % 256, colour i = i * 0x010101.
+  std::vector<std::uint8_t> frame(320 * 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      frame[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>((x + 7 * y) % 256);
+  std::uint32_t colours[256];
+  for (std::uint32_t i = 0; i < 256; ++i) colours[i] = 0xFF000000u | i * 0x010101u;
+  auto frame_colour = [&](int x, int y) { return colours[frame[static_cast<std::size_t>(y * 320 + x)]]; };
+
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{960, 720}, {1001, 751}, {640, 480}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    const auto l = platform::letterbox::layout_for(w, h);
+    platform::sharp::Scaler s = platform::sharp::make_scaler(l);
+    ASSERT_EQ(s.width, l.shown.w);
+    ASSERT_EQ(s.height, l.shown.h);
+    const int pitch_pixels = s.width + 3;  // rows of a texture may be padded
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch_pixels * s.height), 0x12345678u);
+    platform::sharp::scale_frame(s, frame.data(), colours, out.data(), pitch_pixels * 4);
+    for (int y = 0; y < s.height; ++y) {
+      const Tap row = s.rows[static_cast<std::size_t>(y)];
+      for (int x = 0; x < s.width; ++x) {
+        const Tap col = s.columns[static_cast<std::size_t>(x)];
+        const std::uint32_t got = out[static_cast<std::size_t>(y * pitch_pixels + x)];
+        const auto wx = static_cast<std::uint32_t>(col.weight);
+        const auto wy = static_cast<std::uint32_t>(row.weight);
+        const int x1 = col.index + (wx > 0 ? 1 : 0);
+        const int y1 = row.index + (wy > 0 ? 1 : 0);
+        using platform::sharp::blend;
+        const std::uint32_t want =
+            blend(blend(frame_colour(col.index, row.index), frame_colour(x1, row.index), wx),
+                  blend(frame_colour(col.index, y1), frame_colour(x1, y1), wx), wy);
+        ASSERT_EQ(got, want) << "at " << x << "," << y;
+        if (wx == 0 && wy == 0) {
+          ASSERT_EQ(got, frame_colour(col.index, row.index));
+        }
+      }
+      for (int x = s.width; x < pitch_pixels; ++x)
+        ASSERT_EQ(out[static_cast<std::size_t>(y * pitch_pixels + x)], 0x12345678u)
+            << "the row's padding is left alone";
+    }
+  }
+  // 960x720: three output columns per frame column, exactly, and the first
+  // rows are frame row 0 (720 / 200 = 3.6: rows of 3 and 4 with blends between).
+  const auto l = platform::letterbox::layout_for(960, 720);
+  platform::sharp::Scaler s = platform::sharp::make_scaler(l);
+  std::vector<std::uint32_t> out(960 * 720);
+  platform::sharp::scale_frame(s, frame.data(), colours, out.data(), 960 * 4);
+  for (int x = 0; x < 960; ++x) EXPECT_EQ(out[static_cast<std::size_t>(x)], frame_colour(x / 3, 0)) << x;
 }
 
 // ---- palette ------------------------------------------------------------------

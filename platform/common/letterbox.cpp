@@ -37,6 +37,26 @@ Layout layout_for(int width, int height, int max_target_w, int max_target_h) {
   return l;
 }
 
+int bars_for(const Layout& l, int width, int height, Rect out[4]) {
+  if (width <= 0 || height <= 0) return 0;
+  if (l.shown.w <= 0 || l.shown.h <= 0) {
+    out[0] = Rect{0, 0, width, height};
+    return 1;
+  }
+  const Rect& s = l.shown;
+  const Rect candidates[4] = {
+      {0, 0, width, s.y},                         // above
+      {0, s.y + s.h, width, height - s.y - s.h},  // below
+      {0, s.y, s.x, s.h},                         // left
+      {s.x + s.w, s.y, width - s.x - s.w, s.h},   // right
+  };
+  int n = 0;
+  for (const Rect& r : candidates) {
+    if (r.w > 0 && r.h > 0) out[n++] = r;
+  }
+  return n;
+}
+
 void window_size_for(int& width, int& height) {
   const Layout l =
       layout_for(std::max(width, kFrameWidth), std::max(height, kFrameWidth * kAspectHeight / kAspectWidth));

@@ -35,6 +35,12 @@ struct Layout {
 // the factors then stay as large as fits, at least 1.
 Layout layout_for(int width, int height, int max_target_w = 16384, int max_target_h = 16384);
 
+// The black bars of a window of width by height around l.shown (which lies
+// inside it): above, below, left and right, only those that are not empty.
+// Together with l.shown they cover the window exactly once. Returns how
+// many were written to out.
+int bars_for(const Layout& l, int width, int height, Rect out[4]);
+
 // A window size of the right shape for a window of width by height (used
 // when leaving fullscreen): the largest 4:3 size that fits in it, but not
 // below the frame's own 320x240.
