@@ -12,6 +12,7 @@
 // deadlines of the high-resolution counter.
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -19,13 +20,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <thread>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include "platform/common/frame_pacer.h"
 #include "platform/common/letterbox.h"
 #include "platform/common/palette_table.h"
 #include "platform/common/scancodes.h"
+#include "platform/common/sharp_scaler.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
 
@@ -40,10 +47,10 @@ constexpr int kWindowHeight = 720;
 // Waits sleep in pieces no longer than this, so that the keyboard is served
 // while the game waits.
 constexpr std::int64_t kServeEveryUs = 4000;
-// The last stretch before a deadline: the system's sleeps may overshoot by
-// a little, so the end of a wait is reached in short sleeps, then yields.
-constexpr std::int64_t kCoarseMarginUs = 1000;
-constexpr std::int64_t kFineMarginUs = 150;
+// The system's sleeps wake a little late, so a wait sleeps until this much
+// before its end and watches the clock for the rest. No yielding there: on
+// a busy machine a yield can give the processor away for milliseconds.
+constexpr std::int64_t kSpinUs = 100;
 
 constexpr std::size_t kFrameLogFlushBytes = 16 * 1024;
 
@@ -73,11 +80,10 @@ void platform_own_keyboard_handler() {}
 struct Display {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* frame = nullptr;   // 320x200, the frame in colours
-  SDL_Texture* target = nullptr;  // the frame enlarged by whole factors
-  int target_w = 0;
-  int target_h = 0;
-  bool target_failed = false;  // no render targets: the frame is drawn directly
+  // The frame in colours at the shown size, enlarged on the processor, so
+  // that the renderer only copies it into the window.
+  SDL_Texture* frame = nullptr;
+  sharp::Scaler scaler;
   int max_texture_w = 16384;
   int max_texture_h = 16384;
   int windowed_w = kWindowWidth;  // the window's size before fullscreen
@@ -109,6 +115,9 @@ struct Machine {
   std::uint64_t epoch = 0;
   pacing::FramePacer pacer;
 
+  std::int64_t waits_asked_us = 0;  // this frame's waits, for the frame log
+  std::int64_t waits_took_us = 0;
+
   bool frame_log_checked = false;
   std::FILE* frame_log = nullptr;
   std::string frame_log_buffer;
@@ -122,9 +131,12 @@ Machine& m() {
 
 // ---- time -----------------------------------------------------------------
 
+void tighten_timer_slack();
+
 void start_clock() {
   Machine& mc = m();
   if (mc.ticks_per_second != 0) return;
+  tighten_timer_slack();
   mc.ticks_per_second = static_cast<std::int64_t>(SDL_GetPerformanceFrequency());
   mc.epoch = SDL_GetPerformanceCounter();
   mc.pacer = pacing::make_pacer(mc.ticks_per_second, kFrameRate);
@@ -147,27 +159,29 @@ std::int64_t us_to_ticks(std::int64_t us) {
 
 void pump_events();
 
-// Sleeps until the counter reaches `deadline`, without spinning: long
-// sleeps up to shortly before it, short ones after, yields at the very end.
-// With `serve`, the keyboard and the window are served every few ms.
+// Sleeps until the counter reaches `deadline`: one sleep up to shortly
+// before it, then the last fraction of a millisecond on the clock. With
+// `serve`, the keyboard and the window are served every few ms.
 void sleep_until(std::int64_t deadline, bool serve) {
   for (;;) {
     if (serve) pump_events();
     const std::int64_t left_us = ticks_to_us(deadline - now_ticks());
     if (left_us <= 0) return;
-    std::int64_t nap_us = 0;
-    if (left_us > kCoarseMarginUs + kFineMarginUs) {
-      nap_us = left_us - kCoarseMarginUs;
-    } else if (left_us > kFineMarginUs) {
-      nap_us = left_us - kFineMarginUs;
-    }
+    if (left_us <= kSpinUs) break;
+    std::int64_t nap_us = left_us - kSpinUs;
     if (serve && nap_us > kServeEveryUs) nap_us = kServeEveryUs;
-    if (nap_us > 0) {
-      std::this_thread::sleep_for(std::chrono::microseconds(nap_us));
-    } else {
-      std::this_thread::yield();
-    }
+    std::this_thread::sleep_for(std::chrono::microseconds(nap_us));
   }
+  while (now_ticks() < deadline) {
+  }
+}
+
+// Linux lets a sleep wake up to 50 us late by default, to batch timers;
+// the game's waits are short enough for that to matter.
+void tighten_timer_slack() {
+#ifdef __linux__
+  prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);  // 1 us
+#endif
 }
 
 // ---- the frame-interval log -------------------------------------------------
@@ -190,9 +204,11 @@ void close_frame_log() {
 }
 
 // One line per presentation: the time on the system's steady clock in
-// microseconds, so that a measurement can line the frames up with its own
-// clock. Written out about once a second and at the end.
-void log_presentation() {
+// microseconds (so that a measurement can line the frames up with its own
+// clock), then, in microseconds, the waits the game asked for during the
+// frame, the time those waits took, and how late the presentation woke
+// after its deadline. Written out about once a second and at the end.
+void log_presentation(std::int64_t late_us) {
   Machine& mc = m();
   if (!mc.frame_log_checked) {
     mc.frame_log_checked = true;
@@ -207,8 +223,10 @@ void log_presentation() {
   if (!mc.frame_log) return;
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
-  char line[32];
-  const int n = std::snprintf(line, sizeof line, "%lld\n", static_cast<long long>(us));
+  char line[96];
+  const int n = std::snprintf(line, sizeof line, "%lld %lld %lld %lld\n", static_cast<long long>(us),
+                              static_cast<long long>(mc.waits_asked_us),
+                              static_cast<long long>(mc.waits_took_us), static_cast<long long>(late_us));
   if (n > 0) mc.frame_log_buffer.append(line, static_cast<std::size_t>(n));
   if (mc.frame_log_buffer.size() >= kFrameLogFlushBytes || us - mc.frame_log_flushed_us >= 1'000'000) {
     flush_frame_log();
@@ -289,44 +307,38 @@ void on_key(const SDL_KeyboardEvent& e) {
 
 void destroy_textures() {
   Display& d = m().display;
-  if (d.target) SDL_DestroyTexture(d.target);
   if (d.frame) SDL_DestroyTexture(d.frame);
-  d.target = nullptr;
   d.frame = nullptr;
-  d.target_w = d.target_h = 0;
-  d.target_failed = false;
+  d.scaler = sharp::Scaler{};
 }
 
-bool create_frame_texture() {
+// The frame's picture for a shown size: the layout's, or, where that is
+// larger than the renderer's textures may be, the largest 4:3 size that
+// fits in them (the renderer then scales it smoothly the rest of the way).
+letterbox::Layout picture_layout(const letterbox::Layout& shown) {
+  const Display& d = m().display;
+  if (shown.shown.w <= d.max_texture_w && shown.shown.h <= d.max_texture_h) return shown;
+  letterbox::Layout l = letterbox::layout_for(std::min(shown.shown.w, d.max_texture_w),
+                                              std::min(shown.shown.h, d.max_texture_h));
+  l.shown.x = l.shown.y = 0;
+  return l;
+}
+
+// The texture and the scaler for a picture of l.shown's size (made anew on
+// a change of size).
+bool frame_texture_for(const letterbox::Layout& l) {
   Display& d = m().display;
-  d.frame = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                              kScreenHeight);
+  if (d.frame && d.scaler.width == l.shown.w && d.scaler.height == l.shown.h) return true;
+  destroy_textures();
+  d.frame = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, l.shown.w,
+                              l.shown.h);
   if (!d.frame) {
     std::fprintf(stderr, "Skylance: cannot make the frame texture: %s\n", SDL_GetError());
     return false;
   }
-  SDL_SetTextureScaleMode(d.frame, SDL_ScaleModeNearest);
-  m().palette_changed = true;
+  SDL_SetTextureScaleMode(d.frame, SDL_ScaleModeLinear);  // only used where the window outgrows it
+  d.scaler = sharp::make_scaler(l);
   return true;
-}
-
-// The enlarged picture, at the size the layout wants (made anew on a change).
-SDL_Texture* target_for(const letterbox::Layout& l) {
-  Display& d = m().display;
-  if (d.target_failed) return nullptr;
-  if (d.target && d.target_w == l.target_w && d.target_h == l.target_h) return d.target;
-  if (d.target) SDL_DestroyTexture(d.target);
-  d.target = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, l.target_w,
-                               l.target_h);
-  if (!d.target) {
-    std::fprintf(stderr, "Skylance: drawing without a render target (%s)\n", SDL_GetError());
-    d.target_failed = true;
-    return nullptr;
-  }
-  SDL_SetTextureScaleMode(d.target, SDL_ScaleModeLinear);
-  d.target_w = l.target_w;
-  d.target_h = l.target_h;
-  return d.target;
 }
 
 void close_display() {
@@ -342,26 +354,93 @@ void close_display() {
   mc.video_ready = false;
 }
 
+// True where the machine shows no sign of a graphics processor (on Linux:
+// no direct-rendering device and no NVIDIA one). "Accelerated" drawing
+// would then be OpenGL done by the processor (Mesa's llvmpipe), which costs
+// far more time and memory than SDL's own software renderer.
+bool no_graphics_processor() {
+#ifdef __linux__
+  std::error_code ec;
+  if (std::filesystem::exists("/dev/nvidiactl", ec)) return false;
+  std::filesystem::directory_iterator devices("/dev/dri", ec);
+  return ec || devices == std::filesystem::directory_iterator{};
+#else
+  return false;
+#endif
+}
+
+// True when an OpenGL renderer turns out to be drawn by the processor
+// (llvmpipe, softpipe, the old software rasteriser).
+bool drawn_by_processor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const auto* name = get ? reinterpret_cast<const char*>(get(kGlRenderer)) : nullptr;
+  if (!name) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer"}) {
+    if (std::strstr(name, soft)) return true;
+  }
+  return false;
+}
+
+SDL_Window* create_window() {
+  SDL_Window* w = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
+                                   kWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (w) SDL_SetWindowMinimumSize(w, letterbox::kFrameWidth, letterbox::kFrameWidth * 3 / 4);
+  return w;
+}
+
+// The picture is enlarged on the processor, so the renderer only copies
+// it: a graphics processor does that for free, and without one SDL's
+// software renderer is the cheapest (straight into the window's shared
+// memory, not through an OpenGL texture). SDL_RENDER_DRIVER chooses for the
+// user who wants otherwise.
+SDL_Renderer* create_renderer(SDL_Window*& window) {
+  const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool user_chose = chosen && *chosen;
+  bool software = !user_chose && no_graphics_processor();
+  SDL_Renderer* r = nullptr;
+  if (!software) {
+    r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (r && !user_chose && drawn_by_processor(r)) {
+      // A fresh window, so that the OpenGL libraries are let go again.
+      SDL_DestroyRenderer(r);
+      r = nullptr;
+      SDL_DestroyWindow(window);
+      window = create_window();
+      if (!window) return nullptr;
+      software = true;
+    }
+  }
+  if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!r && software) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  return r;
+}
+
 bool open_display() {
   Machine& mc = m();
   Display& d = mc.display;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours set the quit request
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");        // the game paces itself
+  // The software renderer's window is shown through X's shared memory,
+  // not uploaded again through OpenGL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "Skylance: cannot open the display: %s\n", SDL_GetError());
     return false;
   }
   mc.video_ready = true;
-  d.window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
-                              kWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  d.window = create_window();
   if (!d.window) {
     std::fprintf(stderr, "Skylance: cannot open the window: %s\n", SDL_GetError());
     close_display();
     return false;
   }
-  SDL_SetWindowMinimumSize(d.window, letterbox::kFrameWidth, letterbox::kFrameWidth * 3 / 4);
-  d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-  if (!d.renderer) d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
+  d.renderer = create_renderer(d.window);
   if (!d.renderer) {
     std::fprintf(stderr, "Skylance: cannot draw in the window: %s\n", SDL_GetError());
     close_display();
@@ -378,10 +457,6 @@ bool open_display() {
     int h = 0;
     SDL_GetRendererOutputSize(d.renderer, &w, &h);
     std::fprintf(stderr, "Skylance: drawing with %s into %dx%d pixels\n", info.name ? info.name : "?", w, h);
-  }
-  if (!create_frame_texture()) {
-    close_display();
-    return false;
   }
   SDL_StopTextInput();  // keys only, no text composition
   return true;
@@ -410,7 +485,7 @@ void toggle_fullscreen() {
 bool draw_frame() {
   Machine& mc = m();
   Display& d = mc.display;
-  if (!d.renderer || !d.frame) return false;
+  if (!d.renderer) return false;
   int out_w = 0;
   int out_h = 0;
   if (SDL_GetRendererOutputSize(d.renderer, &out_w, &out_h) != 0) return false;
@@ -429,29 +504,26 @@ bool draw_frame() {
     palette::build_colour_table(mc.palette.data(), mc.colours.data());
     mc.palette_changed = false;
   }
+  // Black bars around the picture; the picture itself covers the rest.
+  letterbox::Rect bars[4];
+  const int bar_count = letterbox::bars_for(l, out_w, out_h, bars);
+  SDL_Rect rects[4];
+  for (int i = 0; i < bar_count; ++i) rects[i] = SDL_Rect{bars[i].x, bars[i].y, bars[i].w, bars[i].h};
+  SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
+  if (bar_count > 0) SDL_RenderFillRects(d.renderer, rects, bar_count);
+  if (l.shown.w <= 0 || l.shown.h <= 0) return true;
+  const SDL_Rect dst{l.shown.x, l.shown.y, l.shown.w, l.shown.h};
+  if (!frame_texture_for(picture_layout(l))) {
+    SDL_RenderFillRect(d.renderer, &dst);
+    return true;
+  }
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(d.frame, nullptr, &pixels, &pitch) == 0) {
-    auto* row = static_cast<std::uint8_t*>(pixels);
-    for (int y = 0; y < kScreenHeight; ++y, row += pitch) {
-      palette::convert_frame(mc.screen.data() + y * kScreenWidth, kScreenWidth, mc.colours.data(),
-                             reinterpret_cast<std::uint32_t*>(row));
-    }
+    sharp::scale_frame(d.scaler, mc.screen.data(), mc.colours.data(), pixels, pitch);
     SDL_UnlockTexture(d.frame);
   }
-
-  SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(d.renderer);
-  if (l.shown.w <= 0 || l.shown.h <= 0) return true;
-  const SDL_Rect dst{l.shown.x, l.shown.y, l.shown.w, l.shown.h};
-  SDL_Texture* target = target_for(l);
-  if (target && SDL_SetRenderTarget(d.renderer, target) == 0) {
-    SDL_RenderCopy(d.renderer, d.frame, nullptr, nullptr);  // nearest: whole factors
-    SDL_SetRenderTarget(d.renderer, nullptr);
-    SDL_RenderCopy(d.renderer, target, nullptr, &dst);  // linear, downwards only
-  } else {
-    SDL_RenderCopy(d.renderer, d.frame, nullptr, &dst);
-  }
+  SDL_RenderCopy(d.renderer, d.frame, nullptr, &dst);  // one to one, but where the window outgrows textures
   SDL_RenderFlush(d.renderer);  // draw now, so that only the swap waits for the deadline
   return true;
 }
@@ -477,11 +549,8 @@ void pump_events() {
       case SDL_RENDER_TARGETS_RESET:
         mc.display.redraw = true;
         break;
-      case SDL_RENDER_DEVICE_RESET:  // every texture is gone
-        if (mc.display.renderer) {
-          destroy_textures();
-          create_frame_texture();
-        }
+      case SDL_RENDER_DEVICE_RESET:                   // every texture is gone
+        if (mc.display.renderer) destroy_textures();  // made again at the next frame
         mc.display.redraw = true;
         break;
       default:
@@ -517,12 +586,15 @@ std::uint8_t* screen_buffer() { return m().screen.data(); }
 void present() {
   Machine& mc = m();
   const bool drawn = draw_frame();
-  sleep_until(mc.pacer.started ? mc.pacer.deadline : now_ticks(), false);
+  const std::int64_t deadline = mc.pacer.started ? mc.pacer.deadline : now_ticks();
+  sleep_until(deadline, false);
   // The rhythm counts from the end of the wait: a driver that holds the
   // swap until the screen's next refresh does not push the deadlines back.
-  pacing::frame_shown(mc.pacer, now_ticks());
+  const std::int64_t woke = now_ticks();
+  pacing::frame_shown(mc.pacer, woke);
   if (drawn) SDL_RenderPresent(mc.display.renderer);
-  log_presentation();
+  log_presentation(ticks_to_us(woke - deadline));
+  mc.waits_asked_us = mc.waits_took_us = 0;
   sdl_audio::presented();
   pump_events();  // the keyboard right before the game's next frame
 }
@@ -557,9 +629,13 @@ void speaker_off() {
 
 void wait_ms(int ms) {
   if (ms <= 0) return;
+  Machine& mc = m();
   sdl_audio::waited(ms);
-  const std::int64_t deadline = now_ticks() + us_to_ticks(static_cast<std::int64_t>(ms) * 1000);
+  const std::int64_t start = now_ticks();
+  const std::int64_t deadline = start + us_to_ticks(static_cast<std::int64_t>(ms) * 1000);
   sleep_until(deadline, true);
+  mc.waits_asked_us += static_cast<std::int64_t>(ms) * 1000;
+  mc.waits_took_us += ticks_to_us(now_ticks() - start);
 }
 
 std::uint32_t calendar_seconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }

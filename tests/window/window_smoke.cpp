@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -203,13 +204,33 @@ int main(int argc, char** argv) {
   platform::set_video_mode(0x03);
   check(SDL_WasInit(SDL_INIT_VIDEO) == 0, "mode 3 closes the display");
 
-  // One line per presentation, in microseconds, rising.
+  // One line per presentation, in microseconds: the time, rising; the waits
+  // asked for during the frame, the time they took, and how late the frame
+  // woke after its deadline.
   std::ifstream log(argv[2]);
   std::vector<long long> times;
-  for (long long v; log >> v;) times.push_back(v);
+  std::vector<long long> asked;
+  std::vector<long long> took;
+  for (std::string line; std::getline(log, line);) {
+    std::istringstream fields(line);
+    long long at = 0, a = -1, w = -1, late = -1;
+    fields >> at >> a >> w >> late;
+    check(!fields.fail() && a >= 0 && w >= 0 && late >= 0, "frame log line \"" + line + "\"");
+    times.push_back(at);
+    asked.push_back(a);
+    took.push_back(w);
+  }
   check(static_cast<int>(times.size()) == presentations,
         "frame log has " + std::to_string(times.size()) + " lines for " + std::to_string(presentations));
   for (std::size_t i = 1; i < times.size(); ++i) check(times[i] > times[i - 1], "frame log rises");
+  // The frame after the first 10 held the 20 ms wait, the one after it the 50 ms one.
+  if (times.size() > 13) {
+    check(asked[11] == 20000 && took[11] >= 20000 && took[11] < 25000,
+          "the 20 ms wait is logged: " + std::to_string(asked[11]) + " us asked, " +
+              std::to_string(took[11]) + " us taken");
+    check(asked[12] == 50000 && took[12] >= 50000, "the 50 ms wait is logged");
+    check(asked[13] == 0 && took[13] == 0, "the frame after it waited for nothing");
+  }
   if (times.size() > 10) {
     const long long interval = times[10] - times[9];
     check(interval > 30000 && interval < 60000, "frame log interval " + std::to_string(interval) + " us");
