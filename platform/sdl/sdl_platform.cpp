@@ -337,6 +337,8 @@ bool frame_texture_for(const letterbox::Layout& l) {
     return false;
   }
   SDL_SetTextureScaleMode(d.frame, SDL_ScaleModeLinear);  // only used where the window outgrows it
+  SDL_SetTextureBlendMode(d.frame,
+                          SDL_BLENDMODE_NONE);  // a copy, not a blend of its alpha (every pixel opaque)
   d.scaler = sharp::make_scaler(l);
   return true;
 }
