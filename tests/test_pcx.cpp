@@ -59,8 +59,6 @@ bytes grey_palette() {
   return p;
 }
 
-
-
 // A page of its own with guard bytes on both sides, in a folder of its own.
 class PcxPicture : public testing::Test {
  protected:
@@ -219,8 +217,8 @@ TEST_F(PcxPicture, NegativeLastColumnOrRowIsAnImpossibleHeader) {
     SCOPED_TRACE(testing::Message() << x2 << ", " << y2);
     write_file("neg.pcx", picture(x2, y2, {0x01, 0x02, 0x03}, bytes(768, 0x40)));
     EXPECT_EQ(bad_file_line([] { read_pcx("neg.pcx", 1); }),
-              "neg.pcx: header says the picture's last column is " + std::to_string(x2) + " and its last row " +
-                  std::to_string(y2) + ": it has no pixels\n");
+              "neg.pcx: header says the picture's last column is " + std::to_string(x2) +
+                  " and its last row " + std::to_string(y2) + ": it has no pixels\n");
     EXPECT_EQ(page_bytes(), bytes(kPageBytes, kBefore)) << "nothing is decoded";
   }
 }

@@ -38,8 +38,6 @@ bytes sprite_file(std::int16_t sx, std::int16_t sy, std::int8_t code, const byte
   return f;
 }
 
-
-
 // Each test runs in a folder of its own, which is the current directory
 // (the game finds its files there by name).
 class SpriteFiles : public testing::Test {
