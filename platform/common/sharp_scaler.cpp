@@ -42,6 +42,14 @@ Scaler make_scaler(const letterbox::Layout& layout) {
   s.height = std::max(layout.shown.h, 0);
   s.columns = axis_taps(letterbox::kFrameWidth, layout.factor_x, s.width);
   s.rows = axis_taps(letterbox::kFrameHeight, layout.factor_y, s.height);
+  for (const Tap& t : s.columns) {
+    if (!s.runs.empty() && t.weight == 0 && s.runs.back().tap.weight == 0 &&
+        s.runs.back().tap.index == t.index) {
+      ++s.runs.back().count;
+    } else {
+      s.runs.push_back(Scaler::Run{t, 1});
+    }
+  }
   s.upper.resize(static_cast<std::size_t>(s.width));
   s.lower.resize(static_cast<std::size_t>(s.width));
   return s;
@@ -49,13 +57,15 @@ Scaler make_scaler(const letterbox::Layout& layout) {
 
 namespace {
 
-void scale_row(const std::vector<Tap>& columns, const std::uint8_t* src, const std::uint32_t colours[256],
-               std::uint32_t* out) {
-  const std::size_t n = columns.size();
-  for (std::size_t x = 0; x < n; ++x) {
-    const Tap t = columns[x];
-    const std::uint32_t a = colours[src[t.index]];
-    out[x] = t.weight == 0 ? a : blend(a, colours[src[t.index + 1]], static_cast<std::uint32_t>(t.weight));
+void scale_row(const std::vector<Scaler::Run>& runs, const std::uint8_t* src,
+               const std::uint32_t colours[256], std::uint32_t* out) {
+  for (const Scaler::Run& r : runs) {
+    const std::uint32_t a = colours[src[r.tap.index]];
+    if (r.tap.weight != 0) {
+      *out++ = blend(a, colours[src[r.tap.index + 1]], static_cast<std::uint32_t>(r.tap.weight));
+      continue;
+    }
+    for (int i = 0; i < r.count; ++i) *out++ = a;
   }
 }
 
@@ -67,7 +77,7 @@ const std::uint32_t* scaled_row(Scaler& s, int row, int keep, const std::uint8_t
   if (s.lower_row == row) return s.lower.data();
   const bool use_upper = s.upper_row != keep;
   std::vector<std::uint32_t>& buffer = use_upper ? s.upper : s.lower;
-  scale_row(s.columns, frame + static_cast<std::ptrdiff_t>(row) * letterbox::kFrameWidth, colours,
+  scale_row(s.runs, frame + static_cast<std::ptrdiff_t>(row) * letterbox::kFrameWidth, colours,
             buffer.data());
   (use_upper ? s.upper_row : s.lower_row) = row;
   return buffer.data();

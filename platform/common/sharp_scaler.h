@@ -32,6 +32,13 @@ struct Scaler {
   int height = 0;
   std::vector<Tap> columns;
   std::vector<Tap> rows;
+  // The columns as runs: `count` columns of the same tap (a blended
+  // column is a run of its own).
+  struct Run {
+    Tap tap;
+    int count = 0;
+  };
+  std::vector<Run> runs;
   std::vector<std::uint32_t> upper;  // the frame's rows scaled across, kept
   std::vector<std::uint32_t> lower;  // for the blended rows between them
   int upper_row = -1;
