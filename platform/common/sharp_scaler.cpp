@@ -69,6 +69,22 @@ void scale_row(const std::vector<Scaler::Run>& runs, const std::uint8_t* src,
   }
 }
 
+// Two rows mixed, byte by byte (the same sums as blend(), in a form the
+// compiler turns into vector code).
+void blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int count,
+                std::uint32_t weight) {
+  const auto* pa = reinterpret_cast<const std::uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const std::uint8_t*>(b);
+  auto* po = reinterpret_cast<std::uint8_t*>(out);
+  const auto w = static_cast<std::uint16_t>(weight);
+  const auto keep = static_cast<std::uint16_t>(256 - weight);
+  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(std::uint32_t);
+  for (std::size_t i = 0; i < bytes; ++i) {
+    const auto sum = static_cast<std::uint16_t>(pa[i] * keep + pb[i] * w + 128);
+    po[i] = static_cast<std::uint8_t>(sum >> 8);
+  }
+}
+
 // The frame's row `row` scaled across, in one of the two kept rows; the
 // other kept row is left alone when it holds `keep`.
 const std::uint32_t* scaled_row(Scaler& s, int row, int keep, const std::uint8_t* frame,
@@ -97,8 +113,7 @@ void scale_frame(Scaler& s, const std::uint8_t* frame, const std::uint32_t colou
       std::memcpy(dst, a, bytes);
     } else {
       const std::uint32_t* b = scaled_row(s, t.index + 1, t.index, frame, colours);
-      const auto w = static_cast<std::uint32_t>(t.weight);
-      for (int x = 0; x < s.width; ++x) dst[x] = blend(a[x], b[x], w);
+      blend_rows(a, b, dst, s.width, static_cast<std::uint32_t>(t.weight));
     }
     line += pitch;
   }
