@@ -330,8 +330,13 @@ bool frame_texture_for(const letterbox::Layout& l) {
   Display& d = m().display;
   if (d.frame && d.scaler.width == l.shown.w && d.scaler.height == l.shown.h) return true;
   destroy_textures();
-  d.frame = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, l.shown.w,
-                              l.shown.h);
+  // The colours are 0xFFRRGGBB: the same bytes as the window's XRGB where
+  // it has that format, so that the software renderer copies rows without
+  // converting them.
+  const Uint32 format = SDL_GetWindowPixelFormat(d.window) == SDL_PIXELFORMAT_RGB888
+                            ? SDL_PIXELFORMAT_RGB888
+                            : SDL_PIXELFORMAT_ARGB8888;
+  d.frame = SDL_CreateTexture(d.renderer, format, SDL_TEXTUREACCESS_STREAMING, l.shown.w, l.shown.h);
   if (!d.frame) {
     std::fprintf(stderr, "Skylance: cannot make the frame texture: %s\n", SDL_GetError());
     return false;
