@@ -2,8 +2,11 @@
 // the program's end, through SDL2. The speaker lives in sdl_audio.cpp.
 //
 // Display: a resizable window showing the 320x200 frame at 4:3, letterboxed
-// in black, sharp at every size (see platform/common/letterbox.h). F11 and
-// Alt+Enter switch between the window and the whole screen.
+// in black, sharp at every size (see platform/common/letterbox.h). The
+// processor enlarges the frame to the shown size (platform/common/
+// sharp_scaler.h) and the renderer only copies it; an unchanged frame is not
+// drawn again. F11 and Alt+Enter switch between the window and the whole
+// screen.
 //
 // Keyboard: every key event of the window becomes the bytes a PC keyboard
 // sends (scan code set 1), handed to the installed handler one at a time.
