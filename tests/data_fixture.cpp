@@ -154,6 +154,19 @@ std::string write_data_folder() {
 
 void remove_folder(const std::string& path) { std::filesystem::remove_all(path); }
 
+scratch_folder::scratch_folder() : previous_(std::filesystem::current_path().string()) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "skylance-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  std::filesystem::current_path(path_);
+}
+
+scratch_folder::~scratch_folder() {
+  std::filesystem::current_path(previous_);
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
 in_folder::in_folder(const std::string& dir) : previous_(std::filesystem::current_path().string()) {
   std::filesystem::current_path(dir);
 }

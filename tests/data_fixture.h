@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,22 @@ void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
 // Runs f, which must end the program because of a bad data file (status 1,
 // its one line on the standard error), and returns the line it printed.
 std::string bad_file_line(const std::function<void()>& f);
+
+// A fresh folder below the system's temporary folder, made the current
+// directory for as long as the object lives; then the previous directory
+// is current again and the folder is removed.
+class scratch_folder {
+ public:
+  scratch_folder();
+  ~scratch_folder();
+  scratch_folder(const scratch_folder&) = delete;
+  scratch_folder& operator=(const scratch_folder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string previous_;
+  std::string path_;
+};
 
 // Runs the code in `dir` as the current directory, then returns.
 class in_folder {

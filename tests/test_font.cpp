@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,23 +135,17 @@ class FontFile : public Font {
  protected:
   void SetUp() override {
     Font::SetUp();
-    old_dir_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           (std::string("skylance_font_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
+    scratch_ = std::make_unique<fixture::scratch_folder>();
   }
   void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
+    scratch_.reset();
     Font::TearDown();
   }
   static void write(const char* name, const bytes& b) {
     std::ofstream out(name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   }
-  fs::path old_dir_, dir_;
+  std::unique_ptr<fixture::scratch_folder> scratch_;
 };
 
 TEST_F(FontFile, ReadsTheFirst352BytesIntoTheGlyphTable) {

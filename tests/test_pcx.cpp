@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,12 +64,7 @@ bytes grey_palette() {
 class PcxPicture : public testing::Test {
  protected:
   void SetUp() override {
-    old_dir_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           (std::string("skylance_pcx_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
+    scratch_ = std::make_unique<fixture::scratch_folder>();
     memory_.assign(kGuardBytes + kPageBytes + kGuardBytes, kGuard);
     std::memset(memory_.data() + kGuardBytes, kBefore, kPageBytes);
     saved_page_ = page[1];
@@ -76,8 +72,7 @@ class PcxPicture : public testing::Test {
   }
   void TearDown() override {
     page[1] = saved_page_;
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
+    scratch_.reset();
   }
   bytes page_bytes() const { return bytes(page[1], page[1] + kPageBytes); }
   bool guards_intact() const {
@@ -86,7 +81,7 @@ class PcxPicture : public testing::Test {
     }
     return true;
   }
-  fs::path old_dir_, dir_;
+  std::unique_ptr<fixture::scratch_folder> scratch_;
   bytes memory_;
   std::uint8_t* saved_page_ = nullptr;
 };

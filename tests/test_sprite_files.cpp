@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,23 +44,16 @@ bytes sprite_file(std::int16_t sx, std::int16_t sy, std::int8_t code, const byte
 class SpriteFiles : public testing::Test {
  protected:
   void SetUp() override {
-    old_dir_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("skylance_sprites_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
+    scratch_ = std::make_unique<fixture::scratch_folder>();
     release_patterns();
     std::memcpy(saved_font_, EF, sizeof EF);
   }
   void TearDown() override {
     release_patterns();
     std::memcpy(EF, saved_font_, sizeof EF);
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
+    scratch_.reset();
   }
-  fs::path old_dir_, dir_;
+  std::unique_ptr<fixture::scratch_folder> scratch_;
   std::uint8_t saved_font_[44][8];
 };
 
