@@ -6,10 +6,6 @@
 
 namespace skylance {
 
-namespace {
-std::int16_t i16(int v) { return static_cast<std::int16_t>(v); }
-}  // namespace
-
 void make_king() {
   NODE* king = new_node();
   if (king == nullptr) return;
@@ -49,13 +45,13 @@ void make_king_bullet(NODE* node) {
     shot->xspeed = -18;
     shot->yspeed = 0;
     shot->c = 33;
-    for (int f = 100; f <= 1000; f += 100) make_sound(i16(f), 5);
+    rising_run(100, 1000, 100);
   } else {
     shot->y = i16(node->y - 5);
     shot->xspeed = -12;
     shot->yspeed = i16(random(3) - 1);
     shot->c = 32;
-    for (int f = 150; f <= 350; f += 100) make_sound(i16(f), 5);
+    rising_run(150, 350, 100);
   }
   shot->x = node->x;
   shot->live = 1;

@@ -7,8 +7,6 @@
 namespace skylance {
 
 namespace {
-std::int16_t i16(int v) { return static_cast<std::int16_t>(v); }
-
 bool turns_back(std::int16_t kind) { return kind == 1 || kind == 3 || kind == 7 || kind == 8 || kind == 9; }
 
 // Off the screen: past the left edge, beyond x = 320, below the bottom, or
@@ -100,7 +98,7 @@ void make_enemy_bullet(NODE* node) {
     case 6:
       shot->c = 13;
       shot->xspeed = -6;
-      for (int f = 100; f <= 300; f += 50) make_sound(i16(f), 5);
+      rising_run(100, 300, 50);
       break;
     case 8:
       shot->c = 14;
@@ -111,7 +109,7 @@ void make_enemy_bullet(NODE* node) {
     case 9:
       shot->c = 15;
       shot->xspeed = -10;
-      for (int f = 300; f <= 600; f += 100) make_sound(i16(f), 5);
+      rising_run(300, 600, 100);
       break;
     default:  // kinds 1, 3 and 7
       shot->c = 11;

@@ -15,8 +15,6 @@ namespace skylance {
 
 namespace {
 
-std::int16_t i16(int v) { return static_cast<std::int16_t>(v); }
-
 // Draws sprite num whole at (a, b) of the work page.
 void put_whole(std::int16_t num, int a, int b) {
   put_sprite(num, 0, 0, i16(head[num].sx - 1), i16(head[num].sy - 1), pattern[num], i16(a), i16(b), page[1]);

@@ -26,6 +26,10 @@ struct dnode {
   ACTIONp action;        // the behaviour, run once per frame
 };
 
+// The game's arithmetic is 16-bit signed: a sum or product formed in int
+// is brought back to 16 bits, wrapping as it would there.
+inline std::int16_t i16(int v) { return static_cast<std::int16_t>(v); }
+
 // A field that no creating function has set holds this value (the player's
 // shots leave `chong` alone); nothing in the game reads such a field.
 constexpr std::int16_t kUnsetField = INT16_MIN;

@@ -8,15 +8,6 @@
 
 namespace skylance {
 
-namespace {
-std::int16_t i16(int v) { return static_cast<std::int16_t>(v); }
-
-// A rising run of 5 ms tones from `from` to `to` Hz.
-void rising_run(int from, int to, int step) {
-  for (int f = from; f <= to; f += step) make_sound(i16(f), 5);
-}
-}  // namespace
-
 void make_play() {
   play = new_node();
   if (play == nullptr) out_of_memory();

@@ -22,6 +22,10 @@ void make_sound(std::int16_t a, std::int16_t b) {
   platform::speaker_off();
 }
 
+void rising_run(int from, int to, int step) {
+  for (int f = from; f <= to; f += step) make_sound(static_cast<std::int16_t>(f), 5);
+}
+
 std::int16_t draw15() {
   seed_state = seed_state * 1103515245u + 12345u;
   return static_cast<std::int16_t>((seed_state >> 16) & 0x7FFF);

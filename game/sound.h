@@ -9,6 +9,10 @@ namespace skylance {
 // when the sound is off.
 void make_sound(std::int16_t a, std::int16_t b);
 
+// A rising run: 5 ms tones from `from` to `to` Hz in steps of `step`, one
+// right after the other.
+void rising_run(int from, int to, int step);
+
 // A whole number from 0 to num - 1.
 std::int16_t random(std::int16_t num);
 

@@ -27,8 +27,8 @@ void page_off() {
   for (std::uint8_t*& t : temp) {
     std::free(t);
   }
-  // The references are left as they are in the original design; clearing
-  // them here keeps a release at the very end from freeing them twice.
+  // Cleared, so that the clean-up at the end of the program (which also
+  // comes here) can never release them twice.
   page[1] = page[2] = nullptr;
   temp[0] = temp[1] = temp[2] = nullptr;
 }
