@@ -99,11 +99,10 @@ const char* action_name(ACTIONp action) {
     const char* name;
   };
   static const named names[] = {
-      {play_run, "play_run"},       {kill_play, "kill_play"},
-      {play_bullet_run, "play_bullet_run"}, {enemy_run, "enemy_run"},
-      {kill_enemy, "kill_enemy"},   {enemy_bullet_run, "enemy_bullet_run"},
-      {cap_run, "cap_run"},         {king_run, "king_run"},
-      {kill_king, "kill_king"},     {kill_object, "kill_object"},
+      {play_run, "play_run"},       {kill_play, "kill_play"},   {play_bullet_run, "play_bullet_run"},
+      {enemy_run, "enemy_run"},     {kill_enemy, "kill_enemy"}, {enemy_bullet_run, "enemy_bullet_run"},
+      {cap_run, "cap_run"},         {king_run, "king_run"},     {kill_king, "kill_king"},
+      {kill_object, "kill_object"},
   };
   for (const named& n : names) {
     if (n.action == action) return n.name;

@@ -20,8 +20,8 @@ NODE* new_node() {
   if (fail_from > 0 && allocations >= fail_from) return nullptr;
   NODE* objp = static_cast<NODE*>(std::malloc(sizeof(NODE)));
   if (objp == nullptr) return nullptr;
-  *objp = NODE{nullptr, nullptr, kUnsetField, kUnsetField, kUnsetField, kUnsetField,
-               kUnsetField, kUnsetField, kUnsetField, nullptr};
+  *objp = NODE{nullptr,     nullptr,     kUnsetField, kUnsetField, kUnsetField,
+               kUnsetField, kUnsetField, kUnsetField, kUnsetField, nullptr};
   if (watch.allocated) watch.allocated(objp);
   return objp;
 }

@@ -16,14 +16,14 @@ using ACTION = void(NODE*);
 using ACTIONp = ACTION*;
 
 struct dnode {
-  dnode* next;           // null for the last object
-  dnode* prev;           // the head refers to itself
-  std::int16_t x, y;     // top-left corner in screen pixels
+  dnode* next;        // null for the last object
+  dnode* prev;        // the head refers to itself
+  std::int16_t x, y;  // top-left corner in screen pixels
   std::int16_t xspeed, yspeed;
-  std::int16_t live;     // hit points; the craft's energy
-  std::int16_t chong;    // the craft's weapon level, 1 to 4
-  std::int16_t c;        // current sprite number
-  ACTIONp action;        // the behaviour, run once per frame
+  std::int16_t live;   // hit points; the craft's energy
+  std::int16_t chong;  // the craft's weapon level, 1 to 4
+  std::int16_t c;      // current sprite number
+  ACTIONp action;      // the behaviour, run once per frame
 };
 
 // The game's arithmetic is 16-bit signed: a sum or product formed in int

@@ -82,8 +82,8 @@ void apply_sprite(NODE* objp) {
   if (objp->y + last_row > 199) last_row = 199 - objp->y;
   if (sx > left_cut && last_column > 0 && sy > top_cut && last_row > 0) {
     put_sprite(c, static_cast<std::int16_t>(left_cut), static_cast<std::int16_t>(top_cut),
-               static_cast<std::int16_t>(last_column), static_cast<std::int16_t>(last_row), pattern[c], objp->x,
-               objp->y, page[1]);
+               static_cast<std::int16_t>(last_column), static_cast<std::int16_t>(last_row), pattern[c],
+               objp->x, objp->y, page[1]);
   }
 }
 

@@ -1,13 +1,12 @@
 #include "data_fixture.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
-
-#include <gtest/gtest.h>
 
 #include "assets/sprite_files.h"
 #include "game/program_end.h"
@@ -84,7 +83,8 @@ std::vector<std::uint8_t> sprite_file(int num, bool packed) {
 std::vector<std::uint8_t> font_file() {
   std::vector<std::uint8_t> out(352, 0);
   for (int g = 0; g < 40; ++g) {
-    for (int r = 0; r < 7; ++r) out[static_cast<std::size_t>(g * 8 + r)] = static_cast<std::uint8_t>(0x7E ^ (g & r));
+    for (int r = 0; r < 7; ++r)
+      out[static_cast<std::size_t>(g * 8 + r)] = static_cast<std::uint8_t>(0x7E ^ (g & r));
   }
   return out;
 }

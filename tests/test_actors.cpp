@@ -48,7 +48,8 @@ class Actors : public ::testing::Test {
     std::memset(scan, 0, sizeof scan);
     std::memset(asci, 0, sizeof asci);
     page_on();
-    for (int i = 0; i < 3; ++i) temp[i] = static_cast<std::uint8_t*>(std::malloc(320u * static_cast<unsigned>(head[23 + i].sy)));
+    for (int i = 0; i < 3; ++i)
+      temp[i] = static_cast<std::uint8_t*>(std::malloc(320u * static_cast<unsigned>(head[23 + i].sy)));
     make_play();
     cues.clear();
     set_sound_watch(record_cue);
@@ -83,7 +84,7 @@ class Actors : public ::testing::Test {
   }
   // The frame's walk over the list.
   static void walk() {
-    for (NODE* n = head_node, *saved = nullptr; n != nullptr; n = saved) {
+    for (NODE *n = head_node, *saved = nullptr; n != nullptr; n = saved) {
       saved = n->next;
       n->action(n);
     }
@@ -427,7 +428,7 @@ TEST_F(Actors, BossPathLimitsAndShots) {
     min_y = std::min<int>(min_y, king->y);
     max_y = std::max<int>(max_y, king->y);
     EXPECT_EQ(king->y % 2, 0);
-    if (king->y < 0) king->y = 0;  // what the drawing does
+    if (king->y < 0) king->y = 0;                             // what the drawing does
     for (NODE* n = head_node; n != nullptr; n = next_node) {  // drop its shots as they appear
       next_node = n->next;
       if (n != king) {
@@ -453,7 +454,8 @@ TEST_F(Actors, BossDestructionScoresLeavesACapsuleAndEnds) {
   EXPECT_EQ(king->c, 31);
   score = 0;
   cues.clear();
-  for (NODE* n = head_node; n != nullptr; n = next_node) {  // shots fired on its last turn are not wanted here
+  for (NODE* n = head_node; n != nullptr;
+       n = next_node) {  // shots fired on its last turn are not wanted here
     next_node = n->next;
     if (n != king) kill_object(n);
   }

@@ -91,7 +91,9 @@ bool applies(const data_file& f, damage d) {
 }
 
 // A picture cut inside its pixel data loads by the picture's own rule.
-bool still_loads(const data_file& f, damage d) { return f.kind == file_kind::picture && d == damage::cut_in_pixels; }
+bool still_loads(const data_file& f, damage d) {
+  return f.kind == file_kind::picture && d == damage::cut_in_pixels;
+}
 
 // The damaged bytes of a file; `remove` when the file is to be removed.
 void damage_bytes(const data_file& f, damage d, std::vector<std::uint8_t>& bytes, bool& remove) {

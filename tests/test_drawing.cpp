@@ -156,7 +156,8 @@ TEST_F(Drawing, StripsRotateWithoutLossAndComeBack) {
   std::vector<std::vector<std::uint8_t>> original(3);
   for (int i = 0; i < 3; ++i) {
     load_test_sprite(23 + i, 320, heights[i]);
-    for (int p = 0; p < 320 * heights[i]; ++p) pattern[23 + i][p] = static_cast<std::uint8_t>((p * 31 + p / 320) % 256);
+    for (int p = 0; p < 320 * heights[i]; ++p)
+      pattern[23 + i][p] = static_cast<std::uint8_t>((p * 31 + p / 320) % 256);
     original[i].assign(pattern[23 + i], pattern[23 + i] + 320 * heights[i]);
     temp[i] = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(320 * heights[i])));
   }

@@ -32,7 +32,6 @@ struct run_result {
   int mode_after = 0;
 };
 
-
 class Flow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { data_ = new std::string(fixture::write_data_folder()); }
@@ -115,8 +114,9 @@ TEST_F(Flow, EnterDuringLoadingSkipsTheFirstTitle) {
 }
 
 TEST_F(Flow, EnterOnGameOverStartsAnotherGameWithoutTitle) {
-  const run_result r =
-      run(join({tap(1, key::enter), tap(3, key::escape), tap(5, key::enter), tap(7, key::escape), tap(9, key::n)}), 100);
+  const run_result r = run(join({tap(1, key::enter), tap(3, key::escape), tap(5, key::enter),
+                                 tap(7, key::escape), tap(9, key::n)}),
+                           100);
   EXPECT_EQ(screens(r), (std::vector<screen_kind>{T, P, P, G, G, P, P, G, G}));
   EXPECT_EQ(r.frames[5].game, 2);
   EXPECT_EQ(r.frames[4].game, 1);
@@ -173,7 +173,8 @@ TEST_F(Flow, PlayerRecordFailingEndsWithOutOfMemory) {
 TEST_F(Flow, SecondGameStartsAfresh) {
   // Play a few frames, then another game: score, lives, shots, boss and the
   // list start anew; the sound setting carries over.
-  const run_result r = run(join({tap(1, key::enter), tap(2, key::s), tap(4, key::escape), tap(5, key::enter)}), 7);
+  const run_result r =
+      run(join({tap(1, key::enter), tap(2, key::s), tap(4, key::escape), tap(5, key::enter)}), 7);
   ASSERT_EQ(r.frames.size(), 7u);
   EXPECT_EQ(r.frames[5].game, 2);
   EXPECT_EQ(r.frames[5].sound, 0);

@@ -51,7 +51,8 @@ TEST(Golden, RecordedRunsReplayExactly) {
 #ifndef SKYLANCE_RUN_EXE
   GTEST_SKIP() << "skylance-run is not built in this tree";
 #else
-  if (!fs::exists(fs::path(SKYLANCE_DATA_DIR) / "mugi.pcx")) GTEST_SKIP() << "the game's data files are not built";
+  if (!fs::exists(fs::path(SKYLANCE_DATA_DIR) / "mugi.pcx"))
+    GTEST_SKIP() << "the game's data files are not built";
   const bool update = std::getenv("SKYLANCE_UPDATE_GOLDEN") != nullptr;
   char pattern[] = "/tmp/skylance-golden-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -60,8 +61,8 @@ TEST(Golden, RecordedRunsReplayExactly) {
     SCOPED_TRACE(run.name);
     const fs::path trace = dir / (std::string(run.name) + ".jsonl");
     const std::string cmd = std::string(SKYLANCE_RUN_EXE) + " --data " + SKYLANCE_DATA_DIR + " --keys " +
-                            SKYLANCE_SOURCE_DIR + "/tools/skylance-run/examples/" + run.keys + " " + run.options +
-                            " --trace " + trace.string();
+                            SKYLANCE_SOURCE_DIR + "/tools/skylance-run/examples/" + run.keys + " " +
+                            run.options + " --trace " + trace.string();
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::ostringstream digest;
     const std::vector<std::string> lines = lines_of(trace);
@@ -70,7 +71,8 @@ TEST(Golden, RecordedRunsReplayExactly) {
       std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a64(line)));
       digest << hex << "\n";
     }
-    const fs::path stored = fs::path(SKYLANCE_SOURCE_DIR) / "tests/golden" / (std::string(run.name) + ".digest");
+    const fs::path stored =
+        fs::path(SKYLANCE_SOURCE_DIR) / "tests/golden" / (std::string(run.name) + ".digest");
     if (update) {
       std::ofstream(stored) << digest.str();
       continue;
@@ -81,7 +83,8 @@ TEST(Golden, RecordedRunsReplayExactly) {
     std::size_t n = 0;
     for (std::string line; std::getline(got, line); ++n) {
       ASSERT_LT(n, expected.size()) << "more presentations than recorded";
-      ASSERT_EQ(line, expected[n]) << "presentation " << n << " differs; its trace line now reads:\n" << lines[n];
+      ASSERT_EQ(line, expected[n]) << "presentation " << n << " differs; its trace line now reads:\n"
+                                   << lines[n];
     }
     EXPECT_EQ(n, expected.size()) << "fewer presentations than recorded";
   }

@@ -98,7 +98,7 @@ TEST_F(ObjectList, SafeWalkSurvivesTheCurrentObjectReleasingItself) {
   c->action = remember_and_leave;
   b->action = remember;
   visited.clear();
-  for (NODE* n = head_node, *saved = nullptr; n != nullptr; n = saved) {
+  for (NODE *n = head_node, *saved = nullptr; n != nullptr; n = saved) {
     saved = n->next;
     n->action(n);
   }
@@ -128,9 +128,9 @@ TEST(Collision, TouchingBoxesDoNotCollideOverlappingOnesDo) {
     int expected;
   };
   const Case cases[] = {
-      {0, 0, 45, 8, 0, 45, 0},   {0, 0, 45, 7, 0, 45, 1},   {0, 0, 45, 0, 8, 45, 0},
-      {0, 0, 45, 0, 7, 45, 1},   {0, 0, 45, -8, 0, 45, 0},  {0, 0, 45, -7, -7, 45, 1},
-      {10, 10, 45, 12, 0, 46, 1}, {10, 10, 45, 12, -10, 46, 0}, {10, 10, 45, 17, 12, 46, 1},
+      {0, 0, 45, 8, 0, 45, 0},     {0, 0, 45, 7, 0, 45, 1},      {0, 0, 45, 0, 8, 45, 0},
+      {0, 0, 45, 0, 7, 45, 1},     {0, 0, 45, -8, 0, 45, 0},     {0, 0, 45, -7, -7, 45, 1},
+      {10, 10, 45, 12, 0, 46, 1},  {10, 10, 45, 12, -10, 46, 0}, {10, 10, 45, 17, 12, 46, 1},
       {10, 10, 45, 18, 12, 46, 0},
   };
   for (const Case& tc : cases) {

@@ -36,7 +36,7 @@ struct snapshot {
   bool has_player;
   NODE player;
   std::vector<std::pair<const NODE*, NODE>> objects;  // record and its fields, in list order
-  std::vector<std::uint8_t> score_area;             // rows 8..15, columns 240..319 of the screen
+  std::vector<std::uint8_t> score_area;               // rows 8..15, columns 240..319 of the screen
 };
 
 cue_list pending_tones;
@@ -54,13 +54,23 @@ std::vector<snapshot> run_game(std::vector<KeyEvent> keys, std::int64_t frames, 
   platform::headless::set_key_events(std::move(keys));
   platform::headless::set_frame_limit(frames);
   platform::headless::set_present_hook([&](const platform::headless::Presentation& p) {
-    snapshot s{shown_screen, game_number, score, bonus, sw_king, nbullets, pending_tones,
-               shown_screen == screen_kind::playing && play != nullptr, {}, {}, {}};
+    snapshot s{shown_screen,
+               game_number,
+               score,
+               bonus,
+               sw_king,
+               nbullets,
+               pending_tones,
+               shown_screen == screen_kind::playing && play != nullptr,
+               {},
+               {},
+               {}};
     pending_tones.clear();
     std::memcpy(sizes, head, sizeof sizes);
     if (s.has_player) s.player = *play;
     for (NODE* n = head_node; n != nullptr; n = n->next) s.objects.emplace_back(n, *n);
-    for (int y = 8; y < 16; ++y) s.score_area.insert(s.score_area.end(), p.screen + y * 320 + 240, p.screen + y * 320 + 320);
+    for (int y = 8; y < 16; ++y)
+      s.score_area.insert(s.score_area.end(), p.screen + y * 320 + 240, p.screen + y * 320 + 320);
     shots.push_back(std::move(s));
     if (arrange) arrange(shots.size() - 1);
   });
@@ -139,7 +149,8 @@ TEST_F(Scenario, TheRoadOfOneShotFromSpaceToTheScore) {
                                   [&](const auto& o) { return o.first == target; });
   ASSERT_NE(found, fired.objects.end());
   EXPECT_EQ(found->second.live, 1);
-  for (const auto& o : fired.objects) EXPECT_NE(o.second.action, play_bullet_run) << "the shot released itself";
+  for (const auto& o : fired.objects)
+    EXPECT_NE(o.second.action, play_bullet_run) << "the shot released itself";
   // The heads-up display shows the score at the start of a frame: the new
   // score appears one frame later.
   EXPECT_EQ(shots[2].score_area, shots[3].score_area);
@@ -215,15 +226,18 @@ TEST_F(Scenario, EnemiesLiveTheirWholeLife) {
   for (std::size_t n = 1; n < shots.size(); ++n) {
     for (const auto& [record, fields] : shots[n].objects) {
       if (fields.action != enemy_bullet_run || fields.c < 11 || fields.c > 15) continue;
-      const bool new_here = std::none_of(shots[n - 1].objects.begin(), shots[n - 1].objects.end(),
-                                         [&](const auto& o) { return o.first == record && o.second.c == fields.c; });
+      const bool new_here =
+          std::none_of(shots[n - 1].objects.begin(), shots[n - 1].objects.end(),
+                       [&](const auto& o) { return o.first == record && o.second.c == fields.c; });
       if (!new_here) continue;
-      const bool from_band = std::any_of(shots[n].objects.begin(), shots[n].objects.end(), [&](const auto& o) {
-        return o.second.action != enemy_bullet_run && o.second.c >= 1 && o.second.c <= 9 && o.second.x > 200 &&
-               o.second.x < 220 && fields.x == o.second.x + sizes[o.second.c].sx / 2 - 10;
-      });
-      EXPECT_TRUE(from_band) << "presentation " << n << " shot at " << fields.x << "," << fields.y << " c " << fields.c;
-
+      const bool from_band =
+          std::any_of(shots[n].objects.begin(), shots[n].objects.end(), [&](const auto& o) {
+            return o.second.action != enemy_bullet_run && o.second.c >= 1 && o.second.c <= 9 &&
+                   o.second.x > 200 && o.second.x < 220 &&
+                   fields.x == o.second.x + sizes[o.second.c].sx / 2 - 10;
+          });
+      EXPECT_TRUE(from_band) << "presentation " << n << " shot at " << fields.x << "," << fields.y << " c "
+                             << fields.c;
     }
   }
 }
@@ -289,9 +303,11 @@ TEST_F(Scenario, BossFightDestructionAndItsCapsule) {
   // Its capsule stands where the wreck was, 20 pixels higher (drawn from
   // row 0 if that is above the screen).
   const NODE* w = king_in(f + 1);
-  const bool capsule = std::any_of(shots[f + 1].objects.begin(), shots[f + 1].objects.end(), [&](const auto& o) {
-    return (o.second.c == 26 || o.second.c == 27) && o.second.x == w->x && o.second.y == std::max(0, w->y - 20);
-  });
+  const bool capsule =
+      std::any_of(shots[f + 1].objects.begin(), shots[f + 1].objects.end(), [&](const auto& o) {
+        return (o.second.c == 26 || o.second.c == 27) && o.second.x == w->x &&
+               o.second.y == std::max(0, w->y - 20);
+      });
   EXPECT_TRUE(capsule);
 }
 
@@ -303,14 +319,16 @@ TEST_F(Scenario, CapsulesDuringABossFightAreNeverSeen) {
   keys.push_back({1, key::left});
   int picked_unseen = 0;
   const auto shots = run_game(keys, 20000, 13, [&](std::size_t n) {
-    if (n == 1) sw_king = 1;  // as after a boss whose record could not be made: fewer enemies, hidden capsules
+    if (n == 1)
+      sw_king = 1;  // as after a boss whose record could not be made: fewer enemies, hidden capsules
     if (play != nullptr) play->live = 8;
   });
   for (std::size_t n = 1; n < shots.size(); ++n) {
     for (const auto& o : shots[n].objects) EXPECT_FALSE(o.second.c == 26 || o.second.c == 27) << n;
     const cue_list& t = shots[n].tones;
-    if (shots[n].score >= shots[n - 1].score + 100 && std::count(t.begin(), t.end(), std::pair<int, int>{300, 10}) > 0 &&
-        shots[n].player.x == 0 && shots[n].player.y == 100)
+    if (shots[n].score >= shots[n - 1].score + 100 &&
+        std::count(t.begin(), t.end(), std::pair<int, int>{300, 10}) > 0 && shots[n].player.x == 0 &&
+        shots[n].player.y == 100)
       ++picked_unseen;
   }
   EXPECT_GT(picked_unseen, 0);

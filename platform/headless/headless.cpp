@@ -129,7 +129,8 @@ namespace headless {
 void reset() { m() = Machine{}; }
 
 void set_key_events(std::vector<KeyEvent> events) {
-  std::stable_sort(events.begin(), events.end(), [](const KeyEvent& a, const KeyEvent& b) { return a.at < b.at; });
+  std::stable_sort(events.begin(), events.end(),
+                   [](const KeyEvent& a, const KeyEvent& b) { return a.at < b.at; });
   m().events = std::move(events);
   m().next_event = 0;
 }

@@ -65,9 +65,9 @@ void request_quit();
 std::int64_t clock_us();
 std::uint64_t presentations_made();
 const std::vector<ToneEvent>& tone_log();
-int video_mode();                     // 0 before any set_video_mode
+int video_mode();                            // 0 before any set_video_mode
 bool platform_keyboard_handler_installed();  // true when the game's handler is not in place
-const std::uint8_t* current_palette();  // 768 bytes
-int fatal_messages_shown();  // how often show_fatal_message was called
+const std::uint8_t* current_palette();       // 768 bytes
+int fatal_messages_shown();                  // how often show_fatal_message was called
 
 }  // namespace platform::headless

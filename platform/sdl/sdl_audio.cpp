@@ -177,8 +177,7 @@ bool open() {
   // rate); SDL converts format and channels, and keeps the buffer size that
   // was asked for. (Letting the device change the buffer size made SDL's
   // dummy driver hand the callback a longer length than its buffer.)
-  s.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got,
-                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  s.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (s.device == 0) {
     std::fprintf(stderr, "skylance: no sound: %s\n", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

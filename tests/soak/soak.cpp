@@ -261,8 +261,8 @@ int main(int argc, char** argv) {
               made, games, seconds, seconds > 0 ? static_cast<double>(made) / seconds : 0.0);
   std::printf("  seed %" PRIu64 ", monkey %" PRIu64 "; at most %zu objects listed at once\n", seed,
               monkey_seed.value_or(seed), most_listed);
-  std::printf("  every other game from %u points: %zu bosses came, %zu destroyed\n", kLateGameScore, bosses_seen,
-              bosses_destroyed);
+  std::printf("  every other game from %u points: %zu bosses came, %zu destroyed\n", kLateGameScore,
+              bosses_seen, bosses_destroyed);
   std::printf("  heap (%s, without the machine's tone log of %zu events):\n", heap_meter(),
               headless::tone_log().size());
   std::printf("    before the run           %zu bytes\n", heap_before);

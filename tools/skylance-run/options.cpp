@@ -99,9 +99,9 @@ bool parse_options(int argc, const char* const* argv, options& out, std::string&
       continue;
     }
 
-    static constexpr const char* kWithValue[] = {"--data", "--seed",    "--keys",       "--frames", "--trace",
-                                                 "--dump", "--dump-at", "--fail-alloc", "--monkey",
-                                                 "--start-score"};
+    static constexpr const char* kWithValue[] = {"--data",   "--seed",       "--keys",    "--frames",
+                                                 "--trace",  "--dump",       "--dump-at", "--fail-alloc",
+                                                 "--monkey", "--start-score"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), arg) == std::end(kWithValue)) {
       error = "unknown option '" + std::string(argv[i]) + "'";
       return false;

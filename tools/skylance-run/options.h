@@ -17,8 +17,8 @@ struct options {
   std::string dump_dir;                // empty: no dumps
   std::vector<std::uint64_t> dump_at;  // sorted, no repeats
   bool dump_all = false;
-  std::optional<long> fail_alloc;       // the first record allocation that fails
-  std::optional<std::uint64_t> monkey;  // seed of the random key presser
+  std::optional<long> fail_alloc;            // the first record allocation that fails
+  std::optional<std::uint64_t> monkey;       // seed of the random key presser
   std::optional<std::uint32_t> start_score;  // the score after each game's first frame
   bool check = false;
   bool help = false;
