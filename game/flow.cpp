@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "assets/sprite_files.h"
+#include "base/program_end.h"
 #include "game/actors.h"
-#include "game/program_end.h"
 #include "game/sound.h"
 #include "game/state.h"
 #include "graphics/font.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "assets/sprite_files.h"
+#include "base/int16.h"
 #include "game/actors.h"
 #include "game/sound.h"
 #include "game/state.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/program_end.h"
+#include "base/program_end.h"
 #include "graphics/pages.h"
 
 namespace skylance {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/program_end.h"
+#include "base/program_end.h"
 #include "graphics/strips.h"
 #include "platform/platform.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/program_end.h"
 #include "data_fixture.h"
-#include "game/program_end.h"
 #include "graphics/font.h"
 #include "graphics/pages.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/program_end.h"
 #include "data_fixture.h"
-#include "game/program_end.h"
 #include "graphics/pages.h"
 #include "graphics/pcx.h"
 #include "platform/headless/headless.h"

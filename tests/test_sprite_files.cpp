@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "assets/sprite_files.h"
+#include "base/program_end.h"
 #include "data_fixture.h"
-#include "game/program_end.h"
 #include "graphics/font.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "assets/sprite_files.h"
+#include "base/program_end.h"
 #include "data_fixture.h"
 #include "game/actors.h"
-#include "game/program_end.h"
 #include "game/sound.h"
 #include "game/state.h"
 #include "graphics/pages.h"
