@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/data_file.h"
 #include "base/program_end.h"
 #include "graphics/font.h"
 
@@ -156,8 +157,7 @@ unpack_result unpack_pixels(const std::uint8_t* in, std::int32_t n, std::uint8_t
 
 void set_pattern(std::int16_t num, const char* name, std::int16_t size) {
   if (num < 0 || num >= 50) bad_data_file(name, "there is no sprite number " + std::to_string(num));
-  std::FILE* f = std::fopen(name, "rb");
-  if (f == nullptr) bad_data_file(name, open_problem(errno));
+  std::FILE* f = open_data_file(name);
   loaded_sprite s;
   read_sprite(f, num, size, s);
   std::fclose(f);

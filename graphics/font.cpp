@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/data_file.h"
 #include "base/program_end.h"
 #include "graphics/pages.h"
 
@@ -32,11 +33,7 @@ int glyph_of(signed char s) {
 }  // namespace
 
 void read_font(const char* name) {
-  std::FILE* f = std::fopen(name, "rb");
-  if (f == nullptr) {
-    bad_data_file(name, errno == ENOENT ? std::string("file is missing")
-                                        : std::string("cannot be read: ") + std::strerror(errno));
-  }
+  std::FILE* f = open_data_file(name);
   std::uint8_t raw[kFontBytes];
   const std::size_t got = std::fread(raw, 1, sizeof raw, f);
   const bool broken = std::ferror(f) != 0;

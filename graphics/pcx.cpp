@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/data_file.h"
 #include "base/program_end.h"
 #include "graphics/pages.h"
 #include "platform/platform.h"
@@ -30,11 +31,7 @@ std::int16_t le16(const std::uint8_t* b) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
 }
 
-std::FILE* open_picture(const char* name) {
-  std::FILE* f = std::fopen(name, "rb");
-  if (f == nullptr) bad_data_file(name, open_problem(errno));
-  return f;
-}
+std::FILE* open_picture(const char* name) { return open_data_file(name); }
 
 [[noreturn]] void fail(std::FILE* f, const char* name, const std::string& problem) {
   std::fclose(f);

@@ -232,7 +232,7 @@ TEST_F(PcxPicture, BadFilesEndTheProgramWithOneLine) {
   };
   const row rows[] = {
       {"mugi.pcx", false, "mugi.pcx: file is missing\n"},
-      {"folder.pcx", false, "folder.pcx: cannot be read: Is a directory\n"},
+      {"folder.pcx", false, "folder.pcx: not a regular file\n"},
       {"empty.pcx", false,
        "empty.pcx: file holds 0 bytes, shorter than the 128-byte header and the 768-byte palette\n"},
       {"short.pcx", false,
