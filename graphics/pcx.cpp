@@ -19,11 +19,13 @@ namespace {
 constexpr long kHeaderBytes = 128;
 constexpr long kPaletteBytes = 768;
 
-// Checks that the file can hold a header and a palette, then reads the last
-// 768 bytes into the palette, shifted from 8-bit to the display's 6-bit
-// colour, and sets it.
+// Checks that the file can hold a palette, then reads its last 768 bytes
+// into the palette, shifted from 8-bit to the display's 6-bit colour, and
+// sets it. A file of 768 bytes or more has its palette and a whole header;
+// the two may overlap, and the pixel data may be cut short: what is missing
+// there reads as colour 255.
 void load_palette(data_file& file) {
-  if (file.bytes < kHeaderBytes + kPaletteBytes) {
+  if (file.bytes < kPaletteBytes) {
     file.fail("file holds " + std::to_string(file.bytes) +
               " bytes, shorter than the 128-byte header and the 768-byte palette");
   }
@@ -75,15 +77,10 @@ void read_pcx(const char* name, std::int16_t num) {
   std::memcpy(&pcx_head, raw, sizeof raw);
   pcx_head.x2 = le16(raw + 8);
   pcx_head.y2 = le16(raw + 10);
-  // The picture starts at column 0, row 0: a last column or row below that
-  // leaves it no pixels at all, which no picture of the game can be.
-  if (pcx_head.x2 < 0 || pcx_head.y2 < 0) {
-    file.fail("header says the picture's last column is " + std::to_string(pcx_head.x2) +
-              " and its last row " + std::to_string(pcx_head.y2) + ": it has no pixels");
-  }
-
   // The picture is taken to start at column 0, row 0; only its last column
-  // and row bound the decoding, and neither may pass the page.
+  // and row bound the decoding, and neither may pass the page. A last row
+  // below 0 decodes no row at all; with a last column below 0 every literal
+  // or run ends its row.
   const int last_x = pcx_head.x2 < 319 ? pcx_head.x2 : 319;
   const int last_y = pcx_head.y2 < 199 ? pcx_head.y2 : 199;
   std::uint8_t* const v = page[num];
@@ -98,19 +95,17 @@ void read_pcx(const char* name, std::int16_t num) {
     ++x;
   };
   pixel_reader in{file, {}};
-  if (last_x >= 0 && last_y >= 0) {
-    while (y <= last_y) {
-      const int b = in.next();
-      if ((b & 0xC0) == 0xC0) {
-        const int d = in.next();
-        for (int n = b & 0x3F; n > 0; --n) put(d);
-      } else {
-        put(b);
-      }
-      if (x > last_x) {
-        x = 0;
-        ++y;
-      }
+  while (y <= last_y) {
+    const int b = in.next();
+    if ((b & 0xC0) == 0xC0) {
+      const int d = in.next();
+      for (int n = b & 0x3F; n > 0; --n) put(d);
+    } else {
+      put(b);
+    }
+    if (x > last_x) {
+      x = 0;
+      ++y;
     }
   }
 }
