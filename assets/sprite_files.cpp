@@ -30,8 +30,6 @@ std::int16_t le16(const std::uint8_t* b) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
 }
 
-bool is_strip(std::int16_t num) { return num >= 23 && num <= 25; }
-
 // One sprite as read from its file, before it goes into the tables.
 struct loaded_sprite {
   sprite h{};

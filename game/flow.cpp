@@ -7,6 +7,7 @@
 #include "assets/sprite_files.h"
 #include "game/actors.h"
 #include "game/program_end.h"
+#include "game/screen_layout.h"
 #include "game/sound.h"
 #include "game/state.h"
 #include "graphics/font.h"
@@ -28,22 +29,6 @@ bool keep_going(bool condition) {
   if (platform::quit_requested()) throw ProgramEnd{0, {}};
   return condition;
 }
-
-struct game_over_line {
-  std::int16_t x, y;
-  std::uint8_t color;
-  const char* text;
-};
-
-// Each line is drawn twice: first as an edge, then one pixel up and to the
-// left in its main colour.
-constexpr game_over_line kGameOverLines[] = {
-    {100, 80, 12, "G A M E   O V E R"},   {99, 79, 11, "G A M E   O V E R"},
-    {100, 95, 8, "AGAIN PLAY  ENTER/N"},  {99, 94, 6, "AGAIN PLAY  ENTER/N"},
-    {100, 110, 8, "S KEY SOUND  ON/OFF"}, {99, 109, 6, "S KEY SOUND  ON/OFF"},
-    {100, 120, 8, "SPACE KEY    BOOM"},   {99, 119, 6, "SPACE KEY    BOOM"},
-    {100, 140, 10, "BONUS 5000,20000"},   {99, 139, 9, "BONUS 5000,20000"},
-};
 
 void release_game_objects() {
   free_node(play);
