@@ -14,7 +14,7 @@ constexpr bool sizes_follow_pixels() {
 // The strips are drawn one under the other and rotated in rows of 320 bytes.
 constexpr bool strips_are_320_wide() {
   for (int n = kFirstStrip; n < kFirstStrip + kStripCount; ++n)
-    if (sprite_catalogue[n].pixels % 320 != 0) return false;
+    if (sprite_catalogue[n].pixels % kStripWidth != 0) return false;
   return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace skylance {
 
 struct catalogue_entry {
@@ -16,6 +18,9 @@ struct catalogue_entry {
 
 constexpr int kSpriteSlots = 50;  // sprite numbers 0 to 49; 40 to 49 are never loaded
 constexpr int kSpriteCount = 40;  // sprites 0 to 39 are loaded
+
+// The ground strips are rotated in rows of a page, so they are as wide as it.
+constexpr int kStripWidth = platform::kScreenWidth;
 
 // Sprites 0 to 39 in number order. Every size is 32 + P + P/8: the header,
 // the pixels and one byte for every 8 pixels.

@@ -17,8 +17,8 @@ struct sprite {
 #pragma pack(pop)
 static_assert(sizeof(sprite) == 32);
 
-extern sprite head[50];
-extern std::uint8_t* pattern[50];
+extern sprite head[kSpriteSlots];
+extern std::uint8_t* pattern[kSpriteSlots];
 
 // Loads one sprite file into slot num; size is the sprite's nominal size,
 // 32 + P + P/8 bytes for P pixels.

@@ -40,10 +40,10 @@ void release_game_objects() {
 }
 
 void allocate_strip_buffers() {
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kStripCount; ++i) {
     // The size is formed in 16-bit signed arithmetic, as the strips' headers
     // are; the loader has made sure that it is positive.
-    const auto size = static_cast<std::int16_t>(head[23 + i].sx * head[23 + i].sy);
+    const auto size = static_cast<std::int16_t>(head[kFirstStrip + i].sx * head[kFirstStrip + i].sy);
     temp[i] = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
     if (temp[i] == nullptr) out_of_memory();
   }

@@ -65,9 +65,10 @@ void activat() {
   make_random_cap();
 
   rotate_image();
-  put_whole(23, 0, 199 - head[23].sy - 60);
-  put_whole(24, 0, 199 - head[24].sy - 40);
-  put_whole(25, 0, 199 - head[25].sy);
+  for (int i = 0; i < kStripCount; ++i) {
+    const auto n = static_cast<std::int16_t>(kFirstStrip + i);
+    put_whole(n, 0, strip_row(i, head[n].sy));
+  }
 
   for (std::int16_t i = 0; i < bonus; ++i)
     put_without_last_row(kSpareLife, kSpareLifeX + kSpareLifeStep * i, kSpareLifeY);

@@ -45,7 +45,7 @@ void put_sprite(std::int16_t num, std::int16_t x, std::int16_t y, std::int16_t h
   const int rows = t - y + 1;
   const int sprite_width = head[num].sx;
   const std::uint8_t* src = sor + y * sprite_width + x;
-  std::uint8_t* dst = tar + b * 320 + a;
+  std::uint8_t* dst = tar + b * kRowBytes + a;
   for (int r = 0; r < rows; ++r) {
     int k = 0;
     for (; k + 16 <= width; k += 16) blend_16(src + k, dst + k);
@@ -58,7 +58,7 @@ void put_sprite(std::int16_t num, std::int16_t x, std::int16_t y, std::int16_t h
       if (p != 0) dst[k] = p;
     }
     src += sprite_width;
-    dst += 320;
+    dst += kRowBytes;
   }
 }
 
@@ -78,8 +78,8 @@ void apply_sprite(NODE* objp) {
     top_cut = -objp->y;
     objp->y = 0;
   }
-  if (objp->x + last_column > 319) last_column = 319 - objp->x;
-  if (objp->y + last_row > 199) last_row = 199 - objp->y;
+  if (objp->x + last_column > kLastColumn) last_column = kLastColumn - objp->x;
+  if (objp->y + last_row > kLastRow) last_row = kLastRow - objp->y;
   if (sx > left_cut && last_column > 0 && sy > top_cut && last_row > 0) {
     put_sprite(c, static_cast<std::int16_t>(left_cut), static_cast<std::int16_t>(top_cut),
                static_cast<std::int16_t>(last_column), static_cast<std::int16_t>(last_row), pattern[c],
@@ -91,7 +91,7 @@ void copy_image(const std::uint8_t* sor, std::int16_t x, std::int16_t y, std::in
                 std::uint8_t* tar, std::int16_t a, std::int16_t b) {
   const std::size_t width = static_cast<std::size_t>(h - x + 1);
   for (int r = 0; r <= t - y; ++r) {
-    std::memcpy(tar + (b + r) * 320 + a, sor + (y + r) * 320 + x, width);
+    std::memcpy(tar + (b + r) * kRowBytes + a, sor + (y + r) * kRowBytes + x, width);
   }
 }
 

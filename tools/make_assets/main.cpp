@@ -12,6 +12,7 @@
 
 #include "art.h"
 #include "game/screen_layout.h"
+#include "graphics/strips.h"
 
 namespace fs = std::filesystem;
 using namespace art;
@@ -73,7 +74,7 @@ built build_all(const fs::path& art_dir) {
       throw art_error(std::string(sprite_catalogue[n].file) + ": " + std::to_string(im.w) + " x " +
                       std::to_string(im.h) + " is " + std::to_string(im.w * im.h) +
                       " pixels; the game expects " + std::to_string(sprite_catalogue[n].pixels));
-    if (n >= 23 && n <= 25 && im.w != 320)
+    if (skylance::is_strip(static_cast<int>(n)) && im.w != skylance::kStripWidth)
       throw art_error(std::string(sprite_catalogue[n].file) + ": a ground strip must be 320 pixels wide");
     b.sprites[n] = im;
   }
@@ -112,8 +113,8 @@ int check_data(const fs::path& dir, const built* expected) {
         if (bytes.size() - 32 != static_cast<std::size_t>(sprite_catalogue[n].pixels))
           fault(file + ": unpacked data is not exactly one byte a pixel");
       }
-      if (n >= 23 && n <= 25) {
-        if (s.w != 320) fault(file + ": a ground strip must be 320 wide");
+      if (skylance::is_strip(static_cast<int>(n))) {
+        if (s.w != skylance::kStripWidth) fault(file + ": a ground strip must be 320 wide");
         for (auto c : s.im.px)
           if (c == 0) {
             fault(file + ": a ground strip has a transparent pixel");
@@ -140,7 +141,7 @@ int check_data(const fs::path& dir, const built* expected) {
       fault("eng.fnt: differs from its source");
     palette pal;
     auto pic = read_pcx_file(read_file(dir / "mugi.pcx"), "mugi.pcx", &pal);
-    if (pic.w != 320 || pic.h != 200) fault("mugi.pcx: not 320 x 200");
+    if (pic.w != platform::kScreenWidth || pic.h != platform::kScreenHeight) fault("mugi.pcx: not 320 x 200");
     if (expected && (pic.px != expected->picture.px || pal.rgb != expected->pal.rgb))
       fault("mugi.pcx: reads back different from its source");
   } catch (const art_error& e) {
@@ -219,7 +220,7 @@ void previews(const built& b, const fs::path& dir) {
     int x = 4, y = 12, row_h = 0, width = 940;
     std::vector<std::pair<int, std::pair<int, int>>> places;
     for (int n = 0; n < 40; ++n) {
-      if (n >= 23 && n <= 25) continue;
+      if (skylance::is_strip(n)) continue;
       const image& s = b.sprites[static_cast<std::size_t>(n)];
       int w = s.w * scale_w + 8;
       if (x + w > width) {
@@ -274,7 +275,7 @@ void previews(const built& b, const fs::path& dir) {
       image r = s;
       for (int y = 0; y < s.h; ++y)
         for (int x = 0; x < s.w; ++x) put(r, x, y, get(s, (x + shift) % s.w, y));
-      blit(fr, r, 0, 199 - s.h - (n == 23 ? 60 : n == 24 ? 40 : 0));
+      blit(fr, r, 0, skylance::strip_row(n - skylance::kFirstStrip, s.h));
     };
     strip(23, 50), strip(24, 100), strip(25, 200);
     auto spr = [&](int n, int x, int y, int rows = -1) {
