@@ -13,16 +13,13 @@
 
 namespace skylance {
 
-sprite head[50];
-std::uint8_t* pattern[50];
+sprite head[kSpriteSlots];
+std::uint8_t* pattern[kSpriteSlots];
 
 namespace {
 
 constexpr std::int32_t kHeaderBytes = 32;
 constexpr std::int32_t kMostPixels = 32767;  // P is a signed 16-bit count
-constexpr std::int32_t kStripWidth = 320;
-
-bool is_strip(std::int16_t num) { return num >= 23 && num <= 25; }
 
 std::string size_text(const sprite& h) { return std::to_string(h.sx) + " x " + std::to_string(h.sy); }
 
@@ -65,7 +62,7 @@ void check_size(const data_file& file, std::int16_t num, const sprite& h) {
   if (p > kMostPixels) {
     file.fail("header says " + size_text(h) + " pixels, more than the 32767 a sprite can hold");
   }
-  if (num < 40 && p != sprite_catalogue[num].pixels) {
+  if (num < kSpriteCount && p != sprite_catalogue[num].pixels) {
     file.fail("header says " + size_text(h) + " = " + std::to_string(p) + " pixels, sprite " +
               std::to_string(num) + " must have " + std::to_string(sprite_catalogue[num].pixels));
   }
@@ -127,7 +124,7 @@ unpack_result unpack_pixels(const std::uint8_t* in, std::int32_t n, std::uint8_t
 }
 
 void set_pattern(std::int16_t num, const char* name, std::int16_t size) {
-  if (num < 0 || num >= 50) bad_data_file(name, "there is no sprite number " + std::to_string(num));
+  if (num < 0 || num >= kSpriteSlots) bad_data_file(name, "there is no sprite number " + std::to_string(num));
   data_file file(name);
   const sprite h = read_header(file);
   check_size(file, num, h);
@@ -149,7 +146,7 @@ void set_pattern(std::int16_t num, const char* name, std::int16_t size) {
 }
 
 void make_pattern() {
-  for (std::int16_t num = 0; num < 40; ++num) {
+  for (std::int16_t num = 0; num < kSpriteCount; ++num) {
     set_pattern(num, sprite_catalogue[num].file, sprite_catalogue[num].size);
   }
   read_font("eng.fnt");
