@@ -92,8 +92,18 @@ image read_pcx_file(const std::vector<std::uint8_t>& bytes, const std::string& n
 std::uint32_t hash3(std::uint32_t a, std::uint32_t b, std::uint32_t c);
 double unit_hash(std::uint32_t a, std::uint32_t b, std::uint32_t c);  // 0..1
 
+// Everything the asset maker builds from the art sources.
+struct built {
+  std::array<image, kSpriteCount> sprites;
+  std::array<std::uint8_t, 352> font{};
+  image picture;
+  palette pal;
+};
+
 // PNG previews (available when built with libpng).
 bool preview_available();
 void write_png(const std::string& path, const image& im, const palette& pal, int scale);
+// The preview pictures of the art, written into the folder dir.
+void write_previews(const built& b, const std::string& dir);
 
 }  // namespace art
