@@ -74,6 +74,7 @@ void font_text(image& im, const std::array<std::uint8_t, 352>& font, int x, int 
                std::uint8_t colour);
 
 // File formats.
+std::vector<std::uint8_t> read_file(const std::string& path);  // the whole file
 std::vector<std::uint8_t> pack_pixels(const std::vector<std::uint8_t>& px);
 std::vector<std::uint8_t> sprite_file(const std::string& name, const image& im, bool* packed);
 std::vector<std::uint8_t> pcx_file(const image& im, const palette& pal);
@@ -105,5 +106,11 @@ bool preview_available();
 void write_png(const std::string& path, const image& im, const palette& pal, int scale);
 // The preview pictures of the art, written into the folder dir.
 void write_previews(const built& b, const std::string& dir);
+
+// The contrast check of the moving sprites against the play background, on
+// the data files in data_dir: prints its table, returns 0 when every sprite
+// reaches the threshold. With proof_dir, also writes a PNG of every sprite
+// below it over each band (beside the same from before_dir, if given).
+int check_contrast(const std::string& data_dir, const std::string& proof_dir, const std::string& before_dir);
 
 }  // namespace art

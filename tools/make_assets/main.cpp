@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "art.h"
 
@@ -20,12 +19,6 @@ namespace {
 std::string stem(const char* file) {
   std::string s = file;
   return s.substr(0, s.find('.'));
-}
-
-std::vector<std::uint8_t> read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw art_error(p.string() + ": cannot be opened");
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void write_file(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
@@ -84,7 +77,7 @@ int check_data(const fs::path& dir, const built* expected) {
   for (std::size_t n = 0; n < kSpriteCount; ++n) {
     std::string file = sprite_catalogue[n].file;
     try {
-      auto bytes = read_file(dir / file);
+      auto bytes = read_file((dir / file).string());
       if (bytes.size() >= 32) {  // the size first: a wrong one spoils the decoding too
         int w = static_cast<std::int16_t>(bytes[28] | bytes[29] << 8);
         int h = static_cast<std::int16_t>(bytes[30] | bytes[31] << 8);
@@ -127,12 +120,12 @@ int check_data(const fs::path& dir, const built* expected) {
   }
   if (packed == 0 || plain == 0) fault("both packed and unpacked sprite files should be in use");
   try {
-    auto font = read_file(dir / "eng.fnt");
+    auto font = read_file((dir / "eng.fnt").string());
     if (font.size() != 352) fault("eng.fnt: " + std::to_string(font.size()) + " bytes, not 352");
     if (expected && !std::equal(font.begin(), font.end(), expected->font.begin(), expected->font.end()))
       fault("eng.fnt: differs from its source");
     palette pal;
-    auto pic = read_pcx_file(read_file(dir / "mugi.pcx"), "mugi.pcx", &pal);
+    auto pic = read_pcx_file(read_file((dir / "mugi.pcx").string()), "mugi.pcx", &pal);
     if (pic.w != platform::kScreenWidth || pic.h != platform::kScreenHeight) fault("mugi.pcx: not 320 x 200");
     if (expected && (pic.px != expected->picture.px || pal.rgb != expected->pal.rgb))
       fault("mugi.pcx: reads back different from its source");
@@ -201,6 +194,7 @@ int self_test() {
 int usage() {
   std::cerr << "usage: make_assets --art DIR --out DIR [--preview DIR]\n"
                "       make_assets --check DIR\n"
+               "       make_assets --contrast DIR [--proof PNG_DIR [--before OLD_DIR]]\n"
                "       make_assets --self-test\n";
   return 2;
 }
@@ -208,7 +202,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string art_dir, out_dir, preview_dir, check_dir;
+  std::string art_dir, out_dir, preview_dir, check_dir, contrast_dir, proof_dir, before_dir;
   if (argc == 2 && std::string(argv[1]) == "--self-test") return self_test();
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -221,11 +215,18 @@ int main(int argc, char** argv) {
       preview_dir = argv[++i];
     else if (a == "--check")
       check_dir = argv[++i];
+    else if (a == "--contrast")
+      contrast_dir = argv[++i];
+    else if (a == "--proof")
+      proof_dir = argv[++i];
+    else if (a == "--before")
+      before_dir = argv[++i];
     else
       return usage();
   }
   try {
     if (!check_dir.empty()) return check_data(check_dir, nullptr);
+    if (!contrast_dir.empty()) return check_contrast(contrast_dir, proof_dir, before_dir);
     if (art_dir.empty() || out_dir.empty()) return usage();
     built b = build_all(art_dir);
     fs::create_directories(out_dir);
