@@ -3,6 +3,7 @@
 //   make_assets --art DIR --out DIR [--preview DIR]   build (and optionally write PNG previews)
 //   make_assets --check DIR                            check the data files in DIR
 //   make_assets --self-test                            try the sprite packer on hard cases
+//   make_assets --art DIR --icons DIR                  the program's icon (icons.h)
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <iostream>
 
 #include "art.h"
+#include "icons.h"
 
 namespace fs = std::filesystem;
 using namespace art;
@@ -195,14 +197,15 @@ int usage() {
   std::cerr << "usage: make_assets --art DIR --out DIR [--preview DIR]\n"
                "       make_assets --check DIR\n"
                "       make_assets --contrast DIR [--proof PNG_DIR [--before OLD_DIR]]\n"
-               "       make_assets --self-test\n";
+               "       make_assets --self-test\n"
+               "       make_assets --art DIR --icons DIR\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string art_dir, out_dir, preview_dir, check_dir, contrast_dir, proof_dir, before_dir;
+  std::string art_dir, out_dir, preview_dir, check_dir, contrast_dir, proof_dir, before_dir, icons_dir;
   if (argc == 2 && std::string(argv[1]) == "--self-test") return self_test();
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -221,12 +224,18 @@ int main(int argc, char** argv) {
       proof_dir = argv[++i];
     else if (a == "--before")
       before_dir = argv[++i];
+    else if (a == "--icons")
+      icons_dir = argv[++i];
     else
       return usage();
   }
   try {
     if (!check_dir.empty()) return check_data(check_dir, nullptr);
     if (!contrast_dir.empty()) return check_contrast(contrast_dir, proof_dir, before_dir);
+    if (!icons_dir.empty() && !art_dir.empty()) {
+      write_icons(art_dir, icons_dir);
+      return 0;
+    }
     if (art_dir.empty() || out_dir.empty()) return usage();
     built b = build_all(art_dir);
     fs::create_directories(out_dir);
