@@ -112,5 +112,7 @@ void write_previews(const built& b, const std::string& dir);
 // reaches the threshold. With proof_dir, also writes a PNG of every sprite
 // below it over each band (beside the same from before_dir, if given).
 int check_contrast(const std::string& data_dir, const std::string& proof_dir, const std::string& before_dir);
+// The contrast measure on a few plain cases; returns the number that went wrong.
+int contrast_self_test();
 
 }  // namespace art

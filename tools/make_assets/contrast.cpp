@@ -124,12 +124,7 @@ play_art load(const std::string& dir) {
 std::vector<band> bands_of(const play_art& art) {
   std::vector<band> out;
   const int strips_top = strip_row(0, art.sprites[kFirstStrip].h);
-  static const char* const sky_names[] = {"sky 0-7",    "sky 8-15",    "sky 16-23",   "sky 24-31",
-                                          "sky 32-39",  "sky 40-47",   "sky 48-55",   "sky 56-63",
-                                          "sky 64-71",  "sky 72-79",   "sky 80-87",   "sky 88-95",
-                                          "sky 96-103", "sky 104-111", "sky 112-119", "sky 120-127"};
-  for (int y = 0, k = 0; y < strips_top; y += 8, ++k)
-    out.push_back({y, std::min(y + 7, strips_top - 1), sky_names[std::min(k, 15)], {}});
+  for (int y = 0; y < strips_top; y += 8) out.push_back({y, std::min(y + 7, strips_top - 1), "sky", {}});
   static const char* const strip_names[] = {"far hills", "forest", "meadow"};
   for (int i = 0; i < kStripCount; ++i) {
     const int h = art.sprites[static_cast<std::size_t>(kFirstStrip + i)].h;
@@ -237,42 +232,107 @@ image side_by_side(const image& a, const image& b) {
 
 }  // namespace
 
-int check_contrast(const std::string& data_dir, const std::string& proof_dir, const std::string& before_dir) {
-  const play_art art = load(data_dir);
-  const std::vector<band> bands = bands_of(art);
-  const std::vector<result> results = measure(art, bands);
-  int below = 0;
+// The measure on cases whose answer is plain: a hull in the grass's own
+// green melts, the same hull with a black outline or in white stands out,
+// and over a black sky a black outline counts as shown around a white hull.
+int contrast_self_test() {
+  play_art art;
+  art.pal.rgb[1] = {60, 140, 60};  // grass
+  art.pal.rgb[2] = {68, 148, 64};  // grass, a shade lighter
+  art.pal.rgb[3] = {255, 255, 255};
+  art.pal.rgb[4] = {8, 8, 12};  // night sky, and the outline
+  for (std::size_t c = 0; c < 256; ++c) art.colour[c] = shown_lab(art.pal.rgb[c]);
+  const band grass{0, 7, "grass", {1, 2}};
+  const band night{0, 7, "night", {4}};
+  auto hull = [](std::uint8_t inside, std::uint8_t outline) {
+    image im = make_image(8, 6, inside);
+    for (int x = 0; x < 8; ++x) {
+      put(im, x, 0, outline);
+      put(im, x, 5, outline);
+    }
+    for (int y = 0; y < 6; ++y) {
+      put(im, 0, y, outline);
+      put(im, 7, y, outline);
+    }
+    return im;
+  };
+  struct expectation {
+    const char* what;
+    image sprite;
+    const band* over;
+    bool stands_out;
+  };
+  const expectation cases[] = {
+      {"green hull over grass", hull(2, 2), &grass, false},
+      {"green hull with a black outline over grass", hull(2, 4), &grass, true},
+      {"white hull over grass", hull(3, 3), &grass, true},
+      {"black hull over the night sky", hull(4, 4), &night, false},
+      {"white hull with a black outline over the night sky", hull(3, 4), &night, true},
+  };
+  int faults = 0;
+  for (const expectation& c : cases) {
+    const double f = seen_share(art, c.sprite, *c.over);
+    const bool ok = (f >= kThreshold) == c.stands_out;
+    std::printf("%s contrast: %s (%.0f%%)\n", ok ? "ok  " : "FAIL", c.what, f * 100);
+    if (!ok) ++faults;
+  }
+  return faults;
+}
+
+namespace {
+
+// Prints the table; returns how many sprites fall below the threshold.
+int print_table(const std::vector<result>& results) {
   std::printf(
       "contrast: the share of each moving sprite's rim that shows against its worst band\n"
       "(delta E >= %.0f from every colour covering %.0f%% of the band); threshold %.0f%%\n",
       kSeenDistance, kCoverShare * 100, kThreshold * 100);
+  int below = 0;
   for (const result& r : results) {
     const bool low = r.figure < kThreshold;
     below += low ? 1 : 0;
-    std::printf("%s %2d %-13s %-12s worst: %-11s rows %3d-%3d  %5.1f%%\n", low ? "LOW" : "   ", r.m->n,
+    std::printf("%s %2d %-13s %-12s worst: %-9s rows %3d-%3d  %5.1f%%\n", low ? "LOW" : "   ", r.m->n,
                 sprite_catalogue[r.m->n].file, r.m->role, r.worst->name, r.worst->first, r.worst->last,
                 r.figure * 100);
   }
-  if (!proof_dir.empty()) {
-    fs::create_directories(proof_dir);
-    const play_art* before = nullptr;
-    play_art old;
-    std::vector<band> old_bands;
-    if (!before_dir.empty()) {
-      old = load(before_dir);
-      old_bands = bands_of(old);
-      before = &old;
-    }
-    const std::vector<result> flagged = before ? measure(old, old_bands) : results;
-    for (const result& r : flagged) {
-      if (r.figure >= kThreshold) continue;
-      image pic = proof_picture(art, r.m->n, bands);
-      if (before) pic = side_by_side(proof_picture(old, r.m->n, old_bands), pic);
-      std::string name = sprite_catalogue[r.m->n].file;
-      name = name.substr(0, name.find('.'));
-      write_png((fs::path(proof_dir) / (name + ".png")).string(), pic, art.pal, 3);
+  return below;
+}
+
+// A picture of every sprite below the threshold (in the older data files, when
+// there are any) over every band, beside the same from the older files.
+void write_proofs(const play_art& art, const std::vector<band>& bands, const std::vector<result>& results,
+                  const std::string& proof_dir, const std::string& before_dir) {
+  fs::create_directories(proof_dir);
+  const bool compare = !before_dir.empty();
+  const play_art old = compare ? load(before_dir) : play_art{};
+  const std::vector<band> old_bands = compare ? bands_of(old) : std::vector<band>{};
+  for (const result& r : compare ? measure(old, old_bands) : results) {
+    if (r.figure >= kThreshold) continue;
+    std::string name = sprite_catalogue[r.m->n].file;
+    name = name.substr(0, name.find('.'));
+    const fs::path dir = proof_dir;
+    const image after = proof_picture(art, r.m->n, bands);
+    if (!compare) {
+      write_png((dir / (name + ".png")).string(), after, art.pal, 3);
+    } else if (old.pal.rgb == art.pal.rgb) {
+      write_png((dir / (name + ".png")).string(), side_by_side(proof_picture(old, r.m->n, old_bands), after),
+                art.pal, 3);
+    } else {  // two palettes: two pictures
+      write_png((dir / (name + "-before.png")).string(), proof_picture(old, r.m->n, old_bands), old.pal, 3);
+      write_png((dir / (name + "-after.png")).string(), after, art.pal, 3);
     }
   }
+}
+
+}  // namespace
+
+int check_contrast(const std::string& data_dir, const std::string& proof_dir, const std::string& before_dir) {
+  const play_art art = load(data_dir);
+  const std::vector<band> bands = bands_of(art);
+  const std::vector<result> results = measure(art, bands);
+  const int below = print_table(results);
+  if (!proof_dir.empty()) write_proofs(art, bands, results, proof_dir, before_dir);
+  std::fflush(stdout);
   if (below > 0) {
     std::cerr << "make_assets: " << below << " moving sprite(s) melt into a band of the background (below "
               << kThreshold * 100 << "%)\n";

@@ -190,6 +190,7 @@ int self_test() {
               << bytes.size() - 32 << " of " << im.px.size() << " bytes)\n";
     if (!ok) ++faults;
   }
+  faults += contrast_self_test();
   return faults == 0 ? 0 : 1;
 }
 
