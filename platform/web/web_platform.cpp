@@ -423,6 +423,17 @@ EMSCRIPTEN_KEEPALIVE double web_frame_hash_count() {
 }
 EMSCRIPTEN_KEEPALIVE const platform::web::KeyLogEntry* web_key_log() { return platform::m().key_log.data(); }
 EMSCRIPTEN_KEEPALIVE int web_key_log_length() { return static_cast<int>(platform::m().key_log.size()); }
+// Where the picture lies in the canvas: x, y, width, height in device pixels.
+EMSCRIPTEN_KEEPALIVE const int* web_shown_rect() {
+  static int rect[4];
+  const platform::letterbox::Rect& r = platform::m().layout.shown;
+  rect[0] = r.x;
+  rect[1] = r.y;
+  rect[2] = r.w;
+  rect[3] = r.h;
+  return rect;
+}
+
 EMSCRIPTEN_KEEPALIVE const float* web_recording() { return platform::web_speaker::recorded().data(); }
 EMSCRIPTEN_KEEPALIVE int web_recording_length() {
   return static_cast<int>(platform::web_speaker::recorded().size());

@@ -111,6 +111,7 @@
     }
     ended = { status: status, message: messageText.textContent };
     stopSound();
+    soundHint.hidden = true;
   }
 
   // ---- keyboard --------------------------------------------------------------
@@ -131,10 +132,20 @@
       document.documentElement.requestFullscreen().catch(() => {});
     }
   }
-  document.getElementById('fullscreen').addEventListener('click', (e) => {
+  const fullscreenButton = document.getElementById('fullscreen');
+  fullscreenButton.addEventListener('click', (e) => {
     toggleFullscreen();
     e.currentTarget.blur();  // Space and Enter stay the game's
   });
+  // The button keeps out of the picture unless the mouse is moving.
+  let buttonTimer = null;
+  function showButton(forMs) {
+    fullscreenButton.classList.remove('idle');
+    clearTimeout(buttonTimer);
+    buttonTimer = setTimeout(() => fullscreenButton.classList.add('idle'), forMs);
+  }
+  window.addEventListener('mousemove', () => showButton(2000));
+  showButton(2500);
 
   const swallowed = new Set();  // keys of a shortcut, kept from the game until released
   window.addEventListener('keydown', (e) => {
@@ -281,6 +292,12 @@
       const out = [];
       for (let i = 0; i < n; ++i) out.push([u32()[at + 4 * i], u32()[at + 4 * i + 2]]);
       return out;
+    },
+    shownRect() {
+      if (!Module._web_shown_rect) return null;
+      const at = Module._web_shown_rect() >> 2;
+      const i = Module.HEAP32;
+      return { x: i[at], y: i[at + 1], w: i[at + 2], h: i[at + 3], canvasW: canvas.width, canvasH: canvas.height };
     },
     shownTimes: () => shownTimes.slice(),
     firstPictureMs: () => firstPictureMs,
