@@ -12,14 +12,13 @@
 
 namespace skylance {
 
-sprite head[50];
-std::uint8_t* pattern[50];
+sprite head[kSpriteSlots];
+std::uint8_t* pattern[kSpriteSlots];
 
 namespace {
 
 constexpr std::int32_t kHeaderBytes = 32;
 constexpr std::int32_t kMostPixels = 32767;  // P is a signed 16-bit count
-constexpr std::int32_t kStripWidth = 320;
 
 std::string open_problem(int err) {
   if (err == ENOENT) return "file is missing";
@@ -29,8 +28,6 @@ std::string open_problem(int err) {
 std::int16_t le16(const std::uint8_t* b) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
 }
-
-bool is_strip(std::int16_t num) { return num >= 23 && num <= 25; }
 
 // One sprite as read from its file, before it goes into the tables.
 struct loaded_sprite {
@@ -70,7 +67,7 @@ void read_sprite(std::FILE* f, std::int16_t num, std::int16_t size, loaded_sprit
     out.problem = "header says " + size_text(h) + " pixels, more than the 32767 a sprite can hold";
     return;
   }
-  if (num < 40 && p != sprite_catalogue[num].pixels) {
+  if (num < kSpriteCount && p != sprite_catalogue[num].pixels) {
     out.problem = "header says " + size_text(h) + " = " + std::to_string(p) + " pixels, sprite " +
                   std::to_string(num) + " must have " + std::to_string(sprite_catalogue[num].pixels);
     return;
@@ -155,7 +152,7 @@ unpack_result unpack_pixels(const std::uint8_t* in, std::int32_t n, std::uint8_t
 }
 
 void set_pattern(std::int16_t num, const char* name, std::int16_t size) {
-  if (num < 0 || num >= 50) bad_data_file(name, "there is no sprite number " + std::to_string(num));
+  if (num < 0 || num >= kSpriteSlots) bad_data_file(name, "there is no sprite number " + std::to_string(num));
   std::FILE* f = std::fopen(name, "rb");
   if (f == nullptr) bad_data_file(name, open_problem(errno));
   loaded_sprite s;
@@ -172,7 +169,7 @@ void set_pattern(std::int16_t num, const char* name, std::int16_t size) {
 }
 
 void make_pattern() {
-  for (std::int16_t num = 0; num < 40; ++num) {
+  for (std::int16_t num = 0; num < kSpriteCount; ++num) {
     set_pattern(num, sprite_catalogue[num].file, sprite_catalogue[num].size);
   }
   read_font("eng.fnt");

@@ -1,7 +1,9 @@
 // Energy and weapon capsules.
+#include "assets/sprite_catalogue.h"
 #include "game/actors.h"
 #include "game/sound.h"
 #include "game/state.h"
+#include "graphics/pages.h"
 
 namespace skylance {
 
@@ -17,14 +19,14 @@ void make_cap(std::int16_t x, std::int16_t y) {
     cap->x = x;
     cap->y = y;
   } else {
-    cap->x = 319;
+    cap->x = kLastColumn;
     cap->y = static_cast<std::int16_t>(random(150) + 10);
   }
   const std::int16_t k = random(2);
   cap->xspeed = -2;
   cap->yspeed = 0;
   cap->live = 1;
-  cap->c = k == 0 ? 26 : 27;
+  cap->c = k == 0 ? kEnergyCapsule : kWeaponCapsule;
   cap->action = cap_run;
   cap->chong = 1;
   ins_node(cap);
@@ -36,7 +38,7 @@ void cap_run(NODE* objp) {
   if (collision_detection(objp, play)) {  // picked up before the edge test
     make_sound(300, 10);
     score += 100;
-    if (objp->c == 26) {
+    if (objp->c == kEnergyCapsule) {
       play->live = 8;
     } else if (play->chong < 4) {
       ++play->chong;

@@ -72,7 +72,7 @@ void eng_font(std::int16_t x, std::int16_t y, const std::uint8_t* fnt, std::uint
       if ((fnt[r] & (0x80 >> k)) == 0) continue;
       // Placement is linear: a column right of 319 lands at the start of
       // the next row. Pixels that would fall outside the page are dropped.
-      const int at = (y + r) * 320 + (x + k) - 4;
+      const int at = (y + r) * kRowBytes + (x + k) - 4;
       if (at >= 0 && at < kPageBytes) v[at] = color;
     }
   }

@@ -116,8 +116,8 @@ void read_pcx(const char* name, std::int16_t num) {
 
   // The picture is taken to start at column 0, row 0; only its last column
   // and row bound the decoding, and neither may pass the page.
-  const int last_x = pcx_head.x2 < 319 ? pcx_head.x2 : 319;
-  const int last_y = pcx_head.y2 < 199 ? pcx_head.y2 : 199;
+  const int last_x = pcx_head.x2 < kLastColumn ? pcx_head.x2 : kLastColumn;
+  const int last_y = pcx_head.y2 < kLastRow ? pcx_head.y2 : kLastRow;
   std::uint8_t* const v = page[num];
   int x = 0;
   int y = 0;
@@ -125,7 +125,7 @@ void read_pcx(const char* name, std::int16_t num) {
   auto put = [&](int colour) {
     // A run is not stopped at the end of a row: it goes on at the following
     // bytes of the page. What would land beyond the page has no place.
-    const int at = y * 320 + x;
+    const int at = y * kRowBytes + x;
     if (at < kPageBytes) v[at] = static_cast<std::uint8_t>(colour);
     ++x;
   };

@@ -11,8 +11,8 @@ std::uint8_t* temp[3];
 
 void rotate_image() {
   std::int16_t k = 2;
-  for (int i = 0; i < 3; ++i) {
-    const int n = 23 + i;
+  for (int i = 0; i < kStripCount; ++i) {
+    const int n = kFirstStrip + i;
     const std::int16_t sx = head[n].sx;
     const std::int16_t sy = head[n].sy;
     copy_image(pattern[n], k, 0, static_cast<std::int16_t>(sx - 1), static_cast<std::int16_t>(sy - 1),

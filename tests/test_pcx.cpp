@@ -1,6 +1,7 @@
 // PCX pictures: decoding into a page, the palette, and bad files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,10 +48,12 @@ bytes header(std::int16_t x2, std::int16_t y2) {
 // Header, pixel data, then (as the format puts it) the 0Ch marker and the
 // palette, or only the palette.
 bytes picture(std::int16_t x2, std::int16_t y2, const bytes& pixels, const bytes& pal, bool marker = true) {
-  bytes f = header(x2, y2);
-  f.insert(f.end(), pixels.begin(), pixels.end());
-  if (marker) f.push_back(0x0C);
-  f.insert(f.end(), pal.begin(), pal.end());
+  const bytes h = header(x2, y2);
+  bytes f(h.size() + pixels.size() + (marker ? 1 : 0) + pal.size());
+  auto at = std::copy(h.begin(), h.end(), f.begin());
+  at = std::copy(pixels.begin(), pixels.end(), at);
+  if (marker) *at++ = 0x0C;
+  std::copy(pal.begin(), pal.end(), at);
   return f;
 }
 
@@ -185,8 +188,8 @@ TEST_F(PcxPicture, PaletteIsTheLast768BytesShiftedToSixBits) {
   pal[1] = 4;
   pal[2] = 3;
   // No 0Ch marker, and bytes between the pixel data and the palette.
-  bytes pixels = {0x05};
-  pixels.insert(pixels.end(), 20, 0x77);
+  bytes pixels(21, 0x77);
+  pixels[0] = 0x05;
   write_file("nomark.pcx", picture(0, 0, pixels, pal, false));
   read_pcx("nomark.pcx", 1);
   EXPECT_EQ(palette[0], 63);

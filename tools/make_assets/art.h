@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "assets/sprite_catalogue.h"
+
 namespace art {
+
+using skylance::kSpriteCount;
+using skylance::sprite_catalogue;
 
 // Any problem with a source file: the message names the file and the line.
 struct art_error : std::runtime_error {
@@ -82,13 +87,6 @@ struct sprite_read {
 };
 sprite_read read_sprite_file(const std::vector<std::uint8_t>& bytes, const std::string& name);
 image read_pcx_file(const std::vector<std::uint8_t>& bytes, const std::string& name, palette* pal);
-
-// The game's sprite catalogue: file names and pixel counts by sprite number.
-struct catalogue_entry {
-  const char* file;
-  int pixels;
-};
-extern const std::array<catalogue_entry, 40> catalogue;
 
 // Small deterministic noise.
 std::uint32_t hash3(std::uint32_t a, std::uint32_t b, std::uint32_t c);

@@ -3,6 +3,7 @@
 //   make_assets --art DIR --out DIR [--preview DIR]   build (and optionally write PNG previews)
 //   make_assets --check DIR                            check the data files in DIR
 //   make_assets --self-test                            try the sprite packer on hard cases
+//   make_assets --art DIR --icons DIR                  the program's icon (icons.h)
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,9 @@
 #include <iterator>
 
 #include "art.h"
+#include "game/screen_layout.h"
+#include "graphics/strips.h"
+#include "icons.h"
 
 namespace fs = std::filesystem;
 using namespace art;
@@ -18,7 +22,7 @@ using namespace art;
 namespace {
 
 struct built {
-  std::array<image, 40> sprites;
+  std::array<image, kSpriteCount> sprites;
   std::array<std::uint8_t, 352> font{};
   image picture;
   palette pal;
@@ -55,8 +59,8 @@ built build_all(const fs::path& art_dir) {
   settings ground = read_settings((art_dir / "ground.txt").string());
   settings scene = read_settings((art_dir / "scene.txt").string());
 
-  for (std::size_t n = 0; n < catalogue.size(); ++n) {
-    std::string name = stem(catalogue[n].file);
+  for (std::size_t n = 0; n < kSpriteCount; ++n) {
+    std::string name = stem(sprite_catalogue[n].file);
     fs::path grid = art_dir / "sprites" / (name + ".txt");
     image im;
     if (fs::exists(grid))
@@ -66,14 +70,14 @@ built build_all(const fs::path& art_dir) {
     else if (ground.sections.count(name))
       im = paint_strip(ground, b.pal, name);
     else
-      throw art_error(std::string(catalogue[n].file) + ": no source (sprites/" + name + ".txt, [" + name +
-                      "] in blasts.txt or ground.txt)");
-    if (im.w * im.h != catalogue[n].pixels)
-      throw art_error(std::string(catalogue[n].file) + ": " + std::to_string(im.w) + " x " +
+      throw art_error(std::string(sprite_catalogue[n].file) + ": no source (sprites/" + name + ".txt, [" +
+                      name + "] in blasts.txt or ground.txt)");
+    if (im.w * im.h != sprite_catalogue[n].pixels)
+      throw art_error(std::string(sprite_catalogue[n].file) + ": " + std::to_string(im.w) + " x " +
                       std::to_string(im.h) + " is " + std::to_string(im.w * im.h) +
-                      " pixels; the game expects " + std::to_string(catalogue[n].pixels));
-    if (n >= 23 && n <= 25 && im.w != 320)
-      throw art_error(std::string(catalogue[n].file) + ": a ground strip must be 320 pixels wide");
+                      " pixels; the game expects " + std::to_string(sprite_catalogue[n].pixels));
+    if (skylance::is_strip(static_cast<int>(n)) && im.w != skylance::kStripWidth)
+      throw art_error(std::string(sprite_catalogue[n].file) + ": a ground strip must be 320 pixels wide");
     b.sprites[n] = im;
   }
   b.picture = paint_picture(scene, b.pal, art_dir.string(), b.font);
@@ -88,31 +92,31 @@ int check_data(const fs::path& dir, const built* expected) {
     ++faults;
   };
   int packed = 0, plain = 0;
-  for (std::size_t n = 0; n < catalogue.size(); ++n) {
-    std::string file = catalogue[n].file;
+  for (std::size_t n = 0; n < kSpriteCount; ++n) {
+    std::string file = sprite_catalogue[n].file;
     try {
       auto bytes = read_file(dir / file);
       if (bytes.size() >= 32) {  // the size first: a wrong one spoils the decoding too
         int w = static_cast<std::int16_t>(bytes[28] | bytes[29] << 8);
         int h = static_cast<std::int16_t>(bytes[30] | bytes[31] << 8);
-        if (w * h != catalogue[n].pixels) {
+        if (w * h != sprite_catalogue[n].pixels) {
           fault(file + ": header gives " + std::to_string(w) + " x " + std::to_string(h) + ", not " +
-                std::to_string(catalogue[n].pixels) + " pixels");
+                std::to_string(sprite_catalogue[n].pixels) + " pixels");
           continue;
         }
       }
       auto s = read_sprite_file(bytes, file);
       if (s.code == 1) {
         ++packed;
-        if (bytes.size() - 32 > static_cast<std::size_t>(catalogue[n].pixels))
+        if (bytes.size() - 32 > static_cast<std::size_t>(sprite_catalogue[n].pixels))
           fault(file + ": packed stream is longer than the pixels it holds");
       } else {
         ++plain;
-        if (bytes.size() - 32 != static_cast<std::size_t>(catalogue[n].pixels))
+        if (bytes.size() - 32 != static_cast<std::size_t>(sprite_catalogue[n].pixels))
           fault(file + ": unpacked data is not exactly one byte a pixel");
       }
-      if (n >= 23 && n <= 25) {
-        if (s.w != 320) fault(file + ": a ground strip must be 320 wide");
+      if (skylance::is_strip(static_cast<int>(n))) {
+        if (s.w != skylance::kStripWidth) fault(file + ": a ground strip must be 320 wide");
         for (auto c : s.im.px)
           if (c == 0) {
             fault(file + ": a ground strip has a transparent pixel");
@@ -139,7 +143,7 @@ int check_data(const fs::path& dir, const built* expected) {
       fault("eng.fnt: differs from its source");
     palette pal;
     auto pic = read_pcx_file(read_file(dir / "mugi.pcx"), "mugi.pcx", &pal);
-    if (pic.w != 320 || pic.h != 200) fault("mugi.pcx: not 320 x 200");
+    if (pic.w != platform::kScreenWidth || pic.h != platform::kScreenHeight) fault("mugi.pcx: not 320 x 200");
     if (expected && (pic.px != expected->picture.px || pal.rgb != expected->pal.rgb))
       fault("mugi.pcx: reads back different from its source");
   } catch (const art_error& e) {
@@ -218,7 +222,7 @@ void previews(const built& b, const fs::path& dir) {
     int x = 4, y = 12, row_h = 0, width = 940;
     std::vector<std::pair<int, std::pair<int, int>>> places;
     for (int n = 0; n < 40; ++n) {
-      if (n >= 23 && n <= 25) continue;
+      if (skylance::is_strip(n)) continue;
       const image& s = b.sprites[static_cast<std::size_t>(n)];
       int w = s.w * scale_w + 8;
       if (x + w > width) {
@@ -273,16 +277,22 @@ void previews(const built& b, const fs::path& dir) {
       image r = s;
       for (int y = 0; y < s.h; ++y)
         for (int x = 0; x < s.w; ++x) put(r, x, y, get(s, (x + shift) % s.w, y));
-      blit(fr, r, 0, 199 - s.h - (n == 23 ? 60 : n == 24 ? 40 : 0));
+      blit(fr, r, 0, skylance::strip_row(n - skylance::kFirstStrip, s.h));
     };
     strip(23, 50), strip(24, 100), strip(25, 200);
     auto spr = [&](int n, int x, int y, int rows = -1) {
       blit(fr, b.sprites[static_cast<std::size_t>(n)], x, y, rows);
     };
-    for (int i = 0; i < 2; ++i) spr(39, 140 + 25 * i, 9, b.sprites[39].h - 1);
-    spr(21, 10, 10, b.sprites[21].h - 1);
-    font_text(fr, b.font, 261, 8, "12340", 9);
-    for (int i = 0; i < 6; ++i) spr(22, 10 + 14 * i, 10, b.sprites[22].h - 1);
+    // the heads-up display as the game draws it, its sprites without their last row
+    auto heads_up = [&](int spare_lives, int energy, const char* score) {
+      using namespace skylance;
+      auto hud = [&](int n, int x, int y) { spr(n, x, y, b.sprites[static_cast<std::size_t>(n)].h - 1); };
+      for (int i = 0; i < spare_lives; ++i) hud(kSpareLife, kSpareLifeX + kSpareLifeStep * i, kSpareLifeY);
+      hud(kScorePicture, kScorePictureX, kScorePictureY);
+      font_text(fr, b.font, kScoreX, kScoreY, score, kScoreColor);
+      for (int i = 0; i < energy; ++i) hud(kEnergyCell, kEnergyCellX + kEnergyCellStep * i, kEnergyCellY);
+    };
+    heads_up(2, 6, "12340");
     spr(0, 40, 90);
     spr(10, 40 + b.sprites[0].w + 20, 96);
     spr(10, 40 + b.sprites[0].w + 60, 96);
@@ -296,10 +306,7 @@ void previews(const built& b, const fs::path& dir) {
     // a boss fight
     fr = b.picture;
     strip(23, 120), strip(24, 40), strip(25, 10);
-    spr(39, 140, 9, b.sprites[39].h - 1);
-    spr(21, 10, 10, b.sprites[21].h - 1);
-    font_text(fr, b.font, 261, 8, "5230", 9);
-    for (int i = 0; i < 8; ++i) spr(22, 10 + 14 * i, 10, b.sprites[22].h - 1);
+    heads_up(1, 8, "5230");
     spr(0, 60, 110), spr(30, 60 + b.sprites[0].w + 10, 115), spr(31, 230, 70), spr(32, 210, 65),
         spr(33, 150, 90);
     spr(32, 120, 62), spr(20, 180, 140), spr(17, 60, 40), spr(19, 110, 30);
@@ -314,16 +321,7 @@ void previews(const built& b, const fs::path& dir) {
   // the game-over screen
   {
     image g = make_image(320, 200, 1);
-    struct line {
-      int x, y, c;
-      const char* t;
-    };
-    const line lines[] = {{100, 80, 12, "G A M E   O V E R"},   {99, 79, 11, "G A M E   O V E R"},
-                          {100, 95, 8, "AGAIN PLAY  ENTER/N"},  {99, 94, 6, "AGAIN PLAY  ENTER/N"},
-                          {100, 110, 8, "S KEY SOUND  ON/OFF"}, {99, 109, 6, "S KEY SOUND  ON/OFF"},
-                          {100, 120, 8, "SPACE KEY    BOOM"},   {99, 119, 6, "SPACE KEY    BOOM"},
-                          {100, 140, 10, "BONUS 5000,20000"},   {99, 139, 9, "BONUS 5000,20000"}};
-    for (const auto& l : lines) font_text(g, b.font, l.x, l.y, l.t, static_cast<std::uint8_t>(l.c));
+    for (const auto& l : skylance::kGameOverLines) font_text(g, b.font, l.x, l.y, l.text, l.color);
     write_png((dir / "gameover.png").string(), g, b.pal, 2);
   }
   // the palette, 16 by 16
@@ -337,14 +335,15 @@ void previews(const built& b, const fs::path& dir) {
 int usage() {
   std::cerr << "usage: make_assets --art DIR --out DIR [--preview DIR]\n"
                "       make_assets --check DIR\n"
-               "       make_assets --self-test\n";
+               "       make_assets --self-test\n"
+               "       make_assets --art DIR --icons DIR\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string art_dir, out_dir, preview_dir, check_dir;
+  std::string art_dir, out_dir, preview_dir, check_dir, icons_dir;
   if (argc == 2 && std::string(argv[1]) == "--self-test") return self_test();
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -357,17 +356,23 @@ int main(int argc, char** argv) {
       preview_dir = argv[++i];
     else if (a == "--check")
       check_dir = argv[++i];
+    else if (a == "--icons")
+      icons_dir = argv[++i];
     else
       return usage();
   }
   try {
     if (!check_dir.empty()) return check_data(check_dir, nullptr);
+    if (!icons_dir.empty() && !art_dir.empty()) {
+      write_icons(art_dir, icons_dir);
+      return 0;
+    }
     if (art_dir.empty() || out_dir.empty()) return usage();
     built b = build_all(art_dir);
     fs::create_directories(out_dir);
-    for (std::size_t n = 0; n < catalogue.size(); ++n)
-      write_file(fs::path(out_dir) / catalogue[n].file,
-                 sprite_file(stem(catalogue[n].file), b.sprites[n], nullptr));
+    for (std::size_t n = 0; n < kSpriteCount; ++n)
+      write_file(fs::path(out_dir) / sprite_catalogue[n].file,
+                 sprite_file(stem(sprite_catalogue[n].file), b.sprites[n], nullptr));
     write_file(fs::path(out_dir) / "eng.fnt", std::vector<std::uint8_t>(b.font.begin(), b.font.end()));
     write_file(fs::path(out_dir) / "mugi.pcx", pcx_file(b.picture, b.pal));
     if (check_data(out_dir, &b) != 0) return 1;
