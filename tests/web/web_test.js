@@ -142,8 +142,47 @@ async function scriptedRun(browser, server, args) {
   // The speaker's samples of the same run against the tones the game asked for.
   const recording = Buffer.from(await page.evaluate(() => window.skylance.recording()), 'base64');
   await page.close();
-  const raw = path.join(args.work, 'speaker.f32');
-  fs.writeFileSync(raw, recording);
+  const analysis = analyseTones(args, 'speaker', recording, 48000, trace);
+  console.log('tone analysis of the page\'s speaker:\n  ' + analysis.lines.join('\n  '));
+  assert.strictEqual(analysis.status, 0, 'every tone within 1 % of its pitch and 1 ms of its length');
+  return trace;
+}
+
+// The key bytes the game received, as a key script for the runner.
+function keyLogAsScript(keyLog) {
+  const names = { 0x01: 'escape', 0x1c: 'enter', 0x1f: 's', 0x39: 'space', 0x48: 'up', 0x4b: 'left',
+                  0x4d: 'right', 0x50: 'down' };
+  const script = [];
+  for (let i = 0; i < keyLog.length; ++i) {
+    let [at, byte] = keyLog[i];
+    let extended = false;
+    if (byte === 0xe0 && i + 1 < keyLog.length) {
+      extended = true;
+      byte = keyLog[++i][1];
+    }
+    const code = byte & 0x7f;
+    const named = names[code] && (extended === [0x48, 0x4b, 0x4d, 0x50].includes(code));
+    assert(named || !extended, `an unexpected extended key byte ${byte}`);
+    script.push(`${at} ${byte & 0x80 ? 'up' : 'down'} ${named ? names[code] : '0x' + code.toString(16)}`);
+  }
+  return script;
+}
+
+// The page's frames against the runner's for the keys the page's game received.
+function compareWithRunner(args, name, hashes, keyLog) {
+  const script = keyLogAsScript(keyLog);
+  const trace = runRunner(args, name, ['--frames', String(hashes.length)], script.join('\n') + '\n');
+  const expected = trace.map((t) => t.frame);
+  const at = firstDifference(hashes, expected.slice(0, hashes.length));
+  assert.strictEqual(at, -1, `frame ${at} differs: page ${hashes[at]}, runner ${expected[at]}`);
+  const play = trace.filter((t) => t.screen === 'play' && t.player);
+  assert(play.length > 0, 'a game started');
+  return { script, trace, xs: play.map((t) => t.player.x), ys: play.map((t) => t.player.y) };
+}
+
+// The tones the game asked for in a trace, as analyze-tones's list: the
+// cues between two presentations follow each other with nothing between.
+function toneList(trace) {
   const list = [];
   trace.forEach((t, run) => {
     let start = run > 0 ? trace[run - 1].ms : 0;  // the cues came after the previous presentation
@@ -152,19 +191,25 @@ async function scriptedRun(browser, server, args) {
       start += b;
     }
   });
-  const expectFile = path.join(args.work, 'speaker.txt');
-  fs.writeFileSync(expectFile, list.join('\n') + '\n');
-  const analysis = childProcess.spawnSync(args.analyze, [raw, '--format', 'f32', '--rate', '48000', '--expect', expectFile],
-    { encoding: 'utf8', timeout: 60000 });
-  const lines = analysis.stdout.trim().split('\n');
-  console.log('tone analysis of the page\'s speaker:\n  ' + lines.join('\n  '));
-  assert.strictEqual(analysis.status, 0, 'every tone within 1 % of its pitch and 1 ms of its length');
-  return trace;
+  return list;
 }
 
-// Real keys through the driver's keyboard; then 10 s of presentations.
+function analyseTones(args, name, samples, rate, trace) {
+  const raw = path.join(args.work, name + '.f32');
+  fs.writeFileSync(raw, samples);
+  const expectFile = path.join(args.work, name + '.txt');
+  fs.writeFileSync(expectFile, toneList(trace).join('\n') + '\n');
+  const analysis = childProcess.spawnSync(args.analyze,
+    [raw, '--format', 'f32', '--rate', String(rate), '--expect', expectFile], { encoding: 'utf8', timeout: 60000 });
+  return { status: analysis.status, lines: analysis.stdout.trim().split('\n') };
+}
+
+const keyBytesSince = (log, from) => log.slice(from).map(([, b]) => b);
+
+// Real keys through the driver's keyboard; 10 s of presentations; the
+// sound as played; held keys let go when the page is hidden or loses the focus.
 async function realKeys(browser, server, args) {
-  const page = await openPage(browser, urlOf(server, `?seed=${kSeed}`));
+  const page = await openPage(browser, urlOf(server, `?seed=${kSeed}&capture=1`));
   await waitFor(page, () => window.skylance.firstPictureMs() !== null, 'the title page', 10000);
   const titleMs = await page.evaluate(() => window.skylance.firstPictureMs());
   console.log(`start: the title page shown ${titleMs.toFixed(0)} ms after the address was opened`);
@@ -176,55 +221,76 @@ async function realKeys(browser, server, args) {
   await page.keyboard.down('ArrowUp');
   await sleep(700);
   await page.keyboard.up('ArrowUp');
-  await page.keyboard.press('Space');
-  await sleep(300);
+  for (let i = 0; i < 6; ++i) {
+    await page.keyboard.press('Space');
+    await sleep(150);
+  }
   await page.keyboard.up('ArrowRight');
-  await page.keyboard.press('Space');
   const left = 10500 - (Date.now() - t0);
   if (left > 0) await sleep(left);
-  const [hashes, keyLog, times, scrolled] = await page.evaluate(() => [
+  const tenSeconds = await page.evaluate(() => performance.now());
+
+  // Hidden with a key held: the game stands still, and the key is let go.
+  let log = await page.evaluate(() => window.skylance.keyLog());
+  await page.keyboard.down('ArrowDown');
+  await sleep(200);
+  const before = await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    document.dispatchEvent(new Event('visibilitychange'));
+    return window.skylance.presentations();
+  });
+  await sleep(600);
+  const during = await page.evaluate(() => window.skylance.presentations());
+  await page.evaluate(() => {
+    delete document.hidden;
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await sleep(300);
+  const after = await page.evaluate(() => window.skylance.presentations());
+  await page.keyboard.up('ArrowDown');
+  await sleep(200);
+  const hiddenBytes = keyBytesSince(await page.evaluate(() => window.skylance.keyLog()), log.length);
+  assert(during - before <= 1 && after > during + 3, `a hidden page holds the game (${before}, ${during}, ${after})`);
+  assert.deepStrictEqual(hiddenBytes, [0xe0, 0x50, 0xe0, 0xd0], 'Down was let go once, when the page was hidden');
+
+  // A lost focus lets go of the held keys too.
+  log = await page.evaluate(() => window.skylance.keyLog());
+  await page.keyboard.down('ArrowLeft');
+  await sleep(200);
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await sleep(200);
+  await page.keyboard.up('ArrowLeft');
+  await sleep(200);
+  const blurBytes = keyBytesSince(await page.evaluate(() => window.skylance.keyLog()), log.length);
+  assert.deepStrictEqual(blurBytes, [0xe0, 0x4b, 0xe0, 0xcb], 'Left was let go once, when the focus went');
+
+  const [hashes, keyLog, times, scrolled, sound, rate] = await page.evaluate(() => [
     window.skylance.frameHashes(), window.skylance.keyLog(), window.skylance.shownTimes(),
-    window.scrollX + window.scrollY]);
+    window.scrollX + window.scrollY, window.skylance.captured(), window.skylance.soundRate()]);
   await page.close();
   assert.strictEqual(scrolled, 0, 'the arrows and Space do not scroll the page');
 
-  // The bytes the game received, as a key script for the runner.
-  const names = { 0x1c: 'enter', 0x39: 'space', 0x48: 'up', 0x4b: 'left', 0x4d: 'right', 0x50: 'down' };
-  const script = [];
-  for (let i = 0; i < keyLog.length; ++i) {
-    let [at, byte] = keyLog[i];
-    let extended = false;
-    if (byte === 0xe0 && i + 1 < keyLog.length) {
-      extended = true;
-      byte = keyLog[++i][1];
-    }
-    const code = byte & 0x7f;
-    const name = extended ? names[code] : (code === 0x1c || code === 0x39 ? names[code] : '0x' + code.toString(16));
-    assert(name, `an unexpected key byte ${byte}`);
-    script.push(`${at} ${byte & 0x80 ? 'up' : 'down'} ${name}`);
-  }
-  assert(script.some((l) => l.endsWith('down enter')) && script.some((l) => l.endsWith('down right')),
-         'the game received Enter and the arrows');
-  const trace = runRunner(args, 'real-keys', ['--frames', String(hashes.length)], script.join('\n') + '\n');
-  const expected = trace.map((t) => t.frame);
-  const at = firstDifference(hashes, expected.slice(0, hashes.length));
-  assert.strictEqual(at, -1, `frame ${at} differs: page ${hashes[at]}, runner ${expected[at]}`);
-  const play = trace.filter((t) => t.screen === 'play' && t.player);
-  assert(play.length > 0, 'Enter started a game');
-  const xs = play.map((t) => t.player.x);
-  const ys = play.map((t) => t.player.y);
-  assert(Math.max(...xs) > xs[0] && Math.min(...ys) < ys[0], 'the craft moved right and up');
-  console.log(`real keys: ${script.length} key events; ${hashes.length} presentations equal to the runner's ` +
-              `for the same keys; the craft went from (${xs[0]},${ys[0]}) to (${Math.max(...xs)},${Math.min(...ys)})`);
+  const run = compareWithRunner(args, 'real-keys', hashes, keyLog);
+  assert(run.script.some((l) => l.endsWith('down enter')), 'the game received Enter');
+  assert(Math.max(...run.xs) > run.xs[0] && Math.min(...run.ys) < run.ys[0], 'the craft moved right and up');
+  console.log(`real keys: ${run.script.length} key events; ${hashes.length} presentations equal to the runner's ` +
+              `for the same keys; the craft went from (${run.xs[0]},${run.ys[0]}) to ` +
+              `(${Math.max(...run.xs)},${Math.min(...run.ys)}); hidden: ${before} -> ${during} presentations ` +
+              `in 600 ms; held keys let go on hiding and on losing the focus`);
 
-  // The presentations of the last 10 s.
-  const last = times.filter((t) => t >= times[times.length - 1] - 10000);
+  // The presentations of the first 10 s of play.
+  const last = times.filter((t) => t >= tenSeconds - 10000 && t <= tenSeconds);
   const gaps = last.slice(1).map((t, i) => t - last[i]).sort((a, b) => a - b);
   const median = gaps[gaps.length >> 1];
   const worst = gaps[gaps.length - 1];
   console.log(`intervals over 10 s: ${gaps.length} presentations, median ${median.toFixed(1)} ms, ` +
               `worst ${worst.toFixed(1)} ms, best ${gaps[0].toFixed(1)} ms`);
   assert(Math.abs(median - 1000 / 30) < 1.0, 'the page presents 30 frames a second');
+
+  // What the speaker played, live (figures only: a loaded machine may stretch a cue).
+  const analysis = analyseTones(args, 'live-sound', Buffer.from(sound, 'base64'), rate, run.trace);
+  console.log(`live sound at ${rate} Hz, ${analysis.status === 0 ? 'as asked' : 'NOT as asked (not counted)'}:\n  ` +
+              analysis.lines.filter((l) => !l.startsWith('run')).join('\n  '));
 }
 
 // Screenshots of held presentations, scaled back, against the runner's pictures.

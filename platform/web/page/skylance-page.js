@@ -62,7 +62,22 @@
   let refreshMs = 1000 / 60;  // the display's refresh period, as measured
   let lastRefresh = null;
 
-  function present(deadline, pixels, x, y, w, h) {
+  // A hidden tab holds the game: no presentation until it is shown again.
+  function whileHidden() {
+    if (!document.hidden) return Promise.resolve();
+    return new Promise((resolve) => {
+      const shown = () => {
+        if (document.hidden) return;
+        document.removeEventListener('visibilitychange', shown);
+        lastRefresh = null;
+        resolve();
+      };
+      document.addEventListener('visibilitychange', shown);
+    });
+  }
+
+  async function present(deadline, pixels, x, y, w, h) {
+    await whileHidden();
     return new Promise((resolve) => {
       const tick = (time) => {
         if (lastRefresh !== null) {
@@ -216,6 +231,9 @@
   // after a gesture of the user); the game's samples come from the module.
   let audio = null;
   const kAudioFrames = 1024;
+  // capture=1: a copy of every buffer played, for tests (up to about 5 minutes).
+  const kCaptureBuffers = 15000;
+  const captured = option('capture') ? [] : null;
   function startSound() {
     if (audio !== null || ended !== null || !Module._web_sound_start) return;
     const Context = window.AudioContext || window.webkitAudioContext;
@@ -232,6 +250,7 @@
         const ptr = Module._web_audio_buffer(out.length);
         Module._web_audio_render(ptr, out.length, performance.now());
         out.set(Module.HEAPF32.subarray(ptr >> 2, (ptr >> 2) + out.length));
+        if (captured !== null && captured.length < kCaptureBuffers) captured.push(out.slice());
       };
       Module._web_sound_start(audio.sampleRate, kAudioFrames);
       node.connect(audio.destination);
@@ -274,6 +293,13 @@
   function hex(lo, hi) {
     return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
   }
+  function base64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }
   window.skylance = {
     presentations: () => (Module._web_presentations ? Module._web_presentations() : 0),
     frameHashes() {
@@ -304,16 +330,23 @@
     held: () => held,
     ended: () => ended,
     soundStarted: () => audio !== null,
+    soundRate: () => (audio !== null ? audio.sampleRate : 0),
+    // capture=1: the sound played so far, as little-endian 32-bit floats in base64.
+    captured() {
+      if (captured === null) return '';
+      const all = new Float32Array(captured.reduce((n, b) => n + b.length, 0));
+      let at = 0;
+      for (const b of captured) {
+        all.set(b, at);
+        at += b.length;
+      }
+      return base64(new Uint8Array(all.buffer));
+    },
     // The recorded speaker (record=1) as little-endian 32-bit floats, in base64.
     recording() {
       if (!Module._web_recording) return '';
       const n = Module._web_recording_length();
-      const bytes = new Uint8Array(Module.HEAPU8.buffer, Module._web_recording(), n * 4);
-      let text = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) {
-        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-      }
-      return btoa(text);
+      return base64(new Uint8Array(Module.HEAPU8.buffer, Module._web_recording(), n * 4));
     },
   };
 })();
