@@ -19,6 +19,11 @@ namespace platform::headless {
 struct KeyEvent {
   std::uint64_t at;  // delivered once this many presentations have been made
   std::uint8_t byte;
+  // 0: right after presentation number at - 1. N: at the start of the N-th
+  // wait (a sound cue's) that the game makes after `at` presentations, so
+  // that a byte the game may read later in that frame arrives where it did.
+  // A frame with fewer waits gets it with the next presentation.
+  std::uint32_t wait = 0;
 };
 
 struct Presentation {
@@ -37,10 +42,10 @@ struct ToneEvent {
 // the platform's own keyboard handler, no events, no hooks, no quit request.
 void reset();
 
-// Key bytes to deliver. Events with at == 0 arrive as soon as a keyboard
-// handler is installed; the others right after presentation number at - 1
-// (that is, once `at` presentations have been made). Events with the same
-// `at` arrive in the order given.
+// Key bytes to deliver. Events with at == 0 (and wait 0) arrive as soon as a
+// keyboard handler is installed; the others right after presentation number
+// at - 1 (that is, once `at` presentations have been made), or in the wait
+// they name. Events with the same position arrive in the order given.
 void set_key_events(std::vector<KeyEvent> events);
 
 // Called after each presentation (before that presentation's key events are
@@ -64,6 +69,7 @@ void request_quit();
 
 std::int64_t clock_us();
 std::uint64_t presentations_made();
+std::uint32_t waits_since_presentation();  // waits of more than 0 ms since the last presentation
 const std::vector<ToneEvent>& tone_log();
 int video_mode();                            // 0 before any set_video_mode
 bool platform_keyboard_handler_installed();  // true when the game's handler is not in place
