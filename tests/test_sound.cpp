@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "game/chance.h"
+#include "game/hooks.h"
 #include "game/sound.h"
 #include "game/state.h"
 #include "platform/headless/headless.h"

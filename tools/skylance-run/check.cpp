@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "game/actors.h"
+#include "game/hooks.h"
 #include "game/state.h"
 #include "tools/skylance-run/trace.h"
 

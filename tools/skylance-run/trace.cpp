@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "game/actors.h"
-#include "game/sound.h"
+#include "game/hooks.h"
 #include "game/state.h"
 #include "platform/platform.h"
 
