@@ -11,6 +11,7 @@
 // soak with status 4. Leaks are left to LeakSanitizer at exit.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -45,7 +46,6 @@
 // GCC installs the sanitizer runtime without its interface headers.
 extern "C" {
 std::size_t __sanitizer_get_current_allocated_bytes(void);
-std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 }
 #endif
 #else
@@ -75,30 +75,15 @@ record_table& records() {
 
 // ---- the heap -------------------------------------------------------------
 
-// The headless machine logs every speaker request of the run; that log is
-// the test machine's, not the game's, so it is left out of the figures.
-std::size_t tone_log_bytes() {
-  const void* data = platform::headless::tone_log().data();
-  if (data == nullptr) return 0;
-#ifdef SKYLANCE_SOAK_ASAN
-  return __sanitizer_get_allocated_size(data);
-#else
-  // What the block takes from the heap's figures: the size in its header,
-  // for a block of the arena and a mapped one alike.
-  std::size_t header;
-  std::memcpy(&header, static_cast<const char*>(data) - sizeof header, sizeof header);
-  return header & ~std::size_t{7};
-#endif
-}
-
+// Everything the process holds, the headless machine's own records (its
+// tone log) included.
 std::size_t heap_in_use() {
 #ifdef SKYLANCE_SOAK_ASAN
-  const std::size_t total = __sanitizer_get_current_allocated_bytes();
+  return __sanitizer_get_current_allocated_bytes();
 #else
   const struct mallinfo2 info = mallinfo2();
-  const std::size_t total = info.uordblks + info.hblkhd;
+  return info.uordblks + info.hblkhd;
 #endif
-  return total - tone_log_bytes();
 }
 
 const char* heap_meter() {
@@ -112,6 +97,7 @@ const char* heap_meter() {
 // Heap at the start of play of game n, at [n - 1].
 std::vector<std::size_t> game_start_heap;
 std::size_t most_listed = 0;
+std::size_t most_tones = 0;  // speaker requests in one frame
 
 void on_allocated(skylance::NODE* node) {
   // The first record of a game is its player's craft.
@@ -162,6 +148,7 @@ void on_presentation(const platform::headless::Presentation& p) {
   std::size_t listed = 0;
   for (const skylance::NODE* n = skylance::head_node; n != nullptr; n = n->next) ++listed;
   if (listed > most_listed) most_listed = listed;
+  most_tones = std::max(most_tones, platform::headless::tone_log().size());
 }
 
 #ifndef SKYLANCE_SOAK_ASAN
@@ -259,12 +246,12 @@ int main(int argc, char** argv) {
   const std::size_t games = game_start_heap.size();
   std::printf("skylance-soak: %" PRIu64 " presentations, %zu games, %.1f s (%.0f presentations a second)\n",
               made, games, seconds, seconds > 0 ? static_cast<double>(made) / seconds : 0.0);
-  std::printf("  seed %" PRIu64 ", monkey %" PRIu64 "; at most %zu objects listed at once\n", seed,
-              monkey_seed.value_or(seed), most_listed);
+  std::printf("  seed %" PRIu64 ", monkey %" PRIu64
+              "; at most %zu objects listed at once, %zu speaker requests in one frame\n",
+              seed, monkey_seed.value_or(seed), most_listed, most_tones);
   std::printf("  every other game from %u points: %zu bosses came, %zu destroyed\n", kLateGameScore,
               bosses_seen, bosses_destroyed);
-  std::printf("  heap (%s, without the machine's tone log of %zu events):\n", heap_meter(),
-              headless::tone_log().size());
+  std::printf("  heap (%s):\n", heap_meter());
   std::printf("    before the run           %zu bytes\n", heap_before);
   if (games >= 1) std::printf("    start of game 1's play   %zu bytes\n", game_start_heap[0]);
   if (games >= 2) {
