@@ -19,7 +19,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "game/flow.h"
@@ -29,7 +28,7 @@
 #include "platform/headless/headless.h"
 #include "tools/skylance-run/check.h"
 #include "tools/skylance-run/monkey.h"
-#include "tools/skylance-run/trace.h"
+#include "tools/skylance-run/records.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SKYLANCE_SOAK_ASAN 1
@@ -57,21 +56,6 @@ namespace {
 constexpr int kStatusUsage = 2;
 constexpr int kStatusCheckFailed = 3;
 constexpr int kStatusHeapGrew = 4;
-
-// ---- the live records, for the list checks ---------------------------------
-//
-// The checks ask for the serial number of every listed record. The table
-// is made large enough up front that it never grows during the soak: its
-// own memory then stays the same from game to game.
-struct record_table {
-  std::unordered_map<const skylance::NODE*, std::uint64_t> ids;
-  std::uint64_t last_id = 0;
-};
-
-record_table& records() {
-  static record_table t;
-  return t;
-}
 
 // ---- the heap -------------------------------------------------------------
 
@@ -105,10 +89,10 @@ void on_allocated(skylance::NODE* node) {
     game_start_heap.resize(static_cast<std::size_t>(skylance::game_number), 0);
     game_start_heap.back() = heap_in_use();
   }
-  records().ids[node] = ++records().last_id;
+  skylance_run::record_made(node);
 }
 
-void on_released(skylance::NODE* node) { records().ids.erase(node); }
+void on_released(skylance::NODE* node) { skylance_run::record_released(node); }
 
 // The monkey seldom scores much, so every other game is moved on to 5001
 // points after its first frame (as skylance-run --start-score does): the
@@ -186,12 +170,6 @@ int usage(const char* problem) {
 
 }  // namespace
 
-// The checks of the runner ask for the serial number of a listed record.
-std::uint64_t skylance_run::record_id(const skylance::NODE* node) {
-  const auto it = records().ids.find(node);
-  return it == records().ids.end() ? 0 : it->second;
-}
-
 int main(int argc, char** argv) {
 #ifndef SKYLANCE_SOAK_ASAN
   run_without_malloc_cache(argv);
@@ -229,7 +207,10 @@ int main(int argc, char** argv) {
   headless::set_key_source(skylance_run::make_monkey(monkey_seed.value_or(seed)));
   headless::set_present_hook(on_presentation);
   skylance::fix_random_seed(static_cast<std::uint32_t>(seed));
-  records().ids.reserve(1 << 15);
+  // The checks ask for the serial number of every listed record. The table
+  // is made large enough up front that it never grows during the soak: its
+  // own memory then stays the same from game to game.
+  skylance_run::reset_record_ids(1 << 15);
   game_start_heap.reserve(1 << 16);
   skylance::set_node_watch({on_allocated, on_released});
 
