@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "assets/sprite_catalogue.h"
+
 namespace skylance {
 
 #pragma pack(push, 1)
@@ -15,8 +17,8 @@ struct sprite {
 #pragma pack(pop)
 static_assert(sizeof(sprite) == 32);
 
-extern sprite head[50];
-extern std::uint8_t* pattern[50];
+extern sprite head[kSpriteSlots];
+extern std::uint8_t* pattern[kSpriteSlots];
 
 // Loads one sprite file into slot num; size is the sprite's nominal size,
 // 32 + P + P/8 bytes for P pixels.
@@ -27,15 +29,6 @@ void make_pattern();
 
 // Releases every sprite buffer and clears the tables (at the end of the run).
 void release_patterns();
-
-struct catalogue_entry {
-  const char* file;
-  std::int16_t size;    // 32 + P + P/8
-  std::int16_t pixels;  // P, the pixel count the file's header must give
-};
-
-// Sprites 0 to 39 in number order.
-extern const catalogue_entry sprite_catalogue[40];
 
 // What unpacking a run-length packed pixel stream came to.
 struct unpack_result {

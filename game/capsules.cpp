@@ -1,7 +1,10 @@
 // Energy and weapon capsules.
+#include "assets/sprite_catalogue.h"
+#include "base/int16.h"
 #include "game/actors.h"
 #include "game/sound.h"
 #include "game/state.h"
+#include "graphics/pages.h"
 
 namespace skylance {
 
@@ -17,26 +20,26 @@ void make_cap(std::int16_t x, std::int16_t y) {
     cap->x = x;
     cap->y = y;
   } else {
-    cap->x = 319;
-    cap->y = static_cast<std::int16_t>(random(150) + 10);
+    cap->x = kLastColumn;
+    cap->y = i16(random(150) + 10);
   }
   const std::int16_t k = random(2);
   cap->xspeed = -2;
   cap->yspeed = 0;
   cap->live = 1;
-  cap->c = k == 0 ? 26 : 27;
+  cap->c = k == 0 ? kEnergyCapsule : kWeaponCapsule;
   cap->action = cap_run;
   cap->chong = 1;
   ins_node(cap);
 }
 
 void cap_run(NODE* objp) {
-  objp->x = static_cast<std::int16_t>(objp->x + objp->xspeed);
-  objp->y = static_cast<std::int16_t>(objp->y + objp->yspeed);
+  objp->x = i16(objp->x + objp->xspeed);
+  objp->y = i16(objp->y + objp->yspeed);
   if (collision_detection(objp, play)) {  // picked up before the edge test
     make_sound(300, 10);
     score += 100;
-    if (objp->c == 26) {
+    if (objp->c == kEnergyCapsule) {
       play->live = 8;
     } else if (play->chong < 4) {
       ++play->chong;

@@ -1,8 +1,10 @@
 // Enemy craft of nine kinds and their shots.
 #include "assets/sprite_files.h"
+#include "base/int16.h"
 #include "game/actors.h"
 #include "game/sound.h"
 #include "game/state.h"
+#include "graphics/pages.h"
 
 namespace skylance {
 
@@ -12,7 +14,7 @@ bool turns_back(std::int16_t kind) { return kind == 1 || kind == 3 || kind == 7 
 // Off the screen: past the left edge, beyond x = 320, below the bottom, or
 // wholly above the top.
 bool has_left_screen(const NODE* objp) {
-  return objp->x < 0 || objp->x > 320 || objp->y > 199 || objp->y + head[objp->c].sy < 0;
+  return objp->x < 0 || objp->x > kLastColumn + 1 || objp->y > kLastRow || objp->y + head[objp->c].sy < 0;
 }
 }  // namespace
 
@@ -25,9 +27,9 @@ void make_random_enemy() {
 void make_enemy() {
   NODE* enemy = new_node();
   if (enemy == nullptr) return;
-  enemy->x = 319;
+  enemy->x = kLastColumn;
   enemy->y = random(180);
-  enemy->c = i16(random(9) + 1);
+  enemy->c = i16(random(kLastEnemyKind) + 1);
   enemy->chong = 1;
   switch (enemy->c) {
     case 1:
@@ -71,9 +73,9 @@ void enemy_run(NODE* objp) {
 }
 
 void kill_enemy(NODE* objp) {
-  if (objp->c < 17) objp->c = 16;
+  if (objp->c < kFirstBoom) objp->c = kBoomBefore;
   ++objp->c;
-  if (objp->c >= 20) objp->action = kill_object;
+  if (objp->c >= kLastBoom) objp->action = kill_object;
 }
 
 void make_enemy_bullet(NODE* node) {
@@ -90,29 +92,29 @@ void make_enemy_bullet(NODE* node) {
   switch (node->c) {
     case 2:
     case 4:
-      shot->c = 12;
+      shot->c = kEnemyShot2;
       shot->xspeed = -8;
       make_sound(400, 5);
       break;
     case 5:
     case 6:
-      shot->c = 13;
+      shot->c = kEnemyShot3;
       shot->xspeed = -6;
       rising_run(100, 300, 50);
       break;
     case 8:
-      shot->c = 14;
+      shot->c = kEnemyShot4;
       shot->xspeed = -6;
       shot->yspeed = i16(random(3) - 1);
       make_sound(150, 5);
       break;
     case 9:
-      shot->c = 15;
+      shot->c = kEnemyShot5;
       shot->xspeed = -10;
       rising_run(300, 600, 100);
       break;
     default:  // kinds 1, 3 and 7
-      shot->c = 11;
+      shot->c = kEnemyShot1;
       shot->xspeed = -10;
       make_sound(700, 5);
       break;

@@ -2,11 +2,10 @@
 // over), until the player declines another game.
 #include "game/flow.h"
 
-#include <cstdlib>
-
 #include "assets/sprite_files.h"
+#include "base/program_end.h"
 #include "game/actors.h"
-#include "game/program_end.h"
+#include "game/screen_layout.h"
 #include "game/sound.h"
 #include "game/state.h"
 #include "graphics/font.h"
@@ -29,22 +28,6 @@ bool keep_going(bool condition) {
   return condition;
 }
 
-struct game_over_line {
-  std::int16_t x, y;
-  std::uint8_t color;
-  const char* text;
-};
-
-// Each line is drawn twice: first as an edge, then one pixel up and to the
-// left in its main colour.
-constexpr game_over_line kGameOverLines[] = {
-    {100, 80, 12, "G A M E   O V E R"},   {99, 79, 11, "G A M E   O V E R"},
-    {100, 95, 8, "AGAIN PLAY  ENTER/N"},  {99, 94, 6, "AGAIN PLAY  ENTER/N"},
-    {100, 110, 8, "S KEY SOUND  ON/OFF"}, {99, 109, 6, "S KEY SOUND  ON/OFF"},
-    {100, 120, 8, "SPACE KEY    BOOM"},   {99, 119, 6, "SPACE KEY    BOOM"},
-    {100, 140, 10, "BONUS 5000,20000"},   {99, 139, 9, "BONUS 5000,20000"},
-};
-
 void release_game_objects() {
   free_node(play);
   play = nullptr;
@@ -54,24 +37,9 @@ void release_game_objects() {
   }
 }
 
-void allocate_strip_buffers() {
-  for (int i = 0; i < 3; ++i) {
-    // The size is formed in 16-bit signed arithmetic, as the strips' headers
-    // are; the loader has made sure that it is positive.
-    const auto size = static_cast<std::int16_t>(head[23 + i].sx * head[23 + i].sy);
-    temp[i] = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
-    if (temp[i] == nullptr) out_of_memory();
-  }
-}
-
 void one_game() {
   ++game_number;
-  allocate_strip_buffers();
-  bonus = 2;
-  sw_king = 0;
-  nbullets = 0;
-  score = 0;
-  page_on();
+  game_start();
   read_pcx("mugi.pcx", 1);
   read_pcx("mugi.pcx", 2);
 
@@ -119,6 +87,15 @@ void clean_up() {
 }
 
 }  // namespace
+
+void game_start() {
+  make_strip_buffers();
+  bonus = 2;
+  sw_king = 0;
+  nbullets = 0;
+  score = 0;
+  page_on();
+}
 
 int run_program() {
   reset_program_state();

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "assets/sprite_files.h"
+#include "base/int16.h"
 #include "game/actors.h"
+#include "game/screen_layout.h"
 #include "game/sound.h"
 #include "game/state.h"
 #include "graphics/font.h"
@@ -29,7 +31,6 @@ void put_without_last_row(std::int16_t num, int a, int b) {
 // seven digits, which is all that fits before the right edge. A longer score
 // moves left a cell per extra digit, so that it ends where seven digits end
 // and never wraps onto the next row.
-constexpr int kScoreX = 261;
 constexpr int kScoreDigitsThatFit = 7;
 
 int score_x(const char* text) {
@@ -65,30 +66,31 @@ void activat() {
   make_random_cap();
 
   rotate_image();
-  put_whole(23, 0, 199 - head[23].sy - 60);
-  put_whole(24, 0, 199 - head[24].sy - 40);
-  put_whole(25, 0, 199 - head[25].sy);
+  for (int i = 0; i < kStripCount; ++i) {
+    const std::int16_t n = i16(kFirstStrip + i);
+    put_whole(n, 0, strip_row(i, head[n].sy));
+  }
 
-  for (std::int16_t i = 0; i < bonus; ++i) put_without_last_row(39, 140 + 25 * i, 9);
-  put_without_last_row(21, 10, 10);
-  eng_put(i16(score_x(vscore)), 8, vscore, 9);
-  for (std::int16_t i = 0; i < play->live; ++i) put_without_last_row(22, 10 + 14 * i, 10);
+  for (std::int16_t i = 0; i < bonus; ++i)
+    put_without_last_row(kSpareLife, kSpareLifeX + kSpareLifeStep * i, kSpareLifeY);
+  put_without_last_row(kScorePicture, kScorePictureX, kScorePictureY);
+  eng_put(i16(score_x(vscore)), kScoreY, vscore, kScoreColor);
+  for (std::int16_t i = 0; i < play->live; ++i)
+    put_without_last_row(kEnergyCell, kEnergyCellX + kEnergyCellStep * i, kEnergyCellY);
 
   play->action(play);
   // The frame's walks keep their saved successor in a local of their own, so
-  // that the walks inside behaviours (which use the global) never disturb them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-  NODE* next_node;
-#pragma GCC diagnostic pop
-  for (NODE* node = head_node; node != nullptr; node = next_node) {
-    next_node = node->next;
+  // that the walks inside behaviours (which use the global next_node) never
+  // disturb them.
+  NODE* saved_next;
+  for (NODE* node = head_node; node != nullptr; node = saved_next) {
+    saved_next = node->next;
     node->action(node);
   }
 
   apply_sprite(play);
-  for (NODE* node = head_node; node != nullptr; node = next_node) {
-    next_node = node->next;
+  for (NODE* node = head_node; node != nullptr; node = saved_next) {
+    saved_next = node->next;
     apply_sprite(node);
   }
 }

@@ -1,9 +1,11 @@
 // The player's craft and its shots.
 #include "assets/sprite_files.h"
+#include "base/int16.h"
+#include "base/program_end.h"
 #include "game/actors.h"
-#include "game/program_end.h"
 #include "game/sound.h"
 #include "game/state.h"
+#include "graphics/pages.h"
 #include "keylib/keylib.h"
 
 namespace skylance {
@@ -47,20 +49,20 @@ void play_run(NODE* objp) {
   const std::int16_t width = head[objp->c].sx;
   const std::int16_t height = head[objp->c].sy;
   if (objp->x < 0) objp->x = 0;
-  if (objp->x + width > 319) objp->x = i16(319 - width);
+  if (objp->x + width > kLastColumn) objp->x = i16(kLastColumn - width);
   if (objp->y < 0) objp->y = 0;
-  if (objp->y + height > 199) objp->y = i16(199 - height);
+  if (objp->y + height > kLastRow) objp->y = i16(kLastRow - height);
 }
 
 void kill_play(NODE* objp) {
-  if (objp->c < 17) {  // the first frame of the hit sequence
-    objp->c = 16;
+  if (objp->c < kFirstBoom) {  // the first frame of the hit sequence
+    objp->c = kBoomBefore;
     --objp->live;
     if (objp->live == 4 && objp->chong > 1) --objp->chong;
   }
   ++objp->c;
-  if (objp->c >= 20) {
-    objp->c = 0;
+  if (objp->c >= kLastBoom) {
+    objp->c = kPlayerSprite;
     objp->action = play_run;
   }
 }
@@ -68,29 +70,29 @@ void kill_play(NODE* objp) {
 void make_play_bullet() {
   NODE* shot = new_node();
   if (shot == nullptr) return;
-  shot->x = i16(play->x + head[0].sx);
+  shot->x = i16(play->x + head[kPlayerSprite].sx);
   shot->y = i16(play->y + 6);
   switch (play->chong) {
     case 1:
-      shot->c = 28;
+      shot->c = kPlayerShot1;
       shot->xspeed = 8;
       shot->yspeed = 0;
       make_sound(400, 20);
       break;
     case 2:
-      shot->c = 10;
+      shot->c = kPlayerShot2;
       shot->xspeed = 10;
       shot->yspeed = 0;
       rising_run(400, 600, 100);
       break;
     case 3:
-      shot->c = 29;
+      shot->c = kPlayerShot3;
       shot->xspeed = 8;
       shot->yspeed = i16(random(3) - 1);
       make_sound(200, 10);
       break;
     default:  // level 4
-      shot->c = 30;
+      shot->c = kPlayerShot4;
       shot->xspeed = 15;
       shot->yspeed = 0;
       rising_run(400, 800, 100);
@@ -104,14 +106,14 @@ void make_play_bullet() {
 void play_bullet_run(NODE* objp) {
   objp->x = i16(objp->x + objp->xspeed);
   objp->y = i16(objp->y + objp->yspeed);
-  if (objp->x > 319) {
+  if (objp->x > kLastColumn) {
     --nbullets;
     kill_object(objp);
     return;
   }
   for (NODE* node = head_node; node != nullptr; node = next_node) {
     next_node = node->next;
-    if (collision_detection(objp, node) && (node->c <= 9 || node->c == 31)) {
+    if (collision_detection(objp, node) && (node->c <= kLastEnemyKind || node->c == kKingSprite)) {
       make_sound(1000, 30);
       score += 10;
       node->live = i16(node->live - (play->chong == 4 ? 2 : 1));

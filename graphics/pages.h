@@ -7,9 +7,16 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace skylance {
 
-constexpr int kPageBytes = 64000;
+// A page is the screen's size: 320 x 200 pixels of one byte, rows of 320
+// bytes, x from 0 (left) to 319, y from 0 (top) to 199.
+constexpr int kRowBytes = platform::kScreenWidth;
+constexpr int kLastColumn = platform::kScreenWidth - 1;
+constexpr int kLastRow = platform::kScreenHeight - 1;
+constexpr int kPageBytes = platform::kScreenBytes;
 
 extern std::uint8_t* page[4];
 

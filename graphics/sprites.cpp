@@ -1,5 +1,6 @@
 #include "graphics/sprites.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "assets/sprite_files.h"
@@ -41,11 +42,29 @@ void blend_8(const std::uint8_t* src, std::uint8_t* dst) {
 
 void put_sprite(std::int16_t num, std::int16_t x, std::int16_t y, std::int16_t h, std::int16_t t,
                 const std::uint8_t* sor, std::int16_t a, std::int16_t b, std::uint8_t* tar) {
-  const int width = h - x + 1;
-  const int rows = t - y + 1;
+  // The game's own draws always lie on the page. A sprite file may still
+  // give a heads-up sprite a shape that reaches past it (a column of 448
+  // pixels drawn at row 10): the pixels that would fall off the page are
+  // dropped, as they are for text.
+  int first_column = x;
+  int first_row = y;
+  int column = a;
+  int row = b;
+  if (column < 0) {
+    first_column -= column;
+    column = 0;
+  }
+  if (row < 0) {
+    first_row -= row;
+    row = 0;
+  }
+  const int width = std::min(h - first_column + 1, platform::kScreenWidth - column);
+  const int rows = std::min(t - first_row + 1, platform::kScreenHeight - row);
+  if (width <= 0 || rows <= 0) return;
+
   const int sprite_width = head[num].sx;
-  const std::uint8_t* src = sor + y * sprite_width + x;
-  std::uint8_t* dst = tar + b * 320 + a;
+  const std::uint8_t* src = sor + first_row * sprite_width + first_column;
+  std::uint8_t* dst = tar + row * kRowBytes + column;
   for (int r = 0; r < rows; ++r) {
     int k = 0;
     for (; k + 16 <= width; k += 16) blend_16(src + k, dst + k);
@@ -58,7 +77,7 @@ void put_sprite(std::int16_t num, std::int16_t x, std::int16_t y, std::int16_t h
       if (p != 0) dst[k] = p;
     }
     src += sprite_width;
-    dst += 320;
+    dst += kRowBytes;
   }
 }
 
@@ -78,8 +97,8 @@ void apply_sprite(NODE* objp) {
     top_cut = -objp->y;
     objp->y = 0;
   }
-  if (objp->x + last_column > 319) last_column = 319 - objp->x;
-  if (objp->y + last_row > 199) last_row = 199 - objp->y;
+  if (objp->x + last_column > kLastColumn) last_column = kLastColumn - objp->x;
+  if (objp->y + last_row > kLastRow) last_row = kLastRow - objp->y;
   if (sx > left_cut && last_column > 0 && sy > top_cut && last_row > 0) {
     put_sprite(c, static_cast<std::int16_t>(left_cut), static_cast<std::int16_t>(top_cut),
                static_cast<std::int16_t>(last_column), static_cast<std::int16_t>(last_row), pattern[c],
@@ -91,7 +110,7 @@ void copy_image(const std::uint8_t* sor, std::int16_t x, std::int16_t y, std::in
                 std::uint8_t* tar, std::int16_t a, std::int16_t b) {
   const std::size_t width = static_cast<std::size_t>(h - x + 1);
   for (int r = 0; r <= t - y; ++r) {
-    std::memcpy(tar + (b + r) * 320 + a, sor + (y + r) * 320 + x, width);
+    std::memcpy(tar + (b + r) * kRowBytes + a, sor + (y + r) * kRowBytes + x, width);
   }
 }
 

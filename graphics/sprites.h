@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
-#include "game/objects.h"
+#include "base/dnode.h"
 
 namespace skylance {
 
 // Copies columns x..h and rows y..t (inclusive) of sprite num's pixels sor to
-// (a, b) of the page tar, leaving colour 0 out. No clipping.
+// (a, b) of the page tar, leaving colour 0 out. Pixels that would fall
+// outside the page are dropped.
 void put_sprite(std::int16_t num, std::int16_t x, std::int16_t y, std::int16_t h, std::int16_t t,
                 const std::uint8_t* sor, std::int16_t a, std::int16_t b, std::uint8_t* tar);
 

@@ -1,15 +1,16 @@
 // skylance-run, the headless runner, driven from outside as its users run
 // it: command-line errors, key scripts, traces, PNG dumps, allocation
 // failures, the monkey and the checks.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,9 +24,8 @@
 #include <variant>
 #include <vector>
 
+#include "run_program.h"
 #include "tools/skylance-run/key_script.h"
-
-extern char** environ;
 
 namespace {
 
@@ -34,18 +34,8 @@ using platform::headless::KeyEvent;
 
 // ---- running the runner ---------------------------------------------------
 
-struct run_result {
-  int status = -1;  // exit status; 128 + signal when killed
-  std::string out;
-  std::string err;
-};
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using fixture::program_result;
+using fixture::read_file;
 
 void write_text(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
@@ -62,47 +52,20 @@ std::vector<std::string> lines_of(const std::string& text) {
 class Runner : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifndef SKYLANCE_RUN_EXE
-    GTEST_SKIP() << "skylance-run is not built in this tree";
-#else
     char pattern[] = "/tmp/skylance-run-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-#endif
   }
   void TearDown() override {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  // Runs skylance-run with these arguments; standard output and error go to
-  // files, so that nothing can block on a full pipe.
-  run_result run(const std::vector<std::string>& args) {
-    run_result r;
-#ifdef SKYLANCE_RUN_EXE
-    const std::string out_path = (dir_ / "stdout").string();
-    const std::string err_path = (dir_ / "stderr").string();
-    std::vector<std::string> all{SKYLANCE_RUN_EXE};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << "cannot start " << argv[0];
-    if (spawned != 0) return r;
-    int wstatus = 0;
-    EXPECT_EQ(waitpid(pid, &wstatus, 0), pid);
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    r.out = read_text(out_path);
-    r.err = read_text(err_path);
-#else
-    (void)args;
-#endif
+  // Runs skylance-run with these arguments, killed if it takes longer than
+  // `limit`.
+  program_result run(const std::vector<std::string>& args,
+                     std::chrono::seconds limit = std::chrono::seconds(300)) {
+    const program_result r = fixture::run_runner(args, (dir_ / "run").string(), limit);
+    EXPECT_TRUE(r.ran) << (r.timed_out ? "skylance-run did not end in time" : "cannot start skylance-run");
     return r;
   }
 
@@ -221,7 +184,7 @@ json parse_json(const std::string& line) {
 
 std::vector<json> read_trace(const std::string& file) {
   std::vector<json> trace;
-  for (const std::string& line : lines_of(read_text(file))) trace.push_back(parse_json(line));
+  for (const std::string& line : lines_of(read_file(file))) trace.push_back(parse_json(line));
   return trace;
 }
 
@@ -308,7 +271,7 @@ TEST_F(Runner, BadCommandLinesGetOneLineAndStatusTwo) {
   };
   for (const auto& [args, fragment] : cases) {
     SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
-    const run_result r = run(args);
+    const program_result r = run(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
@@ -375,20 +338,117 @@ TEST(KeyScript, FaultsNameTheirLine) {
 
 TEST_F(Runner, BadKeyScriptStopsBeforeTheRun) {
   const std::string script = keys("0 tap enter\n# fine so far\n4 tap jump\n");
-  const run_result r = run({"--data", kData, "--keys", script, "--frames", "5", "--trace", path("t.jsonl")});
+  const program_result r =
+      run({"--data", kData, "--keys", script, "--frames", "5", "--trace", path("t.jsonl")});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "skylance-run: " + script +
                        ":3: unknown key 'jump' (enter escape space up down left right s n, or a scan code "
                        "0x00..0x7f)\n");
-  EXPECT_EQ(read_text(path("t.jsonl")), "");
+  EXPECT_EQ(read_file(path("t.jsonl")), "");
+}
+
+TEST(KeyScript, ByteOrderMarkAndWordsInAnyCaseAreAccepted) {
+  auto parse = [](const std::string& text) {
+    std::vector<KeyEvent> events;
+    skylance_run::key_script_error error;
+    EXPECT_TRUE(skylance_run::parse_key_script(text, events, error)) << error.line << ": " << error.message;
+    std::vector<std::pair<std::uint64_t, std::uint8_t>> bytes;
+    for (const KeyEvent& e : events) bytes.emplace_back(e.at, e.byte);
+    return bytes;
+  };
+  const auto plain = parse("0 tap enter\n3 down left\n5 up left\n");
+  EXPECT_EQ(plain.size(), 6u);
+  EXPECT_EQ(parse("\xEF\xBB\xBF"
+                  "0 tap enter\n3 down left\n5 up left\n"),
+            plain);
+  EXPECT_EQ(parse("0 TAP ENTER\n3 Down LEFT\n5 UP Left\n"), plain);
+
+  // The mark opens the text or it is a fault like any other stray bytes.
+  std::vector<KeyEvent> events;
+  skylance_run::key_script_error error;
+  EXPECT_FALSE(
+      skylance_run::parse_key_script("0 tap enter\n\xEF\xBB\xBF"
+                                     "1 tap s\n",
+                                     events, error));
+  EXPECT_EQ(error.line, 2);
+}
+
+TEST_F(Runner, KeyScriptMustBeARegularFileOfASaneSize) {
+  fs::create_directory(path("folder"));
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = path("socket");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  // Sparse files of zero bytes: the largest script read, and one byte more.
+  const std::uint64_t limit = skylance_run::kMaxKeyScriptBytes;
+  ASSERT_EQ(limit, 64u << 20);
+  write_text(path("largest"), "");
+  fs::resize_file(path("largest"), limit);
+  write_text(path("too-large"), "");
+  fs::resize_file(path("too-large"), limit + 1);
+  const std::string script = keys("0 tap enter\n");
+  fs::create_symlink(script, path("link"));
+  fs::create_symlink("/dev/zero", path("link-to-zero"));
+
+  const std::string cannot = "cannot read the key script ";
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {path("folder"), cannot + path("folder") + ": not a regular file"},
+      {"/dev/zero", cannot + "/dev/zero: not a regular file"},
+      {path("link-to-zero"), cannot + path("link-to-zero") + ": not a regular file"},
+      {path("fifo"), cannot + path("fifo") + ": not a regular file"},
+      {socket_path, cannot + socket_path + ": not a regular file"},
+      {path("too-large"), cannot + path("too-large") + ": larger than 64 MiB (67108865 bytes)"},
+      // Read whole, and then the parser's fault: its first line is all NULs.
+      {path("largest"), path("largest") + ":1: expected 'N down|up|tap KEY'"},
+  };
+  for (const auto& [file, message] : refused) {
+    SCOPED_TRACE(file);
+    const program_result r =
+        run({"--data", kData, "--keys", file, "--frames", "5"}, std::chrono::seconds(20));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "skylance-run: " + message + "\n");
+  }
+  close(sock);
+
+  // A link to a script is the script.
+  const program_result r =
+      run({"--data", kData, "--keys", path("link"), "--frames", "3", "--trace", path("t.jsonl")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<json> trace = read_trace(path("t.jsonl"));
+  ASSERT_EQ(trace.size(), 3u);
+  EXPECT_EQ(trace[0]["screen"].str(), "play") << "Enter skipped the title";
+}
+
+TEST_F(Runner, KeyScriptFaultsQuoteAShortAndPrintableWord) {
+  const std::string known = " (enter escape space up down left right s n, or a scan code 0x00..0x7f)";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {std::string("0 tap en\0ter\n", 13), ":1: unknown key 'en\\x00ter'" + known},
+      {"0 tap " + std::string(1 << 20, 'x') + "\n",
+       ":1: unknown key '" + std::string(24, 'x') + "...' (1048576 bytes)" + known},
+      {"0 tap enter\n2 t\x1b[2Jap enter\n", ":2: unknown event 't\\x1b[2Jap' (down, up or tap)"},
+      {"7\xC3\xA9 tap enter\n", ":1: bad presentation number '7\\xc3\\xa9'"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(message);
+    const std::string script = keys(text);
+    const program_result r = run({"--data", kData, "--keys", script, "--frames", "5"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "skylance-run: " + script + message + "\n");
+  }
 }
 
 // ---- traces and dumps ---------------------------------------------------------
 
 TEST_F(Runner, ShortScriptedRunTracesAndDumpsEveryPresentation) {
   const std::string script = keys("0 tap enter\n");
-  const run_result r = run({"--data", kData, "--seed", "1", "--keys", script, "--frames", "5", "--trace",
-                            path("t.jsonl"), "--dump", path("dumps"), "--dump-all"});
+  const program_result r = run({"--data", kData, "--seed", "1", "--keys", script, "--frames", "5", "--trace",
+                                path("t.jsonl"), "--dump", path("dumps"), "--dump-all"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
 
@@ -441,7 +501,7 @@ TEST_F(Runner, ShortScriptedRunTracesAndDumpsEveryPresentation) {
 
   // The palette is the picture's, 8-bit components cut to the display's 6
   // bits and widened again for the PNG.
-  const std::string pcx = read_text(kData + "/mugi.pcx");
+  const std::string pcx = read_file(kData + "/mugi.pcx");
   ASSERT_GT(pcx.size(), 768u);
   const indexed_png img = read_png(path("dumps/000000.png"));
   ASSERT_EQ(img.palette.size(), 256u);
@@ -463,7 +523,7 @@ TEST_F(Runner, ScreensGamesAndRecordIdsFollowTheScript) {
   const std::string script = keys(
       "2 tap enter\n5 tap escape\n7 tap enter\n"
       "10 tap escape\n12 tap n\n");
-  const run_result r =
+  const program_result r =
       run({"--data", kData, "--seed", "5", "--keys", script, "--frames", "100", "--trace", path("t.jsonl")});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<json> trace = read_trace(path("t.jsonl"));
@@ -495,9 +555,9 @@ TEST_F(Runner, SameSeedAndKeysGiveTheSameRun) {
   second.insert(second.end(), {"--trace", path("b.jsonl")});
   ASSERT_EQ(run(first).status, 0);
   ASSERT_EQ(run(second).status, 0);
-  const std::string a = read_text(path("a.jsonl"));
+  const std::string a = read_file(path("a.jsonl"));
   EXPECT_EQ(lines_of(a).size(), 150u);
-  EXPECT_EQ(a, read_text(path("b.jsonl")));
+  EXPECT_EQ(a, read_file(path("b.jsonl")));
 
   // Records keep their ids from one presentation to the next; a shot shows
   // up with its cue among the tones of the presentation that first lists it.
@@ -528,7 +588,7 @@ TEST_F(Runner, SameSeedAndKeysGiveTheSameRun) {
 TEST_F(Runner, FrameLimitIsExactAndTheStatusIsTheGames) {
   for (const int frames : {0, 1, 3}) {
     SCOPED_TRACE(frames);
-    const run_result r =
+    const program_result r =
         run({"--data", kData, "--frames", std::to_string(frames), "--trace", path("t.jsonl")});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<json> trace = read_trace(path("t.jsonl"));
@@ -537,7 +597,7 @@ TEST_F(Runner, FrameLimitIsExactAndTheStatusIsTheGames) {
   }
   // A folder without the game's files: the game's own message and status.
   fs::create_directory(path("empty"));
-  const run_result r = run({"--data", path("empty"), "--frames", "5"});
+  const program_result r = run({"--data", path("empty"), "--frames", "5"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(".spr"), std::string::npos) << r.err;
 }
@@ -545,18 +605,18 @@ TEST_F(Runner, FrameLimitIsExactAndTheStatusIsTheGames) {
 // ---- allocation failures ------------------------------------------------------
 
 TEST_F(Runner, PlayersRecordFailingIsOutOfMemory) {
-  const run_result r = run({"--data", kData, "--keys", keys("0 tap enter\n"), "--frames", "20",
-                            "--fail-alloc", "1", "--trace", path("t.jsonl")});
+  const program_result r = run({"--data", kData, "--keys", keys("0 tap enter\n"), "--frames", "20",
+                                "--fail-alloc", "1", "--trace", path("t.jsonl")});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, "Out of memory\n");
-  EXPECT_EQ(read_text(path("t.jsonl")), "") << "no frame follows";
+  EXPECT_EQ(read_file(path("t.jsonl")), "") << "no frame follows";
 }
 
 TEST_F(Runner, LaterRecordsFailingAreSilentlyNotCreated) {
   // Only the player's record is made: every shot, enemy and capsule fails.
   const std::string script = keys("0 tap enter\n2 tap space\n5 tap space\n9 tap space\n");
-  const run_result r = run({"--data", kData, "--seed", "9", "--keys", script, "--frames", "200",
-                            "--fail-alloc", "2", "--check", "--trace", path("t.jsonl")});
+  const program_result r = run({"--data", kData, "--seed", "9", "--keys", script, "--frames", "200",
+                                "--fail-alloc", "2", "--check", "--trace", path("t.jsonl")});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   const std::vector<json> trace = read_trace(path("t.jsonl"));
@@ -575,12 +635,12 @@ TEST_F(Runner, MonkeyPlaysGameAfterGameUnderTheChecks) {
   std::vector<std::string> first = args, second = args;
   first.insert(first.end(), {"--trace", path("a.jsonl")});
   second.insert(second.end(), {"--trace", path("b.jsonl")});
-  const run_result r = run(first);
+  const program_result r = run(first);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   ASSERT_EQ(run(second).status, 0);
-  const std::string a = read_text(path("a.jsonl"));
-  EXPECT_EQ(a, read_text(path("b.jsonl"))) << "the monkey is repeatable";
+  const std::string a = read_file(path("a.jsonl"));
+  EXPECT_EQ(a, read_file(path("b.jsonl"))) << "the monkey is repeatable";
 
   const std::vector<json> trace = read_trace(path("a.jsonl"));
   ASSERT_EQ(trace.size(), 6000u);
@@ -602,23 +662,14 @@ TEST_F(Runner, MonkeyPlaysGameAfterGameUnderTheChecks) {
   EXPECT_TRUE(actions.count("enemy_run"));
 }
 
-}  // namespace
-
 // ---- a later stage of a game, on request ------------------------------------
 
-TEST(RunnerStartScore, EachGamesScoreIsSetAfterItsFirstFrame) {
-#ifndef SKYLANCE_RUN_EXE
-  GTEST_SKIP() << "skylance-run is not built in this tree";
-#else
-  char pattern[] = "/tmp/skylance-run-score-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
-  write_text(dir / "keys.txt", "0 tap enter\n4 tap escape\n6 tap enter\n");
-  const std::string cmd = std::string(SKYLANCE_RUN_EXE) + " --data " + kData + " --seed 4 --keys " +
-                          (dir / "keys.txt").string() + " --start-score 5001 --frames 10 --trace " +
-                          (dir / "t.jsonl").string();
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  const std::vector<json> trace = read_trace((dir / "t.jsonl").string());
+TEST_F(Runner, EachGamesScoreIsSetAfterItsFirstFrame) {
+  const std::string script = keys("0 tap enter\n4 tap escape\n6 tap enter\n");
+  const program_result r = run({"--data", kData, "--seed", "4", "--keys", script, "--start-score", "5001",
+                                "--frames", "10", "--trace", path("t.jsonl")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<json> trace = read_trace(path("t.jsonl"));
   ASSERT_EQ(trace.size(), 10u);
   EXPECT_EQ(trace[0]["score"].num(), 0) << "the first frame is played at 0";
   EXPECT_EQ(trace[1]["score"].num(), 5001);
@@ -626,6 +677,6 @@ TEST(RunnerStartScore, EachGamesScoreIsSetAfterItsFirstFrame) {
   ASSERT_EQ(trace[6]["game"].num(), 2);
   EXPECT_EQ(trace[7]["score"].num(), 5001) << "a second game is set anew";
   EXPECT_EQ(trace[7]["bonus"].num(), 2) << "its award was given in the first game";
-  fs::remove_all(dir);
-#endif
 }
+
+}  // namespace

@@ -2,6 +2,7 @@
 // catalogue, and the message for every kind of bad file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,8 +12,8 @@
 #include <vector>
 
 #include "assets/sprite_files.h"
+#include "base/program_end.h"
 #include "data_fixture.h"
-#include "game/program_end.h"
 #include "graphics/font.h"
 
 namespace {
@@ -24,7 +25,7 @@ using fixture::bad_file_line;
 using fixture::write_file;
 
 bytes sprite_file(std::int16_t sx, std::int16_t sy, std::int8_t code, const bytes& data) {
-  bytes f(32, 0);
+  bytes f(32 + data.size(), 0);
   std::memcpy(f.data(), "test sprite", 11);
   f[23] = static_cast<std::uint8_t>(code);
   f[24] = 0x34;  // mx, my: read and not used
@@ -35,7 +36,7 @@ bytes sprite_file(std::int16_t sx, std::int16_t sy, std::int8_t code, const byte
   f[29] = static_cast<std::uint8_t>((sx >> 8) & 0xFF);
   f[30] = static_cast<std::uint8_t>(sy & 0xFF);
   f[31] = static_cast<std::uint8_t>((sy >> 8) & 0xFF);
-  f.insert(f.end(), data.begin(), data.end());
+  std::copy(data.begin(), data.end(), f.begin() + 32);
   return f;
 }
 
@@ -160,7 +161,7 @@ TEST_F(SpriteFiles, EveryKindOfBadFileEndsTheProgramWithOneLine) {
   };
   const row rows[] = {
       {"missing", 3, 0, false, true, {}, "play3.spr: file is missing\n"},
-      {"a folder", 3, 0, true, false, {}, "play3.spr: cannot be read: Is a directory\n"},
+      {"a folder", 3, 0, true, false, {}, "play3.spr: not a regular file\n"},
       {"short header", 3, 0, false, false, bytes(10, 1),
        "play3.spr: file holds 10 bytes, shorter than the 32-byte sprite header\n"},
       {"zero width", 3, 0, false, false, sprite_file(0, 480, 0, bytes(480)),

@@ -38,6 +38,7 @@
 #include "platform/common/sharp_scaler.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/sdl/x11_window.h"
 
 namespace platform {
@@ -462,6 +463,7 @@ SDL_Window* create_window() {
   SDL_Window* w = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
                                    kWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (w) SDL_SetWindowMinimumSize(w, letterbox::kFrameWidth, letterbox::kFrameWidth * 3 / 4);
+  if (w) set_window_icon(w);
   return w;
 }
 

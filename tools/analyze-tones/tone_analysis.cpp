@@ -221,6 +221,7 @@ namespace {
 // Returns false when no split exists.
 bool fit_run(const Segment& seg, int index, const std::vector<Expected>& run, int rate,
              std::vector<Tone>* out) {
+  if (seg.edges.size() < 2) return false;  // not one half-wave
   const std::size_t n = seg.edges.size() - 1;
   const std::size_t m = run.size();
   const double inf = std::numeric_limits<double>::infinity();

@@ -1,22 +1,11 @@
 // The game's file formats: .spr sprites (plain or run-length packed) and the PCX picture.
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "art.h"
 
 namespace art {
-
-const std::array<catalogue_entry, 40> catalogue = {{
-    {"play0.spr", 528},    {"play1.spr", 512},    {"play2.spr", 704},    {"play3.spr", 480},
-    {"play4.spr", 480},    {"play5.spr", 720},    {"play6.spr", 512},    {"play7.spr", 384},
-    {"play8.spr", 1280},   {"play9.spr", 1280},   {"bullet00.spr", 224}, {"bullet1.spr", 80},
-    {"bullet2.spr", 128},  {"bullet3.spr", 192},  {"bullet4.spr", 64},   {"bullet5.spr", 336},
-    {"bullet6.spr", 400},  {"boom1.spr", 784},    {"boom2.spr", 784},    {"boom3.spr", 784},
-    {"boom4.spr", 784},    {"score1.spr", 448},   {"score2.spr", 64},    {"back1.spr", 3840},
-    {"back2.spr", 6400},   {"back3.spr", 12800},  {"cap1.spr", 80},      {"cap2.spr", 80},
-    {"bullet01.spr", 64},  {"bullet02.spr", 64},  {"bullet03.spr", 240}, {"king.spr", 2816},
-    {"king_b1.spr", 112},  {"king_b2.spr", 704},  {"k_boom.spr", 144},   {"k_boom1.spr", 2704},
-    {"k_boom2.spr", 2704}, {"k_boom3.spr", 2704}, {"k_boom4.spr", 2496}, {"bonus.spr", 192},
-}};
 
 namespace {
 
@@ -36,6 +25,12 @@ std::size_t zero_run(const std::vector<std::uint8_t>& px, std::size_t at) {
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw art_error(path + ": cannot be opened");
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // Tokens: n (1..255) = n transparent pixels; 0, m, then m literal pixels.
 // A literal carries a gap of transparent pixels only when that is cheaper than

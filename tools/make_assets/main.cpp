@@ -3,36 +3,24 @@
 //   make_assets --art DIR --out DIR [--preview DIR]   build (and optionally write PNG previews)
 //   make_assets --check DIR                            check the data files in DIR
 //   make_assets --self-test                            try the sprite packer on hard cases
+//   make_assets --art DIR --icons DIR                  the program's icon (icons.h)
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "art.h"
+#include "icons.h"
 
 namespace fs = std::filesystem;
 using namespace art;
 
 namespace {
 
-struct built {
-  std::array<image, 40> sprites;
-  std::array<std::uint8_t, 352> font{};
-  image picture;
-  palette pal;
-};
-
 std::string stem(const char* file) {
   std::string s = file;
   return s.substr(0, s.find('.'));
-}
-
-std::vector<std::uint8_t> read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw art_error(p.string() + ": cannot be opened");
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void write_file(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
@@ -55,8 +43,8 @@ built build_all(const fs::path& art_dir) {
   settings ground = read_settings((art_dir / "ground.txt").string());
   settings scene = read_settings((art_dir / "scene.txt").string());
 
-  for (std::size_t n = 0; n < catalogue.size(); ++n) {
-    std::string name = stem(catalogue[n].file);
+  for (std::size_t n = 0; n < kSpriteCount; ++n) {
+    std::string name = stem(sprite_catalogue[n].file);
     fs::path grid = art_dir / "sprites" / (name + ".txt");
     image im;
     if (fs::exists(grid))
@@ -66,14 +54,14 @@ built build_all(const fs::path& art_dir) {
     else if (ground.sections.count(name))
       im = paint_strip(ground, b.pal, name);
     else
-      throw art_error(std::string(catalogue[n].file) + ": no source (sprites/" + name + ".txt, [" + name +
-                      "] in blasts.txt or ground.txt)");
-    if (im.w * im.h != catalogue[n].pixels)
-      throw art_error(std::string(catalogue[n].file) + ": " + std::to_string(im.w) + " x " +
+      throw art_error(std::string(sprite_catalogue[n].file) + ": no source (sprites/" + name + ".txt, [" +
+                      name + "] in blasts.txt or ground.txt)");
+    if (im.w * im.h != sprite_catalogue[n].pixels)
+      throw art_error(std::string(sprite_catalogue[n].file) + ": " + std::to_string(im.w) + " x " +
                       std::to_string(im.h) + " is " + std::to_string(im.w * im.h) +
-                      " pixels; the game expects " + std::to_string(catalogue[n].pixels));
-    if (n >= 23 && n <= 25 && im.w != 320)
-      throw art_error(std::string(catalogue[n].file) + ": a ground strip must be 320 pixels wide");
+                      " pixels; the game expects " + std::to_string(sprite_catalogue[n].pixels));
+    if (skylance::is_strip(static_cast<int>(n)) && im.w != skylance::kStripWidth)
+      throw art_error(std::string(sprite_catalogue[n].file) + ": a ground strip must be 320 pixels wide");
     b.sprites[n] = im;
   }
   b.picture = paint_picture(scene, b.pal, art_dir.string(), b.font);
@@ -88,38 +76,39 @@ int check_data(const fs::path& dir, const built* expected) {
     ++faults;
   };
   int packed = 0, plain = 0;
-  for (std::size_t n = 0; n < catalogue.size(); ++n) {
-    std::string file = catalogue[n].file;
+  for (std::size_t n = 0; n < kSpriteCount; ++n) {
+    std::string file = sprite_catalogue[n].file;
     try {
-      auto bytes = read_file(dir / file);
+      auto bytes = read_file((dir / file).string());
       if (bytes.size() >= 32) {  // the size first: a wrong one spoils the decoding too
         int w = static_cast<std::int16_t>(bytes[28] | bytes[29] << 8);
         int h = static_cast<std::int16_t>(bytes[30] | bytes[31] << 8);
-        if (w * h != catalogue[n].pixels) {
+        if (w * h != sprite_catalogue[n].pixels) {
           fault(file + ": header gives " + std::to_string(w) + " x " + std::to_string(h) + ", not " +
-                std::to_string(catalogue[n].pixels) + " pixels");
+                std::to_string(sprite_catalogue[n].pixels) + " pixels");
           continue;
         }
       }
       auto s = read_sprite_file(bytes, file);
       if (s.code == 1) {
         ++packed;
-        if (bytes.size() - 32 > static_cast<std::size_t>(catalogue[n].pixels))
+        if (bytes.size() - 32 > static_cast<std::size_t>(sprite_catalogue[n].pixels))
           fault(file + ": packed stream is longer than the pixels it holds");
       } else {
         ++plain;
-        if (bytes.size() - 32 != static_cast<std::size_t>(catalogue[n].pixels))
+        if (bytes.size() - 32 != static_cast<std::size_t>(sprite_catalogue[n].pixels))
           fault(file + ": unpacked data is not exactly one byte a pixel");
       }
-      if (n >= 23 && n <= 25) {
-        if (s.w != 320) fault(file + ": a ground strip must be 320 wide");
+      if (skylance::is_strip(static_cast<int>(n))) {
+        if (s.w != skylance::kStripWidth) fault(file + ": a ground strip must be 320 wide");
         for (auto c : s.im.px)
           if (c == 0) {
             fault(file + ": a ground strip has a transparent pixel");
             break;
           }
       }
-      if (n == 21 || n == 22 || n == 39)  // the heads-up display leaves out the last row
+      if (n == skylance::kScorePicture || n == skylance::kEnergyCell ||
+          n == skylance::kSpareLife)  // the heads-up display leaves out the last row
         for (int x = 0; x < s.w; ++x)
           if (get(s.im, x, s.h - 1) != 0) {
             fault(file + ": the last row is not shown in play, so it should stay empty");
@@ -133,13 +122,13 @@ int check_data(const fs::path& dir, const built* expected) {
   }
   if (packed == 0 || plain == 0) fault("both packed and unpacked sprite files should be in use");
   try {
-    auto font = read_file(dir / "eng.fnt");
+    auto font = read_file((dir / "eng.fnt").string());
     if (font.size() != 352) fault("eng.fnt: " + std::to_string(font.size()) + " bytes, not 352");
     if (expected && !std::equal(font.begin(), font.end(), expected->font.begin(), expected->font.end()))
       fault("eng.fnt: differs from its source");
     palette pal;
-    auto pic = read_pcx_file(read_file(dir / "mugi.pcx"), "mugi.pcx", &pal);
-    if (pic.w != 320 || pic.h != 200) fault("mugi.pcx: not 320 x 200");
+    auto pic = read_pcx_file(read_file((dir / "mugi.pcx").string()), "mugi.pcx", &pal);
+    if (pic.w != platform::kScreenWidth || pic.h != platform::kScreenHeight) fault("mugi.pcx: not 320 x 200");
     if (expected && (pic.px != expected->picture.px || pal.rgb != expected->pal.rgb))
       fault("mugi.pcx: reads back different from its source");
   } catch (const art_error& e) {
@@ -201,150 +190,23 @@ int self_test() {
               << bytes.size() - 32 << " of " << im.px.size() << " bytes)\n";
     if (!ok) ++faults;
   }
+  faults += contrast_self_test();
   return faults == 0 ? 0 : 1;
-}
-
-// ---- previews ----------------------------------------------------------------------------------------
-
-constexpr std::uint8_t sheet_back = 2;
-constexpr std::uint8_t label = 7;
-
-void previews(const built& b, const fs::path& dir) {
-  fs::create_directories(dir);
-  // all sprites but the strips, with their numbers
-  {
-    const int scale_w = 3;
-    image sheet = make_image(1, 1);
-    int x = 4, y = 12, row_h = 0, width = 940;
-    std::vector<std::pair<int, std::pair<int, int>>> places;
-    for (int n = 0; n < 40; ++n) {
-      if (n >= 23 && n <= 25) continue;
-      const image& s = b.sprites[static_cast<std::size_t>(n)];
-      int w = s.w * scale_w + 8;
-      if (x + w > width) {
-        x = 4;
-        y += row_h + 14;
-        row_h = 0;
-      }
-      places.push_back({n, {x, y}});
-      x += std::max(w, 24);
-      row_h = std::max(row_h, s.h * scale_w);
-    }
-    sheet = make_image(width, y + row_h + 6, sheet_back);
-    for (auto& [n, at] : places) {
-      const image& s = b.sprites[static_cast<std::size_t>(n)];
-      font_text(sheet, b.font, at.first + 4, at.second - 10, std::to_string(n), label);
-      for (int j = 0; j < s.h * scale_w; ++j)
-        for (int i = 0; i < s.w * scale_w; ++i) {
-          std::uint8_t c = get(s, i / scale_w, j / scale_w);
-          put(sheet, at.first + i, at.second + j, c ? c : std::uint8_t{1});
-        }
-    }
-    write_png((dir / "sprites.png").string(), sheet, b.pal, 1);
-  }
-  // the strips twice side by side, to see the wrap
-  {
-    image st = make_image(640, 72 + 4, sheet_back);
-    int y = 0;
-    for (int n = 23; n <= 25; ++n) {
-      blit(st, b.sprites[static_cast<std::size_t>(n)], 0, y);
-      blit(st, b.sprites[static_cast<std::size_t>(n)], 320, y);
-      y += b.sprites[static_cast<std::size_t>(n)].h;
-    }
-    write_png((dir / "strips.png").string(), st, b.pal, 2);
-  }
-  // the font
-  {
-    image f = make_image(8 * 44 + 16, 40, 1);
-    for (int g = 0; g < 44; ++g)
-      for (int r = 0; r < 8; ++r)
-        for (int k = 0; k < 8; ++k)
-          if (b.font[static_cast<std::size_t>(g * 8 + r)] & (0x80 >> k)) put(f, 8 + g * 8 + k, 4 + r, 7);
-    font_text(f, b.font, 12, 16, "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG.", 6);
-    font_text(f, b.font, 12, 28, "0123456789 =-/ SCORE 1234567", 9);
-    write_png((dir / "font.png").string(), f, b.pal, 3);
-  }
-  write_png((dir / "picture.png").string(), b.picture, b.pal, 2);
-  // a frame of play
-  {
-    image fr = b.picture;
-    auto strip = [&](int n, int shift) {
-      const image& s = b.sprites[static_cast<std::size_t>(n)];
-      image r = s;
-      for (int y = 0; y < s.h; ++y)
-        for (int x = 0; x < s.w; ++x) put(r, x, y, get(s, (x + shift) % s.w, y));
-      blit(fr, r, 0, 199 - s.h - (n == 23 ? 60 : n == 24 ? 40 : 0));
-    };
-    strip(23, 50), strip(24, 100), strip(25, 200);
-    auto spr = [&](int n, int x, int y, int rows = -1) {
-      blit(fr, b.sprites[static_cast<std::size_t>(n)], x, y, rows);
-    };
-    for (int i = 0; i < 2; ++i) spr(39, 140 + 25 * i, 9, b.sprites[39].h - 1);
-    spr(21, 10, 10, b.sprites[21].h - 1);
-    font_text(fr, b.font, 261, 8, "12340", 9);
-    for (int i = 0; i < 6; ++i) spr(22, 10 + 14 * i, 10, b.sprites[22].h - 1);
-    spr(0, 40, 90);
-    spr(10, 40 + b.sprites[0].w + 20, 96);
-    spr(10, 40 + b.sprites[0].w + 60, 96);
-    spr(1, 250, 40), spr(11, 230, 46);
-    spr(2, 180, 150), spr(3, 280, 120), spr(5, 150, 60), spr(8, 270, 165), spr(15, 262, 165);
-    spr(9, 200, 100), spr(4, 120, 135), spr(6, 95, 150), spr(7, 300, 78), spr(12, 140, 157);
-    spr(14, 230, 180), spr(13, 110, 70);
-    spr(18, 160, 20), spr(26, 70, 125), spr(27, 88, 128), spr(28, 140, 100), spr(29, 160, 102),
-        spr(30, 182, 97);
-    write_png((dir / "play.png").string(), fr, b.pal, 2);
-    // a boss fight
-    fr = b.picture;
-    strip(23, 120), strip(24, 40), strip(25, 10);
-    spr(39, 140, 9, b.sprites[39].h - 1);
-    spr(21, 10, 10, b.sprites[21].h - 1);
-    font_text(fr, b.font, 261, 8, "5230", 9);
-    for (int i = 0; i < 8; ++i) spr(22, 10 + 14 * i, 10, b.sprites[22].h - 1);
-    spr(0, 60, 110), spr(30, 60 + b.sprites[0].w + 10, 115), spr(31, 230, 70), spr(32, 210, 65),
-        spr(33, 150, 90);
-    spr(32, 120, 62), spr(20, 180, 140), spr(17, 60, 40), spr(19, 110, 30);
-    write_png((dir / "boss.png").string(), fr, b.pal, 2);
-    // every explosion frame in a row
-    fr = b.picture;
-    strip(23, 0), strip(24, 0), strip(25, 0);
-    spr(35, 20, 60), spr(36, 90, 60), spr(37, 160, 60), spr(38, 230, 62);
-    spr(17, 20, 10), spr(18, 60, 10), spr(19, 100, 10), spr(20, 140, 10), spr(34, 180, 18), spr(16, 200, 14);
-    write_png((dir / "booms.png").string(), fr, b.pal, 2);
-  }
-  // the game-over screen
-  {
-    image g = make_image(320, 200, 1);
-    struct line {
-      int x, y, c;
-      const char* t;
-    };
-    const line lines[] = {{100, 80, 12, "G A M E   O V E R"},   {99, 79, 11, "G A M E   O V E R"},
-                          {100, 95, 8, "AGAIN PLAY  ENTER/N"},  {99, 94, 6, "AGAIN PLAY  ENTER/N"},
-                          {100, 110, 8, "S KEY SOUND  ON/OFF"}, {99, 109, 6, "S KEY SOUND  ON/OFF"},
-                          {100, 120, 8, "SPACE KEY    BOOM"},   {99, 119, 6, "SPACE KEY    BOOM"},
-                          {100, 140, 10, "BONUS 5000,20000"},   {99, 139, 9, "BONUS 5000,20000"}};
-    for (const auto& l : lines) font_text(g, b.font, l.x, l.y, l.t, static_cast<std::uint8_t>(l.c));
-    write_png((dir / "gameover.png").string(), g, b.pal, 2);
-  }
-  // the palette, 16 by 16
-  {
-    image p = make_image(16, 16);
-    for (int i = 0; i < 256; ++i) put(p, i % 16, i / 16, static_cast<std::uint8_t>(i));
-    write_png((dir / "palette.png").string(), p, b.pal, 12);
-  }
 }
 
 int usage() {
   std::cerr << "usage: make_assets --art DIR --out DIR [--preview DIR]\n"
                "       make_assets --check DIR\n"
-               "       make_assets --self-test\n";
+               "       make_assets --contrast DIR [--proof PNG_DIR [--before OLD_DIR]]\n"
+               "       make_assets --self-test\n"
+               "       make_assets --art DIR --icons DIR\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string art_dir, out_dir, preview_dir, check_dir;
+  std::string art_dir, out_dir, preview_dir, check_dir, contrast_dir, proof_dir, before_dir, icons_dir;
   if (argc == 2 && std::string(argv[1]) == "--self-test") return self_test();
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -357,21 +219,34 @@ int main(int argc, char** argv) {
       preview_dir = argv[++i];
     else if (a == "--check")
       check_dir = argv[++i];
+    else if (a == "--contrast")
+      contrast_dir = argv[++i];
+    else if (a == "--proof")
+      proof_dir = argv[++i];
+    else if (a == "--before")
+      before_dir = argv[++i];
+    else if (a == "--icons")
+      icons_dir = argv[++i];
     else
       return usage();
   }
   try {
     if (!check_dir.empty()) return check_data(check_dir, nullptr);
+    if (!contrast_dir.empty()) return check_contrast(contrast_dir, proof_dir, before_dir);
+    if (!icons_dir.empty() && !art_dir.empty()) {
+      write_icons(art_dir, icons_dir);
+      return 0;
+    }
     if (art_dir.empty() || out_dir.empty()) return usage();
     built b = build_all(art_dir);
     fs::create_directories(out_dir);
-    for (std::size_t n = 0; n < catalogue.size(); ++n)
-      write_file(fs::path(out_dir) / catalogue[n].file,
-                 sprite_file(stem(catalogue[n].file), b.sprites[n], nullptr));
+    for (std::size_t n = 0; n < kSpriteCount; ++n)
+      write_file(fs::path(out_dir) / sprite_catalogue[n].file,
+                 sprite_file(stem(sprite_catalogue[n].file), b.sprites[n], nullptr));
     write_file(fs::path(out_dir) / "eng.fnt", std::vector<std::uint8_t>(b.font.begin(), b.font.end()));
     write_file(fs::path(out_dir) / "mugi.pcx", pcx_file(b.picture, b.pal));
     if (check_data(out_dir, &b) != 0) return 1;
-    if (!preview_dir.empty()) previews(b, preview_dir);
+    if (!preview_dir.empty()) write_previews(b, preview_dir);
   } catch (const std::exception& e) {
     std::cerr << "make_assets: " << e.what() << "\n";
     return 1;
