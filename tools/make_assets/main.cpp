@@ -123,7 +123,9 @@ int check_data(const fs::path& dir, const built* expected) {
   if (packed == 0 || plain == 0) fault("both packed and unpacked sprite files should be in use");
   try {
     auto font = read_file((dir / "eng.fnt").string());
-    if (font.size() != 352) fault("eng.fnt: " + std::to_string(font.size()) + " bytes, not 352");
+    if (font.size() != skylance::kFontBytes)
+      fault("eng.fnt: " + std::to_string(font.size()) + " bytes, not " +
+            std::to_string(skylance::kFontBytes));
     if (expected && !std::equal(font.begin(), font.end(), expected->font.begin(), expected->font.end()))
       fault("eng.fnt: differs from its source");
     palette pal;

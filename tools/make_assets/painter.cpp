@@ -660,8 +660,7 @@ void paint_lance(image& im, const settings& s, const palette& pal) {
 }
 
 // "PRESS ENTER" in the game's own font, with an edge like the game-over lines.
-void paint_press(image& im, const settings& s, const palette& pal,
-                 const std::array<std::uint8_t, 352>& font) {
+void paint_press(image& im, const settings& s, const palette& pal, const font_bytes& font) {
   const auto& press = value(s, "press", "text");
   std::string words;
   for (const auto& w : press) words += (words.empty() ? "" : " ") + w;
@@ -674,7 +673,7 @@ void paint_press(image& im, const settings& s, const palette& pal,
 }  // namespace
 
 image paint_picture(const settings& s, const palette& pal, const std::string& art_dir,
-                    const std::array<std::uint8_t, 352>& font) {
+                    const font_bytes& font) {
   image im = make_image(320, 200);
   const int horizon = rounded(number(s, "sky", "horizon"));  // first row hidden by the ground during play
   paint_sky(im, s, pal, horizon);
