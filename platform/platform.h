@@ -5,8 +5,9 @@
 // nothing else: the game's own code never includes a system or library
 // header beyond the C++ standard library.
 //
-// Two back ends implement this interface and are chosen at link time:
+// Three back ends implement this interface and are chosen at link time:
 //   platform/sdl       a window, the keyboard and audio through SDL2
+//   platform/web       a web page: a canvas, keyboard events and Web Audio
 //   platform/headless  a virtual clock and recorded output, for tests and
 //                      for the skylance-run tool
 #pragma once

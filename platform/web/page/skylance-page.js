@@ -1,0 +1,352 @@
+// The page around the game: the canvas, the keyboard, the gamepads, the
+// sound, fullscreen, the message at the end, and the settings and figures
+// of a test run (window.skylance).
+'use strict';
+
+(function () {
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const soundHint = document.getElementById('sound-hint');
+  const messageBox = document.getElementById('message');
+  const messageText = document.getElementById('message-text');
+
+  // Settings: the address (?seed=1&keys=...&fast=1&hold=N&record=1), or a
+  // test's window.skylanceSettings made before the page loads.
+  const params = new URLSearchParams(window.location.search);
+  const given = window.skylanceSettings || {};
+  function option(name) {
+    if (Object.prototype.hasOwnProperty.call(given, name)) return given[name];
+    return params.has(name) ? params.get(name) : null;
+  }
+
+  // ---- the canvas in real device pixels ------------------------------------
+  let deviceWidth = Math.max(1, Math.round(canvas.clientWidth * window.devicePixelRatio));
+  let deviceHeight = Math.max(1, Math.round(canvas.clientHeight * window.devicePixelRatio));
+  try {
+    new ResizeObserver((entries) => {
+      const entry = entries[entries.length - 1];
+      if (entry.devicePixelContentBoxSize) {
+        deviceWidth = entry.devicePixelContentBoxSize[0].inlineSize;
+        deviceHeight = entry.devicePixelContentBoxSize[0].blockSize;
+      } else {
+        deviceWidth = Math.round(entry.contentRect.width * window.devicePixelRatio);
+        deviceHeight = Math.round(entry.contentRect.height * window.devicePixelRatio);
+      }
+    }).observe(canvas, { box: 'device-pixel-content-box' });
+  } catch (e) {
+    window.addEventListener('resize', () => {
+      deviceWidth = Math.round(canvas.clientWidth * window.devicePixelRatio);
+      deviceHeight = Math.round(canvas.clientHeight * window.devicePixelRatio);
+    });
+  }
+  function applySize() {
+    if (canvas.width !== deviceWidth || canvas.height !== deviceHeight) {
+      canvas.width = deviceWidth;  // clears it: black, as the bars are
+      canvas.height = deviceHeight;
+    }
+  }
+
+  // ---- figures for tests -----------------------------------------------------
+  const shownTimes = [];  // performance.now() of every presentation
+  let firstPictureMs = null;
+  let held = false;
+  let ended = null;  // { status, message } once the program has ended
+
+  function draw(pixels, x, y, w, h) {
+    if (!pixels || w <= 0 || h <= 0) return;
+    const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, w * h * 4);
+    context.putImageData(new ImageData(bytes, w, h), x, y);
+    if (firstPictureMs === null) firstPictureMs = performance.now();
+  }
+
+  let refreshMs = 1000 / 60;  // the display's refresh period, as measured
+  let lastRefresh = null;
+
+  // A hidden tab holds the game: no presentation until it is shown again.
+  function whileHidden() {
+    if (!document.hidden) return Promise.resolve();
+    return new Promise((resolve) => {
+      const shown = () => {
+        if (document.hidden) return;
+        document.removeEventListener('visibilitychange', shown);
+        lastRefresh = null;
+        resolve();
+      };
+      document.addEventListener('visibilitychange', shown);
+    });
+  }
+
+  async function present(deadline, pixels, x, y, w, h) {
+    await whileHidden();
+    return new Promise((resolve) => {
+      const tick = (time) => {
+        if (lastRefresh !== null) {
+          const d = time - lastRefresh;
+          if (d > 2 && d < 50) refreshMs += (d - refreshMs) * 0.05;
+        }
+        lastRefresh = time;
+        // The refresh nearest to the deadline shows the frame.
+        if (deadline > 0 && time < deadline - refreshMs / 2) {
+          requestAnimationFrame(tick);
+          return;
+        }
+        draw(pixels, x, y, w, h);
+        if (shownTimes.length < 1e6) shownTimes.push(time);
+        resolve(time);
+      };
+      requestAnimationFrame(tick);
+    });
+  }
+
+  function drawNow(pixels, x, y, w, h) {
+    draw(pixels, x, y, w, h);
+    const now = performance.now();
+    if (shownTimes.length < 1e6) shownTimes.push(now);
+    return now;
+  }
+
+  // ---- messages ----------------------------------------------------------------
+  let messageShown = false;
+  function message(text, kind) {
+    if (kind === 3) {  // a test run holds its presentation
+      held = true;
+      return;
+    }
+    messageShown = true;
+    messageText.textContent = text;
+    messageBox.classList.toggle('error', kind !== 0);
+    messageBox.hidden = false;
+    document.getElementById('again').focus();
+  }
+  document.getElementById('again').addEventListener('click', () => window.location.reload());
+
+  function programEnded(status) {
+    if (!messageShown) {
+      message(status === 255 ? 'Out of memory' : 'Skylance has ended. Thank you for playing.', status === 0 ? 0 : 1);
+    }
+    ended = { status: status, message: messageText.textContent };
+    stopSound();
+    soundHint.hidden = true;
+  }
+
+  // ---- keyboard --------------------------------------------------------------
+  function key(code, down, repeat) {
+    if (!Module._web_key_code_buffer) return 0;  // the game is not loaded yet
+    // Key names are short and plain ASCII.
+    const buffer = Module._web_key_code_buffer();
+    const n = Math.min(code.length, 63);
+    for (let i = 0; i < n; ++i) Module.HEAPU8[buffer + i] = code.charCodeAt(i) & 0x7f;
+    Module.HEAPU8[buffer + n] = 0;
+    return Module._web_key(down ? 1 : 0, repeat ? 1 : 0);
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  }
+  const fullscreenButton = document.getElementById('fullscreen');
+  fullscreenButton.addEventListener('click', (e) => {
+    toggleFullscreen();
+    e.currentTarget.blur();  // Space and Enter stay the game's
+  });
+  // The button keeps out of the picture unless the mouse is moving.
+  let buttonTimer = null;
+  function showButton(forMs) {
+    fullscreenButton.classList.remove('idle');
+    clearTimeout(buttonTimer);
+    buttonTimer = setTimeout(() => fullscreenButton.classList.add('idle'), forMs);
+  }
+  window.addEventListener('mousemove', () => showButton(2000));
+  showButton(2500);
+
+  const swallowed = new Set();  // keys of a shortcut, kept from the game until released
+  window.addEventListener('keydown', (e) => {
+    startSound();
+    if (ended !== null) return;
+    if ((e.code === 'Enter' || e.code === 'NumpadEnter') && e.altKey) {
+      e.preventDefault();
+      swallowed.add(e.code);
+      if (!e.repeat) toggleFullscreen();
+      return;
+    }
+    if (e.code === 'F11') return;  // the browser's own fullscreen
+    if (swallowed.has(e.code)) {
+      if (e.repeat) return;
+      swallowed.delete(e.code);
+    }
+    if (key(e.code, true, e.repeat)) e.preventDefault();
+  });
+  window.addEventListener('keyup', (e) => {
+    if (swallowed.delete(e.code)) return;
+    if (key(e.code, false, false)) e.preventDefault();
+  });
+  function releaseAll() {
+    if (Module._web_release_keys) Module._web_release_keys();
+    padHeld.clear();
+  }
+  window.addEventListener('blur', releaseAll);
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) releaseAll();
+  });
+  canvas.addEventListener('pointerdown', () => {
+    startSound();
+    canvas.focus();
+  });
+
+  // ---- gamepads: d-pad and left stick = arrows, A = Space, Start = Enter,
+  // Back = Escape, Y = S; two inputs for one key hold it until both let go.
+  const kDeadZone = 0.5;
+  const padHeld = new Set();
+  function pollGamepads() {
+    if (!navigator.getGamepads) return;
+    const wanted = new Set();
+    for (const pad of navigator.getGamepads()) {
+      if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
+      const pressed = (i) => pad.buttons[i] && pad.buttons[i].pressed;
+      const x = pad.axes[0] || 0;
+      const y = pad.axes[1] || 0;
+      if (pressed(12) || y < -kDeadZone) wanted.add('ArrowUp');
+      if (pressed(13) || y > kDeadZone) wanted.add('ArrowDown');
+      if (pressed(14) || x < -kDeadZone) wanted.add('ArrowLeft');
+      if (pressed(15) || x > kDeadZone) wanted.add('ArrowRight');
+      if (pressed(0)) wanted.add('Space');
+      if (pressed(9)) wanted.add('Enter');
+      if (pressed(8)) wanted.add('Escape');
+      if (pressed(3)) wanted.add('KeyS');
+    }
+    for (const code of padHeld) {
+      if (!wanted.has(code)) key(code, false, false);
+    }
+    for (const code of wanted) {
+      if (!padHeld.has(code)) key(code, true, false);
+    }
+    padHeld.clear();
+    for (const code of wanted) padHeld.add(code);
+  }
+
+  // ---- sound: started by the first key press (browsers allow sound only
+  // after a gesture of the user); the game's samples come from the module.
+  let audio = null;
+  const kAudioFrames = 1024;
+  // capture=1: a copy of every buffer played, for tests (up to about 5 minutes).
+  const kCaptureBuffers = 15000;
+  const captured = option('capture') ? [] : null;
+  function startSound() {
+    if (audio !== null || ended !== null || !Module._web_sound_start) return;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    try {
+      try {
+        audio = new Context({ sampleRate: 48000, latencyHint: 'interactive' });
+      } catch (e) {
+        audio = new Context();
+      }
+      const node = audio.createScriptProcessor(kAudioFrames, 0, 1);
+      node.onaudioprocess = (event) => {
+        const out = event.outputBuffer.getChannelData(0);
+        const ptr = Module._web_audio_buffer(out.length);
+        Module._web_audio_render(ptr, out.length, performance.now());
+        out.set(Module.HEAPF32.subarray(ptr >> 2, (ptr >> 2) + out.length));
+        if (captured !== null && captured.length < kCaptureBuffers) captured.push(out.slice());
+      };
+      Module._web_sound_start(audio.sampleRate, kAudioFrames);
+      node.connect(audio.destination);
+      audio.resume().catch(() => {});
+      soundHint.hidden = true;
+    } catch (e) {
+      console.warn('Skylance: no sound:', e);
+    }
+  }
+  function stopSound() {
+    if (audio !== null) audio.close().catch(() => {});
+  }
+
+  // ---- the module --------------------------------------------------------------
+  window.SkylancePage = {
+    canvasWidth() {
+      applySize();
+      return canvas.width;
+    },
+    canvasHeight() {
+      applySize();
+      return canvas.height;
+    },
+    present, drawNow, message, option, pollGamepads, programEnded,
+  };
+
+  window.Module = {
+    print: (text) => console.log(text),
+    printErr: (text) => console.error(text),
+    onAbort: (what) => {
+      message('Skylance stopped: ' + what, 1);
+      ended = { status: -1, message: messageText.textContent };
+    },
+  };
+
+  // What a test may ask.
+  function u32() {
+    return Module.HEAPU32;
+  }
+  function hex(lo, hi) {
+    return hi.toString(16).padStart(8, '0') + lo.toString(16).padStart(8, '0');
+  }
+  function base64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }
+  window.skylance = {
+    presentations: () => (Module._web_presentations ? Module._web_presentations() : 0),
+    frameHashes() {
+      if (!Module._web_frame_hashes) return [];
+      const n = Module._web_frame_hash_count();
+      const at = Module._web_frame_hashes() >> 2;
+      const out = [];
+      for (let i = 0; i < n; ++i) out.push(hex(u32()[at + 2 * i], u32()[at + 2 * i + 1]));
+      return out;
+    },
+    // Key bytes as the game received them: [presentations made before, byte].
+    keyLog() {
+      if (!Module._web_key_log) return [];
+      const n = Module._web_key_log_length();
+      const at = Module._web_key_log() >> 2;
+      const out = [];
+      for (let i = 0; i < n; ++i) out.push([u32()[at + 4 * i], u32()[at + 4 * i + 2]]);
+      return out;
+    },
+    shownRect() {
+      if (!Module._web_shown_rect) return null;
+      const at = Module._web_shown_rect() >> 2;
+      const i = Module.HEAP32;
+      return { x: i[at], y: i[at + 1], w: i[at + 2], h: i[at + 3], canvasW: canvas.width, canvasH: canvas.height };
+    },
+    shownTimes: () => shownTimes.slice(),
+    firstPictureMs: () => firstPictureMs,
+    held: () => held,
+    ended: () => ended,
+    soundStarted: () => audio !== null,
+    soundRate: () => (audio !== null ? audio.sampleRate : 0),
+    // capture=1: the sound played so far, as little-endian 32-bit floats in base64.
+    captured() {
+      if (captured === null) return '';
+      const all = new Float32Array(captured.reduce((n, b) => n + b.length, 0));
+      let at = 0;
+      for (const b of captured) {
+        all.set(b, at);
+        at += b.length;
+      }
+      return base64(new Uint8Array(all.buffer));
+    },
+    // The recorded speaker (record=1) as little-endian 32-bit floats, in base64.
+    recording() {
+      if (!Module._web_recording) return '';
+      const n = Module._web_recording_length();
+      return base64(new Uint8Array(Module.HEAPU8.buffer, Module._web_recording(), n * 4));
+    },
+  };
+})();

@@ -1,0 +1,23 @@
+// The game in a web page: the page's settings, then the game's own program
+// from start to end, then a word in the page about how it ended.
+#include <emscripten.h>
+
+#include <cstdint>
+
+#include "game/flow.h"
+#include "game/sound.h"
+#include "platform/web/web_platform.h"
+
+// clang-format off
+EM_JS(void, page_program_ended, (int status), { SkylancePage.programEnded(status); });
+// clang-format on
+
+int main() {
+  std::uint32_t seed = 0;
+  bool seed_given = false;
+  if (!platform::web::configure(&seed, &seed_given)) return 2;
+  if (seed_given) skylance::fix_random_seed(seed);
+  const int status = skylance::run_program();
+  page_program_ended(status);
+  return status;
+}

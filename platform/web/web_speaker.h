@@ -1,0 +1,49 @@
+// The speaker of the web page: the window build's square wave, volume and
+// low-pass (platform/common/beeper), rendered in the WebAssembly module and
+// played through Web Audio.
+//
+// As in the window build, the game's side keeps the speaker's own timeline
+// in samples: a wait moves it on by exactly its length, so a tone lasts
+// exactly as long as the game waited and the tones of a run stand back to
+// back. Each change is stamped with its sample and rendered there.
+//
+// Two clocks can drive the timeline:
+//  - live: the page's audio callback renders the samples and publishes how
+//    far it has got; changes are stamped at least one audio buffer (plus a
+//    margin) after that, so that none lands in a buffer already rendered.
+//    Browsers allow sound only after a user gesture: until live sound has
+//    started the speaker is silent (the game's waits still wait).
+//  - recorded (for tests): the game's own pace on a virtual clock, one
+//    presentation every 1/30 s and each wait its length, as the headless
+//    machine keeps it; every sample is rendered into a recording that the
+//    page hands to the test.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform::web_speaker {
+
+constexpr int kRecordRate = 48000;
+
+// Live sound through the page's audio callback at `rate` samples a second,
+// which renders `buffer_frames` at a time.
+void start_live(int rate, int buffer_frames, double now_ms);
+bool live();
+
+// Recording on the virtual clock instead (before the game starts).
+void start_recording();
+bool recording();
+const std::vector<float>& recorded();
+
+// now_ms: the page's clock (performance.now()) at the call.
+void tone(int hz, double now_ms);  // the caller has already dropped requests of 18 Hz or less
+void off();
+void waited(int ms);            // the game is about to block for ms milliseconds
+void presented(double now_ms);  // the game presented a frame
+
+// The live audio callback: the next `frames` samples into `out`; `now_ms`
+// is the page's clock (performance.now()) when it runs.
+void render_live(float* out, int frames, double now_ms);
+
+}  // namespace platform::web_speaker

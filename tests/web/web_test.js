@@ -1,0 +1,420 @@
+// The web page of Skylance in real headless Chromium (Debian's), driven by
+// puppeteer-core, checked against the headless runner:
+//  - a scripted run (seed and key script) shows the same frame at every
+//    presentation as the runner's run of the same seed and keys, from the
+//    title through play with shots, hits and cues to the game-over page and
+//    the end, where the page says so and offers to start again;
+//  - real key presses (the driver's keyboard) start a game and move the
+//    craft, and the runner given the keys as the game received them shows
+//    the same frames;
+//  - screenshots at two window sizes, scaled back to 320x200, are the
+//    runner's picture of the same presentation, pixel for pixel;
+//  - 10 s of presentations: the median interval (and the worst);
+//  - the speaker's samples of the scripted run, checked by analyze-tones;
+//  - a web folder with a missing data file shows the message naming it;
+//  - the folder's size, file by file, and the time to the title page.
+//
+//   node web_test.js --web DIR --data DIR --runner EXE --analyze EXE --packager PY [--work DIR]
+'use strict';
+
+const assert = require('assert');
+const childProcess = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const { PNG } = require('pngjs');
+const puppeteer = require('puppeteer-core');
+
+const kChromium = process.env.SKYLANCE_CHROMIUM || '/usr/bin/chromium';
+const kSeed = 7;
+const kScript = fs.readFileSync(path.join(__dirname, 'run.keys'), 'utf8');
+const kOverallTimeoutMs = 240000;
+const kMaxFolderBytes = 1024 * 1024;
+
+function parseArgs() {
+  const args = {};
+  const argv = process.argv.slice(2);
+  for (let i = 0; i < argv.length; i += 2) {
+    if (!argv[i].startsWith('--') || i + 1 >= argv.length) throw new Error('usage: see the head of web_test.js');
+    args[argv[i].slice(2)] = argv[i + 1];
+  }
+  for (const need of ['web', 'data', 'runner', 'analyze', 'packager']) {
+    if (!args[need]) throw new Error('missing --' + need);
+  }
+  args.work = args.work || fs.mkdtempSync(path.join(os.tmpdir(), 'skylance-web-'));
+  fs.mkdirSync(args.work, { recursive: true });
+  return args;
+}
+
+// ---- a static server for a folder, on a free port of 127.0.0.1 -------------
+const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+function serve(folder) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.join(folder, path.normalize(name));
+    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+const urlOf = (server, query) => `http://127.0.0.1:${server.address().port}/index.html${query || ''}`;
+
+// ---- the runner ----------------------------------------------------------------
+function runRunner(args, name, extra, keysText) {
+  const keys = path.join(args.work, name + '.keys');
+  fs.writeFileSync(keys, keysText);
+  const trace = path.join(args.work, name + '.jsonl');
+  const result = childProcess.spawnSync(args.runner,
+    ['--data', args.data, '--seed', String(kSeed), '--keys', keys, '--trace', trace, ...extra],
+    { encoding: 'utf8', timeout: 60000 });
+  assert.strictEqual(result.status, 0, `skylance-run failed: ${result.stderr}`);
+  return fs.readFileSync(trace, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
+}
+
+function readPng(file) {
+  return PNG.sync.read(fs.readFileSync(file));
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitFor(page, test, what, timeoutMs, arg) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    if (await page.evaluate(test, arg)) return;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await sleep(50);
+  }
+}
+
+async function openPage(browser, url, settings, size) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.log('  page error:', e.message));
+  await page.setViewport({ width: size ? size[0] : 960, height: size ? size[1] : 720, deviceScaleFactor: 1 });
+  if (settings) {
+    await page.evaluateOnNewDocument((s) => {
+      window.skylanceSettings = s;
+    }, settings);
+  }
+  await page.goto(url, { waitUntil: 'load' });
+  return page;
+}
+
+function firstDifference(a, b) {
+  const n = Math.min(a.length, b.length);
+  for (let i = 0; i < n; ++i) if (a[i] !== b[i]) return i;
+  return a.length === b.length ? -1 : n;
+}
+
+// ---- the checks --------------------------------------------------------------------
+
+// The scripted run, at the test pace: every frame the runner's.
+async function scriptedRun(browser, server, args) {
+  const trace = runRunner(args, 'scripted', [], kScript);
+  const screens = new Set(trace.map((t) => t.screen));
+  const tones = trace.reduce((n, t) => n + t.tones.length, 0);
+  const hitTones = trace.filter((t) => t.tones.some(([a, b]) => a === 1000 && b === 30)).length;
+  const craftHit = trace.some((t) => t.player && t.player.live < 8);
+  assert(screens.has('title') && screens.has('play') && screens.has('gameover'), 'the run covers every page');
+  assert(tones > 20 && hitTones > 0 && craftHit, 'the run has shots, hits and cues');
+
+  const page = await openPage(browser, urlOf(server), { seed: String(kSeed), keys: kScript, fast: '1', record: '1' });
+  await waitFor(page, () => window.skylance.ended() !== null, 'the scripted run to end', 60000);
+  const ended = await page.evaluate(() => window.skylance.ended());
+  const hashes = await page.evaluate(() => window.skylance.frameHashes());
+  const expected = trace.map((t) => t.frame);
+  const at = firstDifference(hashes, expected);
+  assert.strictEqual(at, -1, `frame ${at} differs: page ${hashes[at]}, runner ${expected[at]}`);
+  console.log(`frame hashes: ${hashes.length} presentations compared with skylance-run --trace, all equal ` +
+              `(${trace.filter((t) => t.screen === 'title').length} title, ` +
+              `${trace.filter((t) => t.screen === 'play').length} play, ` +
+              `${trace.filter((t) => t.screen === 'gameover').length} game over; ${tones} cues)`);
+  assert.strictEqual(ended.status, 0);
+  const again = await page.$eval('#again', (b) => !b.closest('[hidden]') && b.textContent);
+  console.log(`the end: "${ended.message}", button "${again}"`);
+  assert(again, 'the page offers to start again');
+
+  // The speaker's samples of the same run against the tones the game asked for.
+  const recording = Buffer.from(await page.evaluate(() => window.skylance.recording()), 'base64');
+  await page.close();
+  const analysis = analyseTones(args, 'speaker', recording, 48000, trace);
+  console.log('tone analysis of the page\'s speaker:\n  ' + analysis.lines.join('\n  '));
+  assert.strictEqual(analysis.status, 0, 'every tone within 1 % of its pitch and 1 ms of its length');
+  return trace;
+}
+
+// The key bytes the game received, as a key script for the runner.
+function keyLogAsScript(keyLog) {
+  const names = { 0x01: 'escape', 0x1c: 'enter', 0x1f: 's', 0x39: 'space', 0x48: 'up', 0x4b: 'left',
+                  0x4d: 'right', 0x50: 'down' };
+  const script = [];
+  for (let i = 0; i < keyLog.length; ++i) {
+    let [at, byte] = keyLog[i];
+    let extended = false;
+    if (byte === 0xe0 && i + 1 < keyLog.length) {
+      extended = true;
+      byte = keyLog[++i][1];
+    }
+    const code = byte & 0x7f;
+    const named = names[code] && (extended === [0x48, 0x4b, 0x4d, 0x50].includes(code));
+    assert(named || !extended, `an unexpected extended key byte ${byte}`);
+    script.push(`${at} ${byte & 0x80 ? 'up' : 'down'} ${named ? names[code] : '0x' + code.toString(16)}`);
+  }
+  return script;
+}
+
+// The page's frames against the runner's for the keys the page's game received.
+function compareWithRunner(args, name, hashes, keyLog) {
+  const script = keyLogAsScript(keyLog);
+  const trace = runRunner(args, name, ['--frames', String(hashes.length)], script.join('\n') + '\n');
+  const expected = trace.map((t) => t.frame);
+  const at = firstDifference(hashes, expected.slice(0, hashes.length));
+  assert.strictEqual(at, -1, `frame ${at} differs: page ${hashes[at]}, runner ${expected[at]}`);
+  const play = trace.filter((t) => t.screen === 'play' && t.player);
+  assert(play.length > 0, 'a game started');
+  return { script, trace, xs: play.map((t) => t.player.x), ys: play.map((t) => t.player.y) };
+}
+
+// The tones the game asked for in a trace, as analyze-tones's list: the
+// cues between two presentations follow each other with nothing between.
+function toneList(trace) {
+  const list = [];
+  trace.forEach((t, run) => {
+    let start = run > 0 ? trace[run - 1].ms : 0;  // the cues came after the previous presentation
+    for (const [a, b] of t.tones) {
+      list.push(`${start} ${a} ${b} ${run}`);
+      start += b;
+    }
+  });
+  return list;
+}
+
+function analyseTones(args, name, samples, rate, trace) {
+  const raw = path.join(args.work, name + '.f32');
+  fs.writeFileSync(raw, samples);
+  const expectFile = path.join(args.work, name + '.txt');
+  fs.writeFileSync(expectFile, toneList(trace).join('\n') + '\n');
+  const analysis = childProcess.spawnSync(args.analyze,
+    [raw, '--format', 'f32', '--rate', String(rate), '--expect', expectFile], { encoding: 'utf8', timeout: 60000 });
+  return { status: analysis.status, lines: analysis.stdout.trim().split('\n') };
+}
+
+const keyBytesSince = (log, from) => log.slice(from).map(([, b]) => b);
+
+// Real keys through the driver's keyboard; 10 s of presentations; the
+// sound as played; held keys let go when the page is hidden or loses the focus.
+async function realKeys(browser, server, args) {
+  const page = await openPage(browser, urlOf(server, `?seed=${kSeed}&capture=1`));
+  await waitFor(page, () => window.skylance.firstPictureMs() !== null, 'the title page', 10000);
+  const titleMs = await page.evaluate(() => window.skylance.firstPictureMs());
+  console.log(`start: the title page shown ${titleMs.toFixed(0)} ms after the address was opened`);
+  const t0 = Date.now();
+  await sleep(300);
+  await page.keyboard.press('Enter');
+  await sleep(300);
+  await page.keyboard.down('ArrowRight');
+  await page.keyboard.down('ArrowUp');
+  await sleep(700);
+  await page.keyboard.up('ArrowUp');
+  for (let i = 0; i < 6; ++i) {
+    await page.keyboard.press('Space');
+    await sleep(150);
+  }
+  await page.keyboard.up('ArrowRight');
+  const left = 10500 - (Date.now() - t0);
+  if (left > 0) await sleep(left);
+  const tenSeconds = await page.evaluate(() => performance.now());
+
+  // Hidden with a key held: the game stands still, and the key is let go.
+  let log = await page.evaluate(() => window.skylance.keyLog());
+  await page.keyboard.down('ArrowDown');
+  await sleep(200);
+  const before = await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    document.dispatchEvent(new Event('visibilitychange'));
+    return window.skylance.presentations();
+  });
+  await sleep(600);
+  const during = await page.evaluate(() => window.skylance.presentations());
+  await page.evaluate(() => {
+    delete document.hidden;
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await sleep(300);
+  const after = await page.evaluate(() => window.skylance.presentations());
+  await page.keyboard.up('ArrowDown');
+  await sleep(200);
+  const hiddenBytes = keyBytesSince(await page.evaluate(() => window.skylance.keyLog()), log.length);
+  assert(during - before <= 1 && after > during + 3, `a hidden page holds the game (${before}, ${during}, ${after})`);
+  assert.deepStrictEqual(hiddenBytes, [0xe0, 0x50, 0xe0, 0xd0], 'Down was let go once, when the page was hidden');
+
+  // A lost focus lets go of the held keys too.
+  log = await page.evaluate(() => window.skylance.keyLog());
+  await page.keyboard.down('ArrowLeft');
+  await sleep(200);
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await sleep(200);
+  await page.keyboard.up('ArrowLeft');
+  await sleep(200);
+  const blurBytes = keyBytesSince(await page.evaluate(() => window.skylance.keyLog()), log.length);
+  assert.deepStrictEqual(blurBytes, [0xe0, 0x4b, 0xe0, 0xcb], 'Left was let go once, when the focus went');
+
+  const [hashes, keyLog, times, scrolled, sound, rate] = await page.evaluate(() => [
+    window.skylance.frameHashes(), window.skylance.keyLog(), window.skylance.shownTimes(),
+    window.scrollX + window.scrollY, window.skylance.captured(), window.skylance.soundRate()]);
+  await page.close();
+  assert.strictEqual(scrolled, 0, 'the arrows and Space do not scroll the page');
+
+  const run = compareWithRunner(args, 'real-keys', hashes, keyLog);
+  assert(run.script.some((l) => l.endsWith('down enter')), 'the game received Enter');
+  assert(Math.max(...run.xs) > run.xs[0] && Math.min(...run.ys) < run.ys[0], 'the craft moved right and up');
+  console.log(`real keys: ${run.script.length} key events; ${hashes.length} presentations equal to the runner's ` +
+              `for the same keys; the craft went from (${run.xs[0]},${run.ys[0]}) to ` +
+              `(${Math.max(...run.xs)},${Math.min(...run.ys)}); hidden: ${before} -> ${during} presentations ` +
+              `in 600 ms; held keys let go on hiding and on losing the focus`);
+
+  // The presentations of the first 10 s of play.
+  const last = times.filter((t) => t >= tenSeconds - 10000 && t <= tenSeconds);
+  const gaps = last.slice(1).map((t, i) => t - last[i]).sort((a, b) => a - b);
+  const median = gaps[gaps.length >> 1];
+  const worst = gaps[gaps.length - 1];
+  console.log(`intervals over 10 s: ${gaps.length} presentations, median ${median.toFixed(1)} ms, ` +
+              `worst ${worst.toFixed(1)} ms, best ${gaps[0].toFixed(1)} ms`);
+  assert(Math.abs(median - 1000 / 30) < 1.0, 'the page presents 30 frames a second');
+
+  // What the speaker played, live (figures only: a loaded machine may stretch a cue).
+  const analysis = analyseTones(args, 'live-sound', Buffer.from(sound, 'base64'), rate, run.trace);
+  console.log(`live sound at ${rate} Hz, ${analysis.status === 0 ? 'as asked' : 'NOT as asked (not counted)'}:\n  ` +
+              analysis.lines.filter((l) => !l.startsWith('run')).join('\n  '));
+}
+
+// Screenshots of held presentations, scaled back, against the runner's pictures.
+async function screenshots(browser, server, args) {
+  const shots = { title: 3, play: 120, gameover: 212 };
+  const dumps = path.join(args.work, 'dumps');
+  runRunner(args, 'dumps', ['--dump', dumps, '--dump-at', Object.values(shots).join(',')], kScript);
+  for (const [what, n] of Object.entries(shots)) {
+    const expected = readPng(path.join(dumps, String(n).padStart(6, '0') + '.png'));
+    const page = await openPage(browser, urlOf(server), { seed: String(kSeed), keys: kScript, fast: '1', hold: String(n) });
+    await waitFor(page, () => window.skylance.held(), `presentation ${n}`, 30000);
+    // A key press starts the sound (the game itself takes its keys from the
+    // script), so that the hint goes; the fullscreen button hides by itself.
+    await page.keyboard.press('ShiftLeft');
+    await waitFor(page, () => document.getElementById('sound-hint').hidden &&
+                  getComputedStyle(document.getElementById('fullscreen')).opacity === '0', 'the page to clear', 5000);
+    for (const size of [[960, 720], [1111, 607]]) {
+      await page.setViewport({ width: size[0], height: size[1], deviceScaleFactor: 1 });
+      await waitFor(page, (w) => { const r = window.skylance.shownRect(); return r && r.canvasW === w; },
+                    'the new size', 5000, size[0]);
+      await sleep(150);  // a refresh or two to draw at the new size
+      const file = path.join(args.work, `page-${what}-${size[0]}x${size[1]}.png`);
+      await page.screenshot({ path: file });
+      const rect = await page.evaluate(() => window.skylance.shownRect());
+      const shot = readPng(file);
+      // 4:3, centred, black around.
+      assert(Math.abs(rect.w * 3 - rect.h * 4) <= 4 && rect.x * 2 + rect.w - shot.width <= 1, 'a centred 4:3 picture');
+      const black = (x, y) => { const i = (y * shot.width + x) * 4; return shot.data[i] + shot.data[i + 1] + shot.data[i + 2] === 0; };
+      if (rect.x > 0) assert(black(0, shot.height >> 1) && black(shot.width - 1, shot.height >> 1), 'black bars');
+      if (rect.y > 0) assert(black(shot.width >> 1, 0) && black(shot.width >> 1, shot.height - 1), 'black bars');
+      let differ = 0;
+      for (let y = 0; y < 200; ++y) {
+        for (let x = 0; x < 320; ++x) {
+          const sx = rect.x + Math.floor((x + 0.5) * rect.w / 320);
+          const sy = rect.y + Math.floor((y + 0.5) * rect.h / 200);
+          const i = (sy * shot.width + sx) * 4;
+          const j = (y * 320 + x) * 4;
+          if (shot.data[i] !== expected.data[j] || shot.data[i + 1] !== expected.data[j + 1] ||
+              shot.data[i + 2] !== expected.data[j + 2]) ++differ;
+        }
+      }
+      console.log(`screenshot ${what} (presentation ${n}) at ${size[0]}x${size[1]}: picture ${rect.w}x${rect.h} at ` +
+                  `(${rect.x},${rect.y}), ${differ} of 64000 pixels differ from the runner's (${file})`);
+      assert.strictEqual(differ, 0, 'the page shows the runner\'s picture');
+    }
+    await page.close();
+  }
+}
+
+// A web folder whose data lacks mugi.pcx.
+async function missingFile(browser, args) {
+  const folder = path.join(args.work, 'web-missing');
+  const data = path.join(args.work, 'data-missing');
+  fs.mkdirSync(folder, { recursive: true });
+  fs.mkdirSync(data, { recursive: true });
+  for (const f of fs.readdirSync(args.web)) fs.copyFileSync(path.join(args.web, f), path.join(folder, f));
+  for (const f of fs.readdirSync(args.data)) {
+    if (f !== 'mugi.pcx') fs.copyFileSync(path.join(args.data, f), path.join(data, f));
+  }
+  const packed = childProcess.spawnSync('python3', [args.packager, path.join(folder, 'skylance.data'),
+    '--preload', data + '@/', '--js-output=' + path.join(folder, 'skylance-data.js')], { encoding: 'utf8', timeout: 60000 });
+  assert.strictEqual(packed.status, 0, packed.stderr);
+  const server = await serve(fs.realpathSync(folder));
+  try {
+    const page = await openPage(browser, urlOf(server));
+    await waitFor(page, () => window.skylance.ended() !== null, 'the program to end', 20000);
+    const text = await page.$eval('#message-text', (e) => e.textContent);
+    const visible = await page.$eval('#message', (e) => !e.hidden);
+    await page.screenshot({ path: path.join(args.work, 'page-missing-file.png') });
+    await page.close();
+    console.log(`missing data file: the page says "${text}"`);
+    assert(visible && text.startsWith('mugi.pcx: '), 'the message names the missing file');
+  } finally {
+    server.close();
+  }
+}
+
+function folderSize(folder) {
+  let total = 0;
+  const lines = [];
+  for (const f of fs.readdirSync(folder).sort()) {
+    const size = fs.statSync(path.join(folder, f)).size;
+    total += size;
+    lines.push(`  ${String(size).padStart(8)}  ${f}`);
+  }
+  console.log(`the web folder, ${total} bytes (${(total / 1024).toFixed(1)} KiB) in all:\n${lines.join('\n')}`);
+  assert(total <= kMaxFolderBytes, 'the whole folder is at most 1 MB');
+}
+
+async function main() {
+  const args = parseArgs();
+  args.web = fs.realpathSync(args.web);
+  const timer = setTimeout(() => {
+    console.error('web tests: still running after ' + kOverallTimeoutMs / 1000 + ' s; stopped');
+    process.exit(1);
+  }, kOverallTimeoutMs);
+  folderSize(args.web);
+  const server = await serve(args.web);
+  const browser = await puppeteer.launch({
+    executablePath: kChromium,
+    headless: true,
+    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
+  });
+  let failed = 0;
+  for (const [name, check] of [['scripted run', () => scriptedRun(browser, server, args)],
+                               ['real keys and pacing', () => realKeys(browser, server, args)],
+                               ['screenshots', () => screenshots(browser, server, args)],
+                               ['missing data file', () => missingFile(browser, args)]]) {
+    try {
+      await check();
+      console.log(`ok: ${name}`);
+    } catch (e) {
+      ++failed;
+      console.log(`FAILED: ${name}: ${e.message}`);
+    }
+  }
+  await browser.close();
+  server.close();
+  clearTimeout(timer);
+  console.log(failed ? `${failed} web checks failed (files in ${args.work})` : `every web check passed (files in ${args.work})`);
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch((e) => {
+  console.error('web tests:', e);
+  process.exit(1);
+});
