@@ -293,6 +293,52 @@ async function realKeys(browser, server, args) {
               analysis.lines.filter((l) => !l.startsWith('run')).join('\n  '));
 }
 
+// A gamepad (the Gamepad API answered by a pad of the test's own): Start
+// starts a game, the d-pad and the stick move the craft, A fires.
+async function gamepad(browser, server, args) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
+  await page.evaluateOnNewDocument(() => {
+    const pad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+                  axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+    window.testPad = pad;
+    Object.defineProperty(navigator, 'getGamepads', { value: () => [pad, null, null, null] });
+  });
+  await page.goto(urlOf(server, `?seed=${kSeed}`), { waitUntil: 'load' });
+  await waitFor(page, () => window.skylance.presentations() > 5, 'the title page', 10000);
+  const set = (what) => page.evaluate((w) => {
+    for (const [i, on] of w.buttons || []) window.testPad.buttons[i] = { pressed: on, value: on ? 1 : 0 };
+    for (const [i, v] of w.axes || []) window.testPad.axes[i] = v;
+  }, what);
+  const bytesNow = async () => (await page.evaluate(() => window.skylance.keyLog())).map(([, b]) => b);
+  await set({ buttons: [[9, true]] });  // Start
+  await sleep(200);
+  await set({ buttons: [[9, false]] });
+  await sleep(300);
+  await set({ buttons: [[15, true]] });  // d-pad right
+  await sleep(300);
+  await set({ axes: [[0, 0.9]] });  // and the stick to the right
+  await sleep(300);
+  await set({ buttons: [[15, false]] });  // the stick still holds Right
+  await sleep(300);
+  const stillHeld = await bytesNow();
+  await set({ axes: [[0, 0.3]] });  // inside the dead zone: let go
+  await sleep(300);
+  await set({ buttons: [[0, true]] });  // A
+  await sleep(200);
+  await set({ buttons: [[0, false]] });
+  await sleep(300);
+  const [hashes, keyLog] = await page.evaluate(() => [window.skylance.frameHashes(), window.skylance.keyLog()]);
+  await page.close();
+  const bytes = keyLog.map(([, b]) => b);
+  assert.deepStrictEqual(stillHeld, [0x1c, 0x9c, 0xe0, 0x4d], 'Right held while either the d-pad or the stick holds it');
+  assert.deepStrictEqual(bytes, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0xcd, 0x39, 0xb9], 'Start, Right, A as keys');
+  const run = compareWithRunner(args, 'gamepad', hashes, keyLog);
+  assert(Math.max(...run.xs) > run.xs[0], 'the craft moved right');
+  console.log(`gamepad: Start, d-pad and stick, A as the keys Enter, Right, Space; ${hashes.length} presentations ` +
+              `equal to the runner's; the craft went from x ${run.xs[0]} to ${Math.max(...run.xs)}`);
+}
+
 // Screenshots of held presentations, scaled back, against the runner's pictures.
 async function screenshots(browser, server, args) {
   const shots = { title: 3, play: 120, gameover: 212 };
@@ -397,6 +443,7 @@ async function main() {
   let failed = 0;
   for (const [name, check] of [['scripted run', () => scriptedRun(browser, server, args)],
                                ['real keys and pacing', () => realKeys(browser, server, args)],
+                               ['gamepad', () => gamepad(browser, server, args)],
                                ['screenshots', () => screenshots(browser, server, args)],
                                ['missing data file', () => missingFile(browser, args)]]) {
     try {
