@@ -15,6 +15,7 @@
 //  - the folder's size, file by file, and the time to the title page.
 //
 //   node web_test.js --web DIR --data DIR --runner EXE --analyze EXE --packager PY [--work DIR]
+//                    [--only 'NAME OF ONE CHECK']
 'use strict';
 
 const assert = require('assert');
@@ -86,7 +87,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 async function waitFor(page, test, what, timeoutMs, arg) {
   const end = Date.now() + timeoutMs;
   for (;;) {
-    if (await page.evaluate(test, arg)) return;
+    if (await page.evaluate(test, arg).catch((e) => { throw new Error(`${e.message} in ${test}`); })) return;
     if (Date.now() > end) throw new Error('timed out waiting for ' + what);
     await sleep(50);
   }
@@ -297,6 +298,7 @@ async function realKeys(browser, server, args) {
 // starts a game, the d-pad and the stick move the craft, A fires.
 async function gamepad(browser, server, args) {
   const page = await browser.newPage();
+  page.on('pageerror', (e) => console.log('  page error:', e.message));
   await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
   await page.evaluateOnNewDocument(() => {
     const pad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
@@ -353,12 +355,13 @@ async function screenshots(browser, server, args) {
     await page.keyboard.press('ShiftLeft');
     await waitFor(page, () => document.getElementById('sound-hint').hidden &&
                   getComputedStyle(document.getElementById('fullscreen')).opacity === '0', 'the page to clear', 5000);
-    for (const size of [[960, 720], [1111, 607]]) {
-      await page.setViewport({ width: size[0], height: size[1], deviceScaleFactor: 1 });
+    // Two window sizes, and a screen of 1.5 device pixels to the CSS pixel.
+    for (const size of [[960, 720, 1], [1111, 607, 1], [700, 500, 1.5]]) {
+      await page.setViewport({ width: size[0], height: size[1], deviceScaleFactor: size[2] });
       await waitFor(page, (w) => { const r = window.skylance.shownRect(); return r && r.canvasW === w; },
-                    'the new size', 5000, size[0]);
+                    'the new size', 5000, Math.round(size[0] * size[2]));
       await sleep(150);  // a refresh or two to draw at the new size
-      const file = path.join(args.work, `page-${what}-${size[0]}x${size[1]}.png`);
+      const file = path.join(args.work, `page-${what}-${size[0]}x${size[1]}${size[2] === 1 ? '' : '@' + size[2]}.png`);
       await page.screenshot({ path: file });
       const rect = await page.evaluate(() => window.skylance.shownRect());
       const shot = readPng(file);
@@ -378,7 +381,8 @@ async function screenshots(browser, server, args) {
               shot.data[i + 2] !== expected.data[j + 2]) ++differ;
         }
       }
-      console.log(`screenshot ${what} (presentation ${n}) at ${size[0]}x${size[1]}: picture ${rect.w}x${rect.h} at ` +
+      console.log(`screenshot ${what} (presentation ${n}) at ${size[0]}x${size[1]}, ${size[2]} device pixels a pixel: ` +
+                  `picture ${rect.w}x${rect.h} at ` +
                   `(${rect.x},${rect.y}), ${differ} of 64000 pixels differ from the runner's (${file})`);
       assert.strictEqual(differ, 0, 'the page shows the runner\'s picture');
     }
@@ -414,6 +418,20 @@ async function missingFile(browser, args) {
   }
 }
 
+// Settings from the address that cannot be used: a message, no game.
+async function badSettings(browser, server) {
+  for (const [query, start] of [['?seed=12ab', "The seed '12ab'"], ['?keys=' + encodeURIComponent('5 jump enter'),
+                                 'Key script, line 1: ']]) {
+    const page = await openPage(browser, urlOf(server, query));
+    await waitFor(page, () => !document.getElementById('message').hidden, 'the message', 10000);
+    const [text, presented] = await page.evaluate(() =>
+      [document.getElementById('message-text').textContent, window.skylance.presentations()]);
+    await page.close();
+    console.log(`setting ${decodeURIComponent(query)}: the page says "${text}"`);
+    assert(text.startsWith(start) && presented === 0, 'a bad setting is named and no game starts');
+  }
+}
+
 function folderSize(folder) {
   let total = 0;
   const lines = [];
@@ -445,13 +463,16 @@ async function main() {
                                ['real keys and pacing', () => realKeys(browser, server, args)],
                                ['gamepad', () => gamepad(browser, server, args)],
                                ['screenshots', () => screenshots(browser, server, args)],
-                               ['missing data file', () => missingFile(browser, args)]]) {
+                               ['missing data file', () => missingFile(browser, args)],
+                               ['bad settings', () => badSettings(browser, server)]]) {
+    if (args.only && args.only !== name) continue;
     try {
       await check();
       console.log(`ok: ${name}`);
     } catch (e) {
       ++failed;
       console.log(`FAILED: ${name}: ${e.message}`);
+      if (process.env.SKYLANCE_WEB_TEST_STACKS) console.log(e.stack);
     }
   }
   await browser.close();
