@@ -413,6 +413,15 @@ async function missingFile(browser, args) {
     await page.close();
     console.log(`missing data file: the page says "${text}"`);
     assert(visible && text.startsWith('mugi.pcx: '), 'the message names the missing file');
+
+    // Without its data package the page says so instead of staying black.
+    fs.unlinkSync(path.join(folder, 'skylance.data'));
+    const bare = await openPage(browser, urlOf(server));
+    await waitFor(bare, () => window.skylance.ended() !== null, 'the page to give up', 20000);
+    const said = await bare.$eval('#message-text', (e) => e.textContent);
+    await bare.close();
+    console.log(`missing data package: the page says "${said}"`);
+    assert(said.startsWith('Skylance could not start: '), 'a page without its data says so');
   } finally {
     server.close();
   }

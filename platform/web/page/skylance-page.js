@@ -313,6 +313,14 @@
     },
   };
 
+  // A file of the page that does not load (the data package, the module)
+  // would otherwise leave a black page.
+  window.addEventListener('error', (e) => {
+    if (ended !== null || messageShown) return;
+    message('Skylance could not start: ' + (e.message || 'a file of the page did not load'), 1);
+    ended = { status: -1, message: messageText.textContent };
+  });
+
   // What a test may ask.
   function u32() {
     return Module.HEAPU32;
