@@ -1,13 +1,14 @@
 // Loading the sprite files into the sprite tables.
 #include "assets/sprite_files.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
-#include "game/program_end.h"
+#include "base/data_file.h"
+#include "base/program_end.h"
 #include "graphics/font.h"
 
 namespace skylance {
@@ -20,105 +21,76 @@ namespace {
 constexpr std::int32_t kHeaderBytes = 32;
 constexpr std::int32_t kMostPixels = 32767;  // P is a signed 16-bit count
 
-std::string open_problem(int err) {
-  if (err == ENOENT) return "file is missing";
-  return std::string("cannot be read: ") + std::strerror(err);
-}
-
-std::int16_t le16(const std::uint8_t* b) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
-}
-
-// One sprite as read from its file, before it goes into the tables.
-struct loaded_sprite {
-  sprite h{};
-  std::uint8_t* pixels = nullptr;  // P bytes, malloc'd
-  std::string problem;             // empty: the file is good
-  bool no_memory = false;
-};
-
 std::string size_text(const sprite& h) { return std::to_string(h.sx) + " x " + std::to_string(h.sy); }
 
-void read_sprite(std::FILE* f, std::int16_t num, std::int16_t size, loaded_sprite& out) {
+// A pixel buffer of malloc's, released unless it is handed to the tables.
+struct pixel_buffer {
+  explicit pixel_buffer(std::int32_t n)
+      : bytes(static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(n)))) {
+    if (bytes == nullptr) out_of_memory();
+  }
+  ~pixel_buffer() { std::free(bytes); }
+  pixel_buffer(const pixel_buffer&) = delete;
+  pixel_buffer& operator=(const pixel_buffer&) = delete;
+  std::uint8_t* release() { return std::exchange(bytes, nullptr); }
+  std::uint8_t* bytes;
+};
+
+sprite read_header(data_file& file) {
   std::uint8_t raw[kHeaderBytes];
-  const std::size_t got = std::fread(raw, 1, sizeof raw, f);
-  if (std::ferror(f)) {
-    out.problem = open_problem(errno);
-    return;
-  }
+  const std::size_t got = file.read(raw, sizeof raw);
   if (got < sizeof raw) {
-    out.problem = "file holds " + std::to_string(got) + " bytes, shorter than the 32-byte sprite header";
-    return;
+    file.fail("file holds " + std::to_string(got) + " bytes, shorter than the 32-byte sprite header");
   }
-  sprite& h = out.h;
+  sprite h{};
   std::memcpy(h.name, raw, sizeof h.name);
   h.code = static_cast<std::int8_t>(raw[23]);
   h.mx = le16(raw + 24);
   h.my = le16(raw + 26);
   h.sx = le16(raw + 28);
   h.sy = le16(raw + 30);
+  return h;
+}
 
+// The sizes a sprite may have: both at least 1, at most 32767 pixels, the
+// catalogue's pixel count, and the strips 320 wide.
+void check_size(const data_file& file, std::int16_t num, const sprite& h) {
   if (h.sx < 1 || h.sy < 1) {
-    out.problem = "header says " + size_text(h) + " pixels, width and height must be at least 1";
-    return;
+    file.fail("header says " + size_text(h) + " pixels, width and height must be at least 1");
   }
   const std::int32_t p = std::int32_t{h.sx} * h.sy;
   if (p > kMostPixels) {
-    out.problem = "header says " + size_text(h) + " pixels, more than the 32767 a sprite can hold";
-    return;
+    file.fail("header says " + size_text(h) + " pixels, more than the 32767 a sprite can hold");
   }
   if (num < kSpriteCount && p != sprite_catalogue[num].pixels) {
-    out.problem = "header says " + size_text(h) + " = " + std::to_string(p) + " pixels, sprite " +
-                  std::to_string(num) + " must have " + std::to_string(sprite_catalogue[num].pixels);
-    return;
+    file.fail("header says " + size_text(h) + " = " + std::to_string(p) + " pixels, sprite " +
+              std::to_string(num) + " must have " + std::to_string(sprite_catalogue[num].pixels));
   }
   if (is_strip(num) && h.sx != kStripWidth) {
-    out.problem = "header says " + size_text(h) + " pixels, a background strip must be 320 wide";
-    return;
+    file.fail("header says " + size_text(h) + " pixels, a background strip must be 320 wide");
   }
+}
 
-  // The pixel data, packed or not, in one read straight into its buffer.
-  out.pixels = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(p)));
-  if (out.pixels == nullptr) {
-    out.no_memory = true;
-    return;
-  }
-  const auto n = static_cast<std::int32_t>(std::fread(out.pixels, 1, static_cast<std::size_t>(p), f));
-  if (std::ferror(f)) {
-    out.problem = open_problem(errno);
-    return;
-  }
-
-  if (h.code != 1) {
-    if (n < p) {
-      out.problem =
-          "header says " + size_text(h) + " pixels, file holds " + std::to_string(n) + " bytes of pixel data";
-    }
-    return;
-  }
-
+// Unpacks the n bytes of packed stream at the start of pixels, in place.
+void unpack_in_place(const data_file& file, std::int16_t size, const sprite& h, pixel_buffer& pixels,
+                     std::int32_t n) {
+  const std::int32_t p = std::int32_t{h.sx} * h.sy;
   const std::int32_t unpacked = size - (p / 8 + kHeaderBytes);
   if (unpacked != p) {
-    out.problem = "packed sprite of " + size_text(h) + " pixels does not fit its nominal size of " +
-                  std::to_string(size) + " bytes";
-    return;
+    file.fail("packed sprite of " + size_text(h) + " pixels does not fit its nominal size of " +
+              std::to_string(size) + " bytes");
   }
-  auto* scratch = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(unpacked)));
-  if (scratch == nullptr) {
-    out.no_memory = true;
-    return;
-  }
-  const unpack_result r = unpack_pixels(out.pixels, n, scratch, p);
+  pixel_buffer scratch(unpacked);
+  const unpack_result r = unpack_pixels(pixels.bytes, n, scratch.bytes, p);
   if (r.passes_end) {
-    out.problem = "packed pixel data passes pixel " + std::to_string(p) + " (token at byte " +
-                  std::to_string(r.bytes) + ")";
-  } else if (r.pixels < p) {
-    out.problem = "packed pixel data ends after " + std::to_string(n) + " bytes with " +
-                  std::to_string(r.pixels) + " of " + std::to_string(p) + " pixels";
-  } else {
-    std::memcpy(out.pixels, scratch, static_cast<std::size_t>(unpacked));
+    file.fail("packed pixel data passes pixel " + std::to_string(p) + " (token at byte " +
+              std::to_string(r.bytes) + ")");
   }
-  std::free(scratch);
+  if (r.pixels < p) {
+    file.fail("packed pixel data ends after " + std::to_string(n) + " bytes with " +
+              std::to_string(r.pixels) + " of " + std::to_string(p) + " pixels");
+  }
+  std::memcpy(pixels.bytes, scratch.bytes, static_cast<std::size_t>(unpacked));
 }
 
 }  // namespace
@@ -153,19 +125,24 @@ unpack_result unpack_pixels(const std::uint8_t* in, std::int32_t n, std::uint8_t
 
 void set_pattern(std::int16_t num, const char* name, std::int16_t size) {
   if (num < 0 || num >= kSpriteSlots) bad_data_file(name, "there is no sprite number " + std::to_string(num));
-  std::FILE* f = std::fopen(name, "rb");
-  if (f == nullptr) bad_data_file(name, open_problem(errno));
-  loaded_sprite s;
-  read_sprite(f, num, size, s);
-  std::fclose(f);
-  if (s.no_memory || !s.problem.empty()) {
-    std::free(s.pixels);
-    if (s.no_memory) out_of_memory();
-    bad_data_file(name, s.problem);
+  data_file file(name);
+  const sprite h = read_header(file);
+  check_size(file, num, h);
+
+  // The pixel data, packed or not, in one read straight into its buffer.
+  const std::int32_t p = std::int32_t{h.sx} * h.sy;
+  pixel_buffer pixels(p);
+  const auto n = static_cast<std::int32_t>(file.read(pixels.bytes, static_cast<std::size_t>(p)));
+  if (h.code == 1) {
+    unpack_in_place(file, size, h, pixels, n);
+  } else if (n < p) {
+    file.fail("header says " + size_text(h) + " pixels, file holds " + std::to_string(n) +
+              " bytes of pixel data");
   }
+
   std::free(pattern[num]);
-  head[num] = s.h;
-  pattern[num] = s.pixels;
+  head[num] = h;
+  pattern[num] = pixels.release();
 }
 
 void make_pattern() {

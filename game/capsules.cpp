@@ -1,5 +1,6 @@
 // Energy and weapon capsules.
 #include "assets/sprite_catalogue.h"
+#include "base/int16.h"
 #include "game/actors.h"
 #include "game/sound.h"
 #include "game/state.h"
@@ -20,7 +21,7 @@ void make_cap(std::int16_t x, std::int16_t y) {
     cap->y = y;
   } else {
     cap->x = kLastColumn;
-    cap->y = static_cast<std::int16_t>(random(150) + 10);
+    cap->y = i16(random(150) + 10);
   }
   const std::int16_t k = random(2);
   cap->xspeed = -2;
@@ -33,8 +34,8 @@ void make_cap(std::int16_t x, std::int16_t y) {
 }
 
 void cap_run(NODE* objp) {
-  objp->x = static_cast<std::int16_t>(objp->x + objp->xspeed);
-  objp->y = static_cast<std::int16_t>(objp->y + objp->yspeed);
+  objp->x = i16(objp->x + objp->xspeed);
+  objp->y = i16(objp->y + objp->yspeed);
   if (collision_detection(objp, play)) {  // picked up before the edge test
     make_sound(300, 10);
     score += 100;

@@ -1,5 +1,6 @@
 // Enemy craft of nine kinds and their shots.
 #include "assets/sprite_files.h"
+#include "base/int16.h"
 #include "game/actors.h"
 #include "game/sound.h"
 #include "game/state.h"

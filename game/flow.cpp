@@ -2,11 +2,9 @@
 // over), until the player declines another game.
 #include "game/flow.h"
 
-#include <cstdlib>
-
 #include "assets/sprite_files.h"
+#include "base/program_end.h"
 #include "game/actors.h"
-#include "game/program_end.h"
 #include "game/screen_layout.h"
 #include "game/sound.h"
 #include "game/state.h"
@@ -39,24 +37,9 @@ void release_game_objects() {
   }
 }
 
-void allocate_strip_buffers() {
-  for (int i = 0; i < kStripCount; ++i) {
-    // The size is formed in 16-bit signed arithmetic, as the strips' headers
-    // are; the loader has made sure that it is positive.
-    const auto size = static_cast<std::int16_t>(head[kFirstStrip + i].sx * head[kFirstStrip + i].sy);
-    temp[i] = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
-    if (temp[i] == nullptr) out_of_memory();
-  }
-}
-
 void one_game() {
   ++game_number;
-  allocate_strip_buffers();
-  bonus = 2;
-  sw_king = 0;
-  nbullets = 0;
-  score = 0;
-  page_on();
+  game_start();
   read_pcx("mugi.pcx", 1);
   read_pcx("mugi.pcx", 2);
 
@@ -104,6 +87,15 @@ void clean_up() {
 }
 
 }  // namespace
+
+void game_start() {
+  make_strip_buffers();
+  bonus = 2;
+  sw_king = 0;
+  nbullets = 0;
+  score = 0;
+  page_on();
+}
 
 int run_program() {
   reset_program_state();

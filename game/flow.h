@@ -8,4 +8,10 @@ namespace skylance {
 // 255 when memory runs out.
 int run_program();
 
+// What every game sets up before its title: the strip buffers, the game's
+// state (2 spare lives, no boss, no shots in flight, no points) and the work
+// and backdrop pages. page_off() releases what it made. Tests and
+// benchmarks that play frames outside the flow start the same way.
+void game_start();
+
 }  // namespace skylance

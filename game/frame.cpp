@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "assets/sprite_files.h"
+#include "base/int16.h"
 #include "game/actors.h"
 #include "game/screen_layout.h"
 #include "game/sound.h"
@@ -66,7 +67,7 @@ void activat() {
 
   rotate_image();
   for (int i = 0; i < kStripCount; ++i) {
-    const auto n = static_cast<std::int16_t>(kFirstStrip + i);
+    const std::int16_t n = i16(kFirstStrip + i);
     put_whole(n, 0, strip_row(i, head[n].sy));
   }
 
@@ -79,19 +80,17 @@ void activat() {
 
   play->action(play);
   // The frame's walks keep their saved successor in a local of their own, so
-  // that the walks inside behaviours (which use the global) never disturb them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-  NODE* next_node;
-#pragma GCC diagnostic pop
-  for (NODE* node = head_node; node != nullptr; node = next_node) {
-    next_node = node->next;
+  // that the walks inside behaviours (which use the global next_node) never
+  // disturb them.
+  NODE* saved_next;
+  for (NODE* node = head_node; node != nullptr; node = saved_next) {
+    saved_next = node->next;
     node->action(node);
   }
 
   apply_sprite(play);
-  for (NODE* node = head_node; node != nullptr; node = next_node) {
-    next_node = node->next;
+  for (NODE* node = head_node; node != nullptr; node = saved_next) {
+    saved_next = node->next;
     apply_sprite(node);
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "assets/sprite_files.h"
+#include "base/int16.h"
 
 namespace skylance {
 
@@ -69,16 +70,12 @@ void kill_object(NODE* objp) {
   free_node(objp);
 }
 
-namespace {
-// The box sums are formed in 16-bit signed arithmetic, as the game has them.
-std::int16_t add16(std::int16_t a, std::int16_t b) { return static_cast<std::int16_t>(a + b); }
-}  // namespace
-
 int collision_detection(const NODE* objp1, const NODE* objp2) {
   const std::int16_t w1 = head[objp1->c].sx, h1 = head[objp1->c].sy;
   const std::int16_t w2 = head[objp2->c].sx, h2 = head[objp2->c].sy;
-  return add16(objp2->x, w2) > objp1->x && objp2->x < add16(objp1->x, w1) && add16(objp2->y, h2) > objp1->y &&
-                 objp2->y < add16(objp1->y, h1)
+  // The box sums are formed in 16-bit signed arithmetic, as the game has them.
+  return i16(objp2->x + w2) > objp1->x && objp2->x < i16(objp1->x + w1) && i16(objp2->y + h2) > objp1->y &&
+                 objp2->y < i16(objp1->y + h1)
              ? 1
              : 0;
 }

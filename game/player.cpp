@@ -1,7 +1,8 @@
 // The player's craft and its shots.
 #include "assets/sprite_files.h"
+#include "base/int16.h"
+#include "base/program_end.h"
 #include "game/actors.h"
-#include "game/program_end.h"
 #include "game/sound.h"
 #include "game/state.h"
 #include "graphics/pages.h"

@@ -1,5 +1,6 @@
 #include "game/sound.h"
 
+#include "base/int16.h"
 #include "game/state.h"
 #include "platform/platform.h"
 
@@ -23,7 +24,7 @@ void make_sound(std::int16_t a, std::int16_t b) {
 }
 
 void rising_run(int from, int to, int step) {
-  for (int f = from; f <= to; f += step) make_sound(static_cast<std::int16_t>(f), 5);
+  for (int f = from; f <= to; f += step) make_sound(i16(f), 5);
 }
 
 std::int16_t draw15() {

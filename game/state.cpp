@@ -5,7 +5,6 @@
 #include "assets/sprite_files.h"
 #include "graphics/font.h"
 #include "graphics/pages.h"
-#include "graphics/strips.h"
 #include "keylib/keylib.h"
 
 namespace skylance {
@@ -39,7 +38,6 @@ void reset_program_state() {
   press_key = 0;
   old_func = nullptr;
   for (std::uint8_t*& p : page) p = nullptr;
-  for (std::uint8_t*& t : temp) t = nullptr;
   std::memset(EF, 0, sizeof EF);
 }
 

@@ -1,12 +1,10 @@
 // Text in the 8 by 8 bitmap font.
 #include "graphics/font.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "game/program_end.h"
+#include "base/data_file.h"
 #include "graphics/pages.h"
 
 namespace skylance {
@@ -32,20 +30,11 @@ int glyph_of(signed char s) {
 }  // namespace
 
 void read_font(const char* name) {
-  std::FILE* f = std::fopen(name, "rb");
-  if (f == nullptr) {
-    bad_data_file(name, errno == ENOENT ? std::string("file is missing")
-                                        : std::string("cannot be read: ") + std::strerror(errno));
-  }
+  data_file file(name);
   std::uint8_t raw[kFontBytes];
-  const std::size_t got = std::fread(raw, 1, sizeof raw, f);
-  const bool broken = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (broken) bad_data_file(name, std::string("cannot be read: ") + std::strerror(err));
+  const std::size_t got = file.read(raw, sizeof raw);
   if (got < kFontBytes) {
-    bad_data_file(name,
-                  "file holds " + std::to_string(got) + " bytes, a font needs 352 (44 glyphs of 8 bytes)");
+    file.fail("file holds " + std::to_string(got) + " bytes, a font needs 352 (44 glyphs of 8 bytes)");
   }
   std::memcpy(EF, raw, sizeof raw);
 }

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/program_end.h"
+#include "base/program_end.h"
 #include "graphics/strips.h"
 #include "platform/platform.h"
 
@@ -24,13 +24,11 @@ void page_on() {
 void page_off() {
   std::free(page[1]);
   std::free(page[2]);
-  for (std::uint8_t*& t : temp) {
-    std::free(t);
-  }
   // Cleared, so that the clean-up at the end of the program (which also
   // comes here) can never release them twice.
   page[1] = page[2] = nullptr;
-  temp[0] = temp[1] = temp[2] = nullptr;
+  // The strip buffers share the pages' life of one game.
+  release_strip_buffers();
 }
 
 void copy_page(std::uint8_t* v, const std::uint8_t* a) { std::memcpy(v, a, kPageBytes); }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "game/objects.h"
+#include "base/dnode.h"
 
 namespace skylance {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "assets/sprite_files.h"
-#include "game/program_end.h"
+#include "base/program_end.h"
 
 namespace fixture {
 

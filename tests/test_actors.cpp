@@ -10,6 +10,7 @@
 #include "assets/sprite_files.h"
 #include "data_fixture.h"
 #include "game/actors.h"
+#include "game/flow.h"
 #include "game/sound.h"
 #include "game/state.h"
 #include "graphics/pages.h"
@@ -38,18 +39,12 @@ class Actors : public ::testing::Test {
   }
   void SetUp() override {
     platform::headless::reset();
-    score = 0;
-    bonus = 2;
-    sw_king = 0;
-    nbullets = 0;
     sw_sound = 1;
     sw_bonus1 = sw_bonus2 = 1;
     head_node = next_node = nullptr;
     std::memset(scan, 0, sizeof scan);
     std::memset(asci, 0, sizeof asci);
-    page_on();
-    for (int i = 0; i < 3; ++i)
-      temp[i] = static_cast<std::uint8_t*>(std::malloc(320u * static_cast<unsigned>(head[23 + i].sy)));
+    game_start();
     make_play();
     cues.clear();
     set_sound_watch(record_cue);

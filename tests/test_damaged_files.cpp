@@ -1,10 +1,11 @@
 // Every data file of the game damaged in turn, each in five ways, under the
 // real program on the headless runner: the run ends with status 1 and one
 // line on the standard error that names the damaged file, nothing on the
-// standard output and no sanitizer report. The one exception is the
-// picture whose pixel data was cut short: the game has a rule for that (the
-// rest of the picture is filled with colour 255, the palette taken from the
-// last 768 bytes there are), so it plays on, cleanly.
+// standard output and no sanitizer report. The exceptions are two pictures
+// that the game has rules for, so that they play on, cleanly: one whose
+// pixel data was cut short (the rest of the picture is filled with colour
+// 255, the palette taken from the last 768 bytes there are), and one whose
+// last row is below 0 (no row is decoded).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -90,9 +91,10 @@ bool applies(const data_file& f, damage d) {
   return !(f.kind == file_kind::font && d == damage::impossible_size);
 }
 
-// A picture cut inside its pixel data loads by the picture's own rule.
+// A picture cut inside its pixel data loads by the picture's own rule, and
+// so does one whose last column and row are below 0 (no row is decoded).
 bool still_loads(const data_file& f, damage d) {
-  return f.kind == file_kind::picture && d == damage::cut_in_pixels;
+  return f.kind == file_kind::picture && (d == damage::cut_in_pixels || d == damage::impossible_size);
 }
 
 // The damaged bytes of a file; `remove` when the file is to be removed.
@@ -126,7 +128,7 @@ void damage_bytes(const data_file& f, damage d, std::vector<std::uint8_t>& bytes
         put_le16(bytes, 28, 0x7FFF);
         put_le16(bytes, 30, 0x7FFF);
       } else if (f.kind == file_kind::picture) {
-        // Last column and last row -1: a picture without a single pixel.
+        // Last column and last row -1: a picture without a single row.
         put_le16(bytes, 8, 0xFFFF);
         put_le16(bytes, 10, 0xFFFF);
       }

@@ -159,8 +159,8 @@ TEST_F(Drawing, StripsRotateWithoutLossAndComeBack) {
     for (int p = 0; p < 320 * heights[i]; ++p)
       pattern[23 + i][p] = static_cast<std::uint8_t>((p * 31 + p / 320) % 256);
     original[i].assign(pattern[23 + i], pattern[23 + i] + 320 * heights[i]);
-    temp[i] = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(320 * heights[i])));
   }
+  make_strip_buffers();
   const int shift[3] = {2, 4, 8};
   const int period[3] = {160, 80, 40};
   for (int frame = 1; frame <= 160; ++frame) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/program_end.h"
 #include "data_fixture.h"
-#include "game/program_end.h"
 #include "graphics/font.h"
 #include "graphics/pages.h"
 
@@ -165,7 +165,7 @@ TEST_F(FontFile, ShortMissingOrUnreadableFontEndsTheProgram) {
   EXPECT_EQ(bad_file_line([] { read_font("short.fnt"); }),
             "short.fnt: file holds 351 bytes, a font needs 352 (44 glyphs of 8 bytes)\n");
   EXPECT_EQ(bad_file_line([] { read_font("eng.fnt"); }), "eng.fnt: file is missing\n");
-  EXPECT_EQ(bad_file_line([] { read_font("folder.fnt"); }), "folder.fnt: cannot be read: Is a directory\n");
+  EXPECT_EQ(bad_file_line([] { read_font("folder.fnt"); }), "folder.fnt: not a regular file\n");
   EXPECT_EQ(std::memcmp(EF, before, sizeof EF), 0);  // the table is left as it was
 }
 

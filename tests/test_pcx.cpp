@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/program_end.h"
 #include "data_fixture.h"
-#include "game/program_end.h"
 #include "graphics/pages.h"
 #include "graphics/pcx.h"
 #include "platform/headless/headless.h"
@@ -210,21 +210,47 @@ TEST_F(PcxPicture, PalleteSetsOnlyThePalette) {
   EXPECT_EQ(page_bytes(), bytes(kPageBytes, kBefore));
 }
 
-TEST_F(PcxPicture, NegativeLastColumnOrRowIsAnImpossibleHeader) {
-  for (const auto& [x2, y2] : {std::pair<std::int16_t, std::int16_t>{-1, 199}, {319, -5}, {-320, -1}}) {
+TEST_F(PcxPicture, LastRowBelowZeroDecodesNothingLastColumnBelowZeroEndsEveryRowAtOnce) {
+  for (const auto& [x2, y2] : {std::pair<std::int16_t, std::int16_t>{319, -1}, {-320, -5}}) {
     SCOPED_TRACE(testing::Message() << x2 << ", " << y2);
-    write_file("neg.pcx", picture(x2, y2, {0x01, 0x02, 0x03}, bytes(768, 0x40)));
-    EXPECT_EQ(bad_file_line([] { read_pcx("neg.pcx", 1); }),
-              "neg.pcx: header says the picture's last column is " + std::to_string(x2) +
-                  " and its last row " + std::to_string(y2) + ": it has no pixels\n");
-    EXPECT_EQ(page_bytes(), bytes(kPageBytes, kBefore)) << "nothing is decoded";
+    write_file("neg.pcx", picture(x2, y2, {0x01, 0x02, 0x03}, grey_palette()));
+    read_pcx("neg.pcx", 1);
+    EXPECT_EQ(page_bytes(), bytes(kPageBytes, kBefore)) << "no row is decoded";
+    EXPECT_EQ(palette[767], 63) << "the palette is set all the same";
+  }
+  // Each literal or run is a row of its own, starting at column 0; the
+  // fourth row (a run of 63) lies wholly on the page.
+  write_file("neg.pcx", picture(-1, 3, {0x01, 0xC3, 0x07, 0xC0, 0x09, 0xFF, 0x08, 0x05}, grey_palette()));
+  read_pcx("neg.pcx", 1);
+  bytes expected(kPageBytes, kBefore);
+  expected[0] = 0x01;
+  for (int i = 0; i < 3; ++i) expected[320 + i] = 0x07;
+  for (int i = 0; i < 63; ++i) expected[3 * 320 + i] = 0x08;
+  EXPECT_EQ(page_bytes(), expected) << "the empty run C0h is a row of no pixels";
+  EXPECT_TRUE(guards_intact());
+}
+
+// A file of 768 to 895 bytes: the palette is its last 768 bytes (the header
+// among them), the pixel data what follows the header, then colour 255.
+TEST_F(PcxPicture, FileOf768To895BytesLoadsByTheFillRule) {
+  for (const std::size_t size : {std::size_t{768}, std::size_t{895}}) {
+    SCOPED_TRACE(size);
+    bytes file = header(319, 199);
+    while (file.size() < size) file.push_back(static_cast<std::uint8_t>(0x40 + file.size() % 64));
+    write_file("small.pcx", file);
+    read_pcx("small.pcx", 1);
+    for (int i = 0; i < 768; ++i) ASSERT_EQ(palette[i], file[size - 768 + i] >> 2) << i;
+    bytes expected(kPageBytes, 255);
+    for (std::size_t i = 128; i < size; ++i) expected[i - 128] = file[i];
+    EXPECT_EQ(page_bytes(), expected);
+    EXPECT_TRUE(guards_intact());
   }
 }
 
 TEST_F(PcxPicture, BadFilesEndTheProgramWithOneLine) {
   fs::create_directory("folder.pcx");
   write_file("empty.pcx", {});
-  write_file("short.pcx", bytes(895, 0x01));
+  write_file("short.pcx", bytes(767, 0x01));
   struct row {
     const char* name;
     bool palette_only;
@@ -232,14 +258,14 @@ TEST_F(PcxPicture, BadFilesEndTheProgramWithOneLine) {
   };
   const row rows[] = {
       {"mugi.pcx", false, "mugi.pcx: file is missing\n"},
-      {"folder.pcx", false, "folder.pcx: cannot be read: Is a directory\n"},
+      {"folder.pcx", false, "folder.pcx: not a regular file\n"},
       {"empty.pcx", false,
        "empty.pcx: file holds 0 bytes, shorter than the 128-byte header and the 768-byte palette\n"},
       {"short.pcx", false,
-       "short.pcx: file holds 895 bytes, shorter than the 128-byte header and the 768-byte palette\n"},
+       "short.pcx: file holds 767 bytes, shorter than the 128-byte header and the 768-byte palette\n"},
       {"mugi.pcx", true, "mugi.pcx: file is missing\n"},
       {"short.pcx", true,
-       "short.pcx: file holds 895 bytes, shorter than the 128-byte header and the 768-byte palette\n"},
+       "short.pcx: file holds 767 bytes, shorter than the 128-byte header and the 768-byte palette\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);

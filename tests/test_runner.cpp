@@ -3,6 +3,9 @@
 // failures, the monkey and the checks.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -342,6 +345,102 @@ TEST_F(Runner, BadKeyScriptStopsBeforeTheRun) {
                        ":3: unknown key 'jump' (enter escape space up down left right s n, or a scan code "
                        "0x00..0x7f)\n");
   EXPECT_EQ(read_file(path("t.jsonl")), "");
+}
+
+TEST(KeyScript, ByteOrderMarkAndWordsInAnyCaseAreAccepted) {
+  auto parse = [](const std::string& text) {
+    std::vector<KeyEvent> events;
+    skylance_run::key_script_error error;
+    EXPECT_TRUE(skylance_run::parse_key_script(text, events, error)) << error.line << ": " << error.message;
+    std::vector<std::pair<std::uint64_t, std::uint8_t>> bytes;
+    for (const KeyEvent& e : events) bytes.emplace_back(e.at, e.byte);
+    return bytes;
+  };
+  const auto plain = parse("0 tap enter\n3 down left\n5 up left\n");
+  EXPECT_EQ(plain.size(), 6u);
+  EXPECT_EQ(parse("\xEF\xBB\xBF"
+                  "0 tap enter\n3 down left\n5 up left\n"),
+            plain);
+  EXPECT_EQ(parse("0 TAP ENTER\n3 Down LEFT\n5 UP Left\n"), plain);
+
+  // The mark opens the text or it is a fault like any other stray bytes.
+  std::vector<KeyEvent> events;
+  skylance_run::key_script_error error;
+  EXPECT_FALSE(
+      skylance_run::parse_key_script("0 tap enter\n\xEF\xBB\xBF"
+                                     "1 tap s\n",
+                                     events, error));
+  EXPECT_EQ(error.line, 2);
+}
+
+TEST_F(Runner, KeyScriptMustBeARegularFileOfASaneSize) {
+  fs::create_directory(path("folder"));
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = path("socket");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  // Sparse files of zero bytes: the largest script read, and one byte more.
+  const std::uint64_t limit = skylance_run::kMaxKeyScriptBytes;
+  ASSERT_EQ(limit, 64u << 20);
+  write_text(path("largest"), "");
+  fs::resize_file(path("largest"), limit);
+  write_text(path("too-large"), "");
+  fs::resize_file(path("too-large"), limit + 1);
+  const std::string script = keys("0 tap enter\n");
+  fs::create_symlink(script, path("link"));
+  fs::create_symlink("/dev/zero", path("link-to-zero"));
+
+  const std::string cannot = "cannot read the key script ";
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {path("folder"), cannot + path("folder") + ": not a regular file"},
+      {"/dev/zero", cannot + "/dev/zero: not a regular file"},
+      {path("link-to-zero"), cannot + path("link-to-zero") + ": not a regular file"},
+      {path("fifo"), cannot + path("fifo") + ": not a regular file"},
+      {socket_path, cannot + socket_path + ": not a regular file"},
+      {path("too-large"), cannot + path("too-large") + ": larger than 64 MiB (67108865 bytes)"},
+      // Read whole, and then the parser's fault: its first line is all NULs.
+      {path("largest"), path("largest") + ":1: expected 'N down|up|tap KEY'"},
+  };
+  for (const auto& [file, message] : refused) {
+    SCOPED_TRACE(file);
+    const program_result r =
+        run({"--data", kData, "--keys", file, "--frames", "5"}, std::chrono::seconds(20));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "skylance-run: " + message + "\n");
+  }
+  close(sock);
+
+  // A link to a script is the script.
+  const program_result r =
+      run({"--data", kData, "--keys", path("link"), "--frames", "3", "--trace", path("t.jsonl")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<json> trace = read_trace(path("t.jsonl"));
+  ASSERT_EQ(trace.size(), 3u);
+  EXPECT_EQ(trace[0]["screen"].str(), "play") << "Enter skipped the title";
+}
+
+TEST_F(Runner, KeyScriptFaultsQuoteAShortAndPrintableWord) {
+  const std::string known = " (enter escape space up down left right s n, or a scan code 0x00..0x7f)";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {std::string("0 tap en\0ter\n", 13), ":1: unknown key 'en\\x00ter'" + known},
+      {"0 tap " + std::string(1 << 20, 'x') + "\n",
+       ":1: unknown key '" + std::string(24, 'x') + "...' (1048576 bytes)" + known},
+      {"0 tap enter\n2 t\x1b[2Jap enter\n", ":2: unknown event 't\\x1b[2Jap' (down, up or tap)"},
+      {"7\xC3\xA9 tap enter\n", ":1: bad presentation number '7\\xc3\\xa9'"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(message);
+    const std::string script = keys(text);
+    const program_result r = run({"--data", kData, "--keys", script, "--frames", "5"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "skylance-run: " + script + message + "\n");
+  }
 }
 
 // ---- traces and dumps ---------------------------------------------------------

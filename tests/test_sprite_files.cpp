@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "assets/sprite_files.h"
+#include "base/program_end.h"
 #include "data_fixture.h"
-#include "game/program_end.h"
 #include "graphics/font.h"
 
 namespace {
@@ -161,7 +161,7 @@ TEST_F(SpriteFiles, EveryKindOfBadFileEndsTheProgramWithOneLine) {
   };
   const row rows[] = {
       {"missing", 3, 0, false, true, {}, "play3.spr: file is missing\n"},
-      {"a folder", 3, 0, true, false, {}, "play3.spr: cannot be read: Is a directory\n"},
+      {"a folder", 3, 0, true, false, {}, "play3.spr: not a regular file\n"},
       {"short header", 3, 0, false, false, bytes(10, 1),
        "play3.spr: file holds 10 bytes, shorter than the 32-byte sprite header\n"},
       {"zero width", 3, 0, false, false, sprite_file(0, 480, 0, bytes(480)),

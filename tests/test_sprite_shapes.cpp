@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "assets/sprite_files.h"
+#include "base/program_end.h"
 #include "data_fixture.h"
 #include "game/actors.h"
-#include "game/program_end.h"
+#include "game/flow.h"
 #include "game/sound.h"
 #include "game/state.h"
 #include "graphics/pages.h"
@@ -96,10 +97,7 @@ class SpriteShapes : public testing::Test {
     std::memset(asci, 0, sizeof asci);
     head_node = next_node = nullptr;
     sw_bonus1 = sw_bonus2 = 1;
-    for (int i = 0; i < 3; ++i)
-      temp[i] = static_cast<std::uint8_t*>(
-          std::malloc(static_cast<std::size_t>(head[23 + i].sx * head[23 + i].sy)));
-    page_on();
+    game_start();
     own_page_ = page[1];
     guarded_.assign(kMargin + kPageBytes + kMargin, kUntouched);
     page[1] = guarded_.data() + kMargin;

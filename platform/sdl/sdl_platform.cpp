@@ -658,12 +658,4 @@ bool quit_requested() {
   return mc.quit;
 }
 
-void show_fatal_message(const char* text) {
-  // Without a screen to show it on the box would only fail (or, with a
-  // display left in the environment, wait for a click nobody can give).
-  const char* driver = SDL_getenv("SDL_VIDEODRIVER");
-  if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return;
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kTitle, text, m().display.window);
-}
-
 }  // namespace platform

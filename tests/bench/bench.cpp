@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "assets/sprite_files.h"
+#include "base/int16.h"
 #include "game/actors.h"
+#include "game/flow.h"
 #include "game/objects.h"
 #include "game/sound.h"
 #include "game/state.h"
@@ -26,8 +28,6 @@
 namespace {
 
 using namespace skylance;
-
-std::int16_t i16(int v) { return static_cast<std::int16_t>(v); }
 
 [[noreturn]] void die(const char* what) {
   std::fprintf(stderr, "skylance_bench: %s\n", what);
@@ -131,17 +131,9 @@ void set_up() {
   reset_program_state();
   set_video_mode(0x13);
   make_pattern();
-  for (int i = 0; i < 3; ++i) {
-    temp[i] =
-        static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(head[23 + i].sx * head[23 + i].sy)));
-    if (temp[i] == nullptr) die("no memory for the strips");
-  }
-  page_on();
+  game_start();
   read_pcx("mugi.pcx", 1);
   read_pcx("mugi.pcx", 2);
-  bonus = 2;
-  score = 0;
-  sw_king = 0;
   build_scene();
   find_quiet_seed();
 }

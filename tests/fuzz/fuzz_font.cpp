@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/program_end.h"
 #include "fuzz_input.h"
-#include "game/program_end.h"
 #include "graphics/font.h"
 #include "graphics/pages.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/program_end.h"
 #include "fuzz_input.h"
-#include "game/program_end.h"
 #include "graphics/pages.h"
 #include "graphics/pcx.h"
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "assets/sprite_files.h"
+#include "base/program_end.h"
 #include "fuzz_input.h"
-#include "game/program_end.h"
 
 using namespace skylance;
 

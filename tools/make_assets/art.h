@@ -74,6 +74,7 @@ void font_text(image& im, const std::array<std::uint8_t, 352>& font, int x, int 
                std::uint8_t colour);
 
 // File formats.
+std::vector<std::uint8_t> read_file(const std::string& path);  // the whole file
 std::vector<std::uint8_t> pack_pixels(const std::vector<std::uint8_t>& px);
 std::vector<std::uint8_t> sprite_file(const std::string& name, const image& im, bool* packed);
 std::vector<std::uint8_t> pcx_file(const image& im, const palette& pal);
@@ -92,8 +93,26 @@ image read_pcx_file(const std::vector<std::uint8_t>& bytes, const std::string& n
 std::uint32_t hash3(std::uint32_t a, std::uint32_t b, std::uint32_t c);
 double unit_hash(std::uint32_t a, std::uint32_t b, std::uint32_t c);  // 0..1
 
+// Everything the asset maker builds from the art sources.
+struct built {
+  std::array<image, kSpriteCount> sprites;
+  std::array<std::uint8_t, 352> font{};
+  image picture;
+  palette pal;
+};
+
 // PNG previews (available when built with libpng).
 bool preview_available();
 void write_png(const std::string& path, const image& im, const palette& pal, int scale);
+// The preview pictures of the art, written into the folder dir.
+void write_previews(const built& b, const std::string& dir);
+
+// The contrast check of the moving sprites against the play background, on
+// the data files in data_dir: prints its table, returns 0 when every sprite
+// reaches the threshold. With proof_dir, also writes a PNG of every sprite
+// below it over each band (beside the same from before_dir, if given).
+int check_contrast(const std::string& data_dir, const std::string& proof_dir, const std::string& before_dir);
+// The contrast measure on a few plain cases; returns the number that went wrong.
+int contrast_self_test();
 
 }  // namespace art

@@ -1,5 +1,7 @@
 // The game's file formats: .spr sprites (plain or run-length packed) and the PCX picture.
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "art.h"
 
@@ -23,6 +25,12 @@ std::size_t zero_run(const std::vector<std::uint8_t>& px, std::size_t at) {
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw art_error(path + ": cannot be opened");
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // Tokens: n (1..255) = n transparent pixels; 0, m, then m literal pixels.
 // A literal carries a gap of transparent pixels only when that is cheaper than

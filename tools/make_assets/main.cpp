@@ -9,11 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "art.h"
-#include "game/screen_layout.h"
-#include "graphics/strips.h"
 #include "icons.h"
 
 namespace fs = std::filesystem;
@@ -21,22 +18,9 @@ using namespace art;
 
 namespace {
 
-struct built {
-  std::array<image, kSpriteCount> sprites;
-  std::array<std::uint8_t, 352> font{};
-  image picture;
-  palette pal;
-};
-
 std::string stem(const char* file) {
   std::string s = file;
   return s.substr(0, s.find('.'));
-}
-
-std::vector<std::uint8_t> read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw art_error(p.string() + ": cannot be opened");
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void write_file(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
@@ -95,7 +79,7 @@ int check_data(const fs::path& dir, const built* expected) {
   for (std::size_t n = 0; n < kSpriteCount; ++n) {
     std::string file = sprite_catalogue[n].file;
     try {
-      auto bytes = read_file(dir / file);
+      auto bytes = read_file((dir / file).string());
       if (bytes.size() >= 32) {  // the size first: a wrong one spoils the decoding too
         int w = static_cast<std::int16_t>(bytes[28] | bytes[29] << 8);
         int h = static_cast<std::int16_t>(bytes[30] | bytes[31] << 8);
@@ -123,7 +107,8 @@ int check_data(const fs::path& dir, const built* expected) {
             break;
           }
       }
-      if (n == 21 || n == 22 || n == 39)  // the heads-up display leaves out the last row
+      if (n == skylance::kScorePicture || n == skylance::kEnergyCell ||
+          n == skylance::kSpareLife)  // the heads-up display leaves out the last row
         for (int x = 0; x < s.w; ++x)
           if (get(s.im, x, s.h - 1) != 0) {
             fault(file + ": the last row is not shown in play, so it should stay empty");
@@ -137,12 +122,12 @@ int check_data(const fs::path& dir, const built* expected) {
   }
   if (packed == 0 || plain == 0) fault("both packed and unpacked sprite files should be in use");
   try {
-    auto font = read_file(dir / "eng.fnt");
+    auto font = read_file((dir / "eng.fnt").string());
     if (font.size() != 352) fault("eng.fnt: " + std::to_string(font.size()) + " bytes, not 352");
     if (expected && !std::equal(font.begin(), font.end(), expected->font.begin(), expected->font.end()))
       fault("eng.fnt: differs from its source");
     palette pal;
-    auto pic = read_pcx_file(read_file(dir / "mugi.pcx"), "mugi.pcx", &pal);
+    auto pic = read_pcx_file(read_file((dir / "mugi.pcx").string()), "mugi.pcx", &pal);
     if (pic.w != platform::kScreenWidth || pic.h != platform::kScreenHeight) fault("mugi.pcx: not 320 x 200");
     if (expected && (pic.px != expected->picture.px || pal.rgb != expected->pal.rgb))
       fault("mugi.pcx: reads back different from its source");
@@ -205,136 +190,14 @@ int self_test() {
               << bytes.size() - 32 << " of " << im.px.size() << " bytes)\n";
     if (!ok) ++faults;
   }
+  faults += contrast_self_test();
   return faults == 0 ? 0 : 1;
-}
-
-// ---- previews ----------------------------------------------------------------------------------------
-
-constexpr std::uint8_t sheet_back = 2;
-constexpr std::uint8_t label = 7;
-
-void previews(const built& b, const fs::path& dir) {
-  fs::create_directories(dir);
-  // all sprites but the strips, with their numbers
-  {
-    const int scale_w = 3;
-    image sheet = make_image(1, 1);
-    int x = 4, y = 12, row_h = 0, width = 940;
-    std::vector<std::pair<int, std::pair<int, int>>> places;
-    for (int n = 0; n < 40; ++n) {
-      if (skylance::is_strip(n)) continue;
-      const image& s = b.sprites[static_cast<std::size_t>(n)];
-      int w = s.w * scale_w + 8;
-      if (x + w > width) {
-        x = 4;
-        y += row_h + 14;
-        row_h = 0;
-      }
-      places.push_back({n, {x, y}});
-      x += std::max(w, 24);
-      row_h = std::max(row_h, s.h * scale_w);
-    }
-    sheet = make_image(width, y + row_h + 6, sheet_back);
-    for (auto& [n, at] : places) {
-      const image& s = b.sprites[static_cast<std::size_t>(n)];
-      font_text(sheet, b.font, at.first + 4, at.second - 10, std::to_string(n), label);
-      for (int j = 0; j < s.h * scale_w; ++j)
-        for (int i = 0; i < s.w * scale_w; ++i) {
-          std::uint8_t c = get(s, i / scale_w, j / scale_w);
-          put(sheet, at.first + i, at.second + j, c ? c : std::uint8_t{1});
-        }
-    }
-    write_png((dir / "sprites.png").string(), sheet, b.pal, 1);
-  }
-  // the strips twice side by side, to see the wrap
-  {
-    image st = make_image(640, 72 + 4, sheet_back);
-    int y = 0;
-    for (int n = 23; n <= 25; ++n) {
-      blit(st, b.sprites[static_cast<std::size_t>(n)], 0, y);
-      blit(st, b.sprites[static_cast<std::size_t>(n)], 320, y);
-      y += b.sprites[static_cast<std::size_t>(n)].h;
-    }
-    write_png((dir / "strips.png").string(), st, b.pal, 2);
-  }
-  // the font
-  {
-    image f = make_image(8 * 44 + 16, 40, 1);
-    for (int g = 0; g < 44; ++g)
-      for (int r = 0; r < 8; ++r)
-        for (int k = 0; k < 8; ++k)
-          if (b.font[static_cast<std::size_t>(g * 8 + r)] & (0x80 >> k)) put(f, 8 + g * 8 + k, 4 + r, 7);
-    font_text(f, b.font, 12, 16, "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG.", 6);
-    font_text(f, b.font, 12, 28, "0123456789 =-/ SCORE 1234567", 9);
-    write_png((dir / "font.png").string(), f, b.pal, 3);
-  }
-  write_png((dir / "picture.png").string(), b.picture, b.pal, 2);
-  // a frame of play
-  {
-    image fr = b.picture;
-    auto strip = [&](int n, int shift) {
-      const image& s = b.sprites[static_cast<std::size_t>(n)];
-      image r = s;
-      for (int y = 0; y < s.h; ++y)
-        for (int x = 0; x < s.w; ++x) put(r, x, y, get(s, (x + shift) % s.w, y));
-      blit(fr, r, 0, skylance::strip_row(n - skylance::kFirstStrip, s.h));
-    };
-    strip(23, 50), strip(24, 100), strip(25, 200);
-    auto spr = [&](int n, int x, int y, int rows = -1) {
-      blit(fr, b.sprites[static_cast<std::size_t>(n)], x, y, rows);
-    };
-    // the heads-up display as the game draws it, its sprites without their last row
-    auto heads_up = [&](int spare_lives, int energy, const char* score) {
-      using namespace skylance;
-      auto hud = [&](int n, int x, int y) { spr(n, x, y, b.sprites[static_cast<std::size_t>(n)].h - 1); };
-      for (int i = 0; i < spare_lives; ++i) hud(kSpareLife, kSpareLifeX + kSpareLifeStep * i, kSpareLifeY);
-      hud(kScorePicture, kScorePictureX, kScorePictureY);
-      font_text(fr, b.font, kScoreX, kScoreY, score, kScoreColor);
-      for (int i = 0; i < energy; ++i) hud(kEnergyCell, kEnergyCellX + kEnergyCellStep * i, kEnergyCellY);
-    };
-    heads_up(2, 6, "12340");
-    spr(0, 40, 90);
-    spr(10, 40 + b.sprites[0].w + 20, 96);
-    spr(10, 40 + b.sprites[0].w + 60, 96);
-    spr(1, 250, 40), spr(11, 230, 46);
-    spr(2, 180, 150), spr(3, 280, 120), spr(5, 150, 60), spr(8, 270, 165), spr(15, 262, 165);
-    spr(9, 200, 100), spr(4, 120, 135), spr(6, 95, 150), spr(7, 300, 78), spr(12, 140, 157);
-    spr(14, 230, 180), spr(13, 110, 70);
-    spr(18, 160, 20), spr(26, 70, 125), spr(27, 88, 128), spr(28, 140, 100), spr(29, 160, 102),
-        spr(30, 182, 97);
-    write_png((dir / "play.png").string(), fr, b.pal, 2);
-    // a boss fight
-    fr = b.picture;
-    strip(23, 120), strip(24, 40), strip(25, 10);
-    heads_up(1, 8, "5230");
-    spr(0, 60, 110), spr(30, 60 + b.sprites[0].w + 10, 115), spr(31, 230, 70), spr(32, 210, 65),
-        spr(33, 150, 90);
-    spr(32, 120, 62), spr(20, 180, 140), spr(17, 60, 40), spr(19, 110, 30);
-    write_png((dir / "boss.png").string(), fr, b.pal, 2);
-    // every explosion frame in a row
-    fr = b.picture;
-    strip(23, 0), strip(24, 0), strip(25, 0);
-    spr(35, 20, 60), spr(36, 90, 60), spr(37, 160, 60), spr(38, 230, 62);
-    spr(17, 20, 10), spr(18, 60, 10), spr(19, 100, 10), spr(20, 140, 10), spr(34, 180, 18), spr(16, 200, 14);
-    write_png((dir / "booms.png").string(), fr, b.pal, 2);
-  }
-  // the game-over screen
-  {
-    image g = make_image(320, 200, 1);
-    for (const auto& l : skylance::kGameOverLines) font_text(g, b.font, l.x, l.y, l.text, l.color);
-    write_png((dir / "gameover.png").string(), g, b.pal, 2);
-  }
-  // the palette, 16 by 16
-  {
-    image p = make_image(16, 16);
-    for (int i = 0; i < 256; ++i) put(p, i % 16, i / 16, static_cast<std::uint8_t>(i));
-    write_png((dir / "palette.png").string(), p, b.pal, 12);
-  }
 }
 
 int usage() {
   std::cerr << "usage: make_assets --art DIR --out DIR [--preview DIR]\n"
                "       make_assets --check DIR\n"
+               "       make_assets --contrast DIR [--proof PNG_DIR [--before OLD_DIR]]\n"
                "       make_assets --self-test\n"
                "       make_assets --art DIR --icons DIR\n";
   return 2;
@@ -343,7 +206,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string art_dir, out_dir, preview_dir, check_dir, icons_dir;
+  std::string art_dir, out_dir, preview_dir, check_dir, contrast_dir, proof_dir, before_dir, icons_dir;
   if (argc == 2 && std::string(argv[1]) == "--self-test") return self_test();
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -356,6 +219,12 @@ int main(int argc, char** argv) {
       preview_dir = argv[++i];
     else if (a == "--check")
       check_dir = argv[++i];
+    else if (a == "--contrast")
+      contrast_dir = argv[++i];
+    else if (a == "--proof")
+      proof_dir = argv[++i];
+    else if (a == "--before")
+      before_dir = argv[++i];
     else if (a == "--icons")
       icons_dir = argv[++i];
     else
@@ -363,6 +232,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (!check_dir.empty()) return check_data(check_dir, nullptr);
+    if (!contrast_dir.empty()) return check_contrast(contrast_dir, proof_dir, before_dir);
     if (!icons_dir.empty() && !art_dir.empty()) {
       write_icons(art_dir, icons_dir);
       return 0;
@@ -376,7 +246,7 @@ int main(int argc, char** argv) {
     write_file(fs::path(out_dir) / "eng.fnt", std::vector<std::uint8_t>(b.font.begin(), b.font.end()));
     write_file(fs::path(out_dir) / "mugi.pcx", pcx_file(b.picture, b.pal));
     if (check_data(out_dir, &b) != 0) return 1;
-    if (!preview_dir.empty()) previews(b, preview_dir);
+    if (!preview_dir.empty()) write_previews(b, preview_dir);
   } catch (const std::exception& e) {
     std::cerr << "make_assets: " << e.what() << "\n";
     return 1;

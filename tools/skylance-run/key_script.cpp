@@ -1,15 +1,25 @@
 #include "tools/skylance-run/key_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace skylance_run {
 
 namespace {
 
+// The words of a line, up to one more than an event has: a line of many
+// words is wrong whatever they are.
 std::vector<std::string_view> split_words(std::string_view text) {
+  constexpr std::size_t kMostWords = 4;
   std::vector<std::string_view> words;
   std::size_t i = 0;
-  while (i < text.size()) {
+  while (i < text.size() && words.size() < kMostWords) {
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     const std::size_t start = i;
     while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
@@ -30,17 +40,92 @@ bool parse_count(std::string_view word, std::uint64_t& value) {
   return true;
 }
 
+// Whether `word` is `name` (lower case) written in any case.
+bool same_word(std::string_view word, std::string_view name) {
+  if (word.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(word[i])) != name[i]) return false;
+  }
+  return true;
+}
+
+// A word of the script as a message shows it, between quotes: at most a
+// couple of dozen bytes of it, each byte outside printable ASCII (a NUL, a
+// terminal's control codes) written \xNN, and the length of a longer word.
+std::string quoted(std::string_view word) {
+  constexpr std::size_t kShown = 24;
+  std::string out = "'";
+  for (std::size_t i = 0; i < word.size() && i < kShown; ++i) {
+    const auto ch = static_cast<unsigned char>(word[i]);
+    if (ch >= 0x20 && ch < 0x7F) {
+      out += static_cast<char>(ch);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", ch);
+      out += hex;
+    }
+  }
+  if (word.size() > kShown) return out + "...' (" + std::to_string(word.size()) + " bytes)";
+  return out + "'";
+}
+
+struct file_descriptor {
+  int fd;
+  ~file_descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 }  // namespace
+
+bool read_key_script(const std::string& path, std::string& text, std::string& error) {
+  text.clear();
+  // Opened without waiting: a FIFO would otherwise block until something
+  // writes to it. Whatever is not a regular file is refused before a read.
+  const file_descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  struct stat info {};
+  if (file.fd < 0) {
+    const int open_error = errno;
+    // A socket cannot be opened at all; say what it is, as for the rest.
+    const bool special = ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+    error = special ? "not a regular file" : std::strerror(open_error);
+    return false;
+  }
+  if (::fstat(file.fd, &info) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = "not a regular file";
+    return false;
+  }
+  const std::string too_large = "larger than " + std::to_string(kMaxKeyScriptBytes >> 20) + " MiB";
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxKeyScriptBytes) {
+    error = too_large + " (" + std::to_string(info.st_size) + " bytes)";
+    return false;
+  }
+  // Read to the end, which may differ from the size seen above if the file
+  // changes meanwhile; never more than the limit.
+  char buffer[1 << 16];
+  while (true) {
+    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    if (got == 0) return true;
+    if (text.size() + static_cast<std::size_t>(got) > kMaxKeyScriptBytes) {
+      error = too_large;
+      return false;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
 
 bool parse_key(std::string_view word, key_name& key) {
   for (const key_name& k : kKeyNames) {
-    const std::string_view name = k.name;
-    if (name.size() != word.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(word[i])) != name[i]) same = false;
-    }
-    if (same) {
+    if (same_word(word, k.name)) {
       key = k;
       return true;
     }
@@ -67,6 +152,7 @@ void append_key_bytes(const key_name& key, bool release, std::uint64_t at,
 bool parse_key_script(std::string_view text, std::vector<platform::headless::KeyEvent>& events,
                       key_script_error& error) {
   events.clear();
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // UTF-8 byte-order mark
   int line_number = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -85,22 +171,22 @@ bool parse_key_script(std::string_view text, std::vector<platform::headless::Key
     if (words.size() != 3) return fail("expected 'N down|up|tap KEY'");
     std::uint64_t at = 0;
     if (!parse_count(words[0], at)) {
-      return fail("bad presentation number '" + std::string(words[0]) + "'");
+      return fail("bad presentation number " + quoted(words[0]));
     }
     key_name key{};
     if (!parse_key(words[2], key)) {
-      return fail("unknown key '" + std::string(words[2]) +
-                  "' (enter escape space up down left right s n, or a scan code 0x00..0x7f)");
+      return fail("unknown key " + quoted(words[2]) +
+                  " (enter escape space up down left right s n, or a scan code 0x00..0x7f)");
     }
-    if (words[1] == "down") {
+    if (same_word(words[1], "down")) {
       append_key_bytes(key, false, at, events);
-    } else if (words[1] == "up") {
+    } else if (same_word(words[1], "up")) {
       append_key_bytes(key, true, at, events);
-    } else if (words[1] == "tap") {
+    } else if (same_word(words[1], "tap")) {
       append_key_bytes(key, false, at, events);
       append_key_bytes(key, true, at + 1, events);
     } else {
-      return fail("unknown event '" + std::string(words[1]) + "' (down, up or tap)");
+      return fail("unknown event " + quoted(words[1]) + " (down, up or tap)");
     }
   }
   return true;

@@ -42,6 +42,16 @@ bool parse_key(std::string_view word, key_name& key);
 void append_key_bytes(const key_name& key, bool release, std::uint64_t at,
                       std::vector<platform::headless::KeyEvent>& out);
 
+// The largest key script read: far beyond what a person or a tool writes,
+// small enough that a wrong file cannot fill the memory.
+inline constexpr std::uint64_t kMaxKeyScriptBytes = std::uint64_t{64} << 20;
+
+// Reads the key script at `path`, which must be a regular file (or a link
+// to one) of at most kMaxKeyScriptBytes; a FIFO, a device or a folder is
+// refused without waiting on it or reading it. On a fault: false, with what
+// is wrong in `error` (without the path).
+bool read_key_script(const std::string& path, std::string& text, std::string& error);
+
 struct key_script_error {
   int line = 0;  // from 1
   std::string message;
@@ -49,7 +59,10 @@ struct key_script_error {
 
 // Turns the text of a key script into keyboard bytes, in file order (the
 // platform delivers them sorted by number, keeping that order within one
-// number). On a fault: false, with the line and what is wrong in `error`.
+// number). Event words and key names may be written in any case, and a
+// UTF-8 byte-order mark may open the text. On a fault: false, with the line
+// and what is wrong in `error`; a word quoted there is cut short and shows
+// anything but printable ASCII as \xNN.
 bool parse_key_script(std::string_view text, std::vector<platform::headless::KeyEvent>& events,
                       key_script_error& error);
 

@@ -9,9 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,16 +43,6 @@ int failure(const std::string& problem) {
 }
 
 std::string system_error() { return std::strerror(errno); }
-
-bool read_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return false;
-  text = buffer.str();
-  return true;
-}
 
 struct run_outputs {
   std::FILE* trace = nullptr;
@@ -123,7 +111,10 @@ int main(int argc, char** argv) {
   std::vector<platform::headless::KeyEvent> events;
   if (!opt.keys_file.empty()) {
     std::string text;
-    if (!read_file(opt.keys_file, text)) return failure("cannot read the key script " + opt.keys_file);
+    std::string why;
+    if (!read_key_script(opt.keys_file, text, why)) {
+      return failure("cannot read the key script " + opt.keys_file + ": " + why);
+    }
     key_script_error script_error;
     if (!parse_key_script(text, events, script_error)) {
       return failure(opt.keys_file + ":" + std::to_string(script_error.line) + ": " + script_error.message);

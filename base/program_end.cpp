@@ -1,4 +1,4 @@
-#include "game/program_end.h"
+#include "base/program_end.h"
 
 #include <cstdio>
 
