@@ -265,6 +265,18 @@ async function realKeys(browser, server, args) {
   const blurBytes = keyBytesSince(await page.evaluate(() => window.skylance.keyLog()), log.length);
   assert.deepStrictEqual(blurBytes, [0xe0, 0x4b, 0xe0, 0xcb], 'Left was let go once, when the focus went');
 
+  // Alt+Enter is the page's (fullscreen): the game sees Alt but not Enter.
+  log = await page.evaluate(() => window.skylance.keyLog());
+  await page.keyboard.down('AltLeft');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('AltLeft');
+  await sleep(200);
+  const altBytes = keyBytesSince(await page.evaluate(() => window.skylance.keyLog()), log.length);
+  const fullscreen = await page.evaluate(() => document.fullscreenElement !== null);
+  assert.deepStrictEqual(altBytes, [0x38, 0xb8], 'Alt+Enter keeps Enter from the game');
+  assert(fullscreen, 'Alt+Enter puts the page in fullscreen');
+  console.log('Alt+Enter: fullscreen entered; the game saw Alt only');
+
   const [hashes, keyLog, times, scrolled, sound, rate] = await page.evaluate(() => [
     window.skylance.frameHashes(), window.skylance.keyLog(), window.skylance.shownTimes(),
     window.scrollX + window.scrollY, window.skylance.captured(), window.skylance.soundRate()]);
