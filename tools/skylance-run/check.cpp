@@ -6,7 +6,7 @@
 #include "game/actors.h"
 #include "game/hooks.h"
 #include "game/state.h"
-#include "tools/skylance-run/trace.h"
+#include "tools/skylance-run/records.h"
 
 namespace skylance_run {
 
