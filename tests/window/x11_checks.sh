@@ -136,7 +136,14 @@ case $case_name in
     start_game
     box=$(find_window) || fail "no error box appeared"
     case $case_name in
-      box-closed) xdotool key --window "$box" Return ;;  # the box's button has the focus
+      box-closed)
+        # The box's button has the focus; the box may not take keys at once.
+        for _ in $(seq 10); do
+          xdotool key --window "$box" Return 2>/dev/null
+          sleep 0.5
+          kill -0 "$game_pid" 2>/dev/null || break
+        done
+        ;;
       box-terminated) kill -TERM "$game_pid" ;;
       box-game-killed) kill -KILL "$game_pid" ;;
     esac
