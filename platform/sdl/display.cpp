@@ -65,6 +65,9 @@ struct Colours {
   bool changed = true;
 };
 
+int g_start_fullscreen = -1;  // -1: as the settings say
+bool g_failed = false;
+
 Window& win() {
   static Window w;
   return w;
@@ -216,8 +219,26 @@ bool open() {
   // The software renderer's window is shown through X's shared memory,
   // not uploaded again through OpenGL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  g_failed = true;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const char* x = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if ((!x || !*x) && (!wayland || !*wayland) && !(asked && *asked)) {
+    std::fputs("Skylance: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
+               stderr);
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "Skylance: cannot open the display: %s\n", SDL_GetError());
+    return false;
+  }
+  // Where no display answers, SDL falls back to drawing nowhere: only for
+  // those who ask for it by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+    std::fprintf(stderr, "Skylance: cannot open the display %s\n", x && *x ? x : wayland);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   d.window = create_window();
@@ -248,8 +269,14 @@ bool open() {
     std::fprintf(stderr, "Skylance: drawing with %s into %dx%d pixels\n", info.name ? info.name : "?", w, h);
   }
   SDL_StopTextInput();  // keys only, no text composition
+  if (g_start_fullscreen >= 0) d.want_fullscreen = g_start_fullscreen == 1;
+  g_failed = false;
   return true;
 }
+
+void start_fullscreen(bool on) { g_start_fullscreen = on ? 1 : 0; }
+
+bool failed_to_open() { return g_failed; }
 
 void close() {
   Window& d = win();

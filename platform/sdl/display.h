@@ -14,6 +14,14 @@ namespace platform::display {
 bool open();
 void close();
 
+// The window opens on the whole screen (or in a window), whatever the
+// settings say.
+void start_fullscreen(bool on);
+
+// True when the last open() failed: no display, or one that refused the
+// window (the game then ends at once).
+bool failed_to_open();
+
 // Takes effect at the next draw: 768 6-bit components.
 void set_palette(const std::uint8_t rgb[768]);
 
