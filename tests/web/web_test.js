@@ -15,6 +15,7 @@
 //  - the folder's size, file by file, and the time to the title page.
 //
 //   node web_test.js --web DIR --data DIR --runner EXE --analyze EXE --packager PY [--work DIR]
+//                    [--only 'NAME OF ONE CHECK']
 'use strict';
 
 const assert = require('assert');
@@ -86,7 +87,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 async function waitFor(page, test, what, timeoutMs, arg) {
   const end = Date.now() + timeoutMs;
   for (;;) {
-    if (await page.evaluate(test, arg)) return;
+    if (await page.evaluate(test, arg).catch((e) => { throw new Error(`${e.message} in ${test}`); })) return;
     if (Date.now() > end) throw new Error('timed out waiting for ' + what);
     await sleep(50);
   }
@@ -264,6 +265,18 @@ async function realKeys(browser, server, args) {
   const blurBytes = keyBytesSince(await page.evaluate(() => window.skylance.keyLog()), log.length);
   assert.deepStrictEqual(blurBytes, [0xe0, 0x4b, 0xe0, 0xcb], 'Left was let go once, when the focus went');
 
+  // Alt+Enter is the page's (fullscreen): the game sees Alt but not Enter.
+  log = await page.evaluate(() => window.skylance.keyLog());
+  await page.keyboard.down('AltLeft');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('AltLeft');
+  await sleep(200);
+  const altBytes = keyBytesSince(await page.evaluate(() => window.skylance.keyLog()), log.length);
+  const fullscreen = await page.evaluate(() => document.fullscreenElement !== null);
+  assert.deepStrictEqual(altBytes, [0x38, 0xb8], 'Alt+Enter keeps Enter from the game');
+  assert(fullscreen, 'Alt+Enter puts the page in fullscreen');
+  console.log('Alt+Enter: fullscreen entered; the game saw Alt only');
+
   const [hashes, keyLog, times, scrolled, sound, rate] = await page.evaluate(() => [
     window.skylance.frameHashes(), window.skylance.keyLog(), window.skylance.shownTimes(),
     window.scrollX + window.scrollY, window.skylance.captured(), window.skylance.soundRate()]);
@@ -293,6 +306,53 @@ async function realKeys(browser, server, args) {
               analysis.lines.filter((l) => !l.startsWith('run')).join('\n  '));
 }
 
+// A gamepad (the Gamepad API answered by a pad of the test's own): Start
+// starts a game, the d-pad and the stick move the craft, A fires.
+async function gamepad(browser, server, args) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.log('  page error:', e.message));
+  await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
+  await page.evaluateOnNewDocument(() => {
+    const pad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+                  axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+    window.testPad = pad;
+    Object.defineProperty(navigator, 'getGamepads', { value: () => [pad, null, null, null] });
+  });
+  await page.goto(urlOf(server, `?seed=${kSeed}`), { waitUntil: 'load' });
+  await waitFor(page, () => window.skylance.presentations() > 5, 'the title page', 10000);
+  const set = (what) => page.evaluate((w) => {
+    for (const [i, on] of w.buttons || []) window.testPad.buttons[i] = { pressed: on, value: on ? 1 : 0 };
+    for (const [i, v] of w.axes || []) window.testPad.axes[i] = v;
+  }, what);
+  const bytesNow = async () => (await page.evaluate(() => window.skylance.keyLog())).map(([, b]) => b);
+  await set({ buttons: [[9, true]] });  // Start
+  await sleep(200);
+  await set({ buttons: [[9, false]] });
+  await sleep(300);
+  await set({ buttons: [[15, true]] });  // d-pad right
+  await sleep(300);
+  await set({ axes: [[0, 0.9]] });  // and the stick to the right
+  await sleep(300);
+  await set({ buttons: [[15, false]] });  // the stick still holds Right
+  await sleep(300);
+  const stillHeld = await bytesNow();
+  await set({ axes: [[0, 0.3]] });  // inside the dead zone: let go
+  await sleep(300);
+  await set({ buttons: [[0, true]] });  // A
+  await sleep(200);
+  await set({ buttons: [[0, false]] });
+  await sleep(300);
+  const [hashes, keyLog] = await page.evaluate(() => [window.skylance.frameHashes(), window.skylance.keyLog()]);
+  await page.close();
+  const bytes = keyLog.map(([, b]) => b);
+  assert.deepStrictEqual(stillHeld, [0x1c, 0x9c, 0xe0, 0x4d], 'Right held while either the d-pad or the stick holds it');
+  assert.deepStrictEqual(bytes, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0xcd, 0x39, 0xb9], 'Start, Right, A as keys');
+  const run = compareWithRunner(args, 'gamepad', hashes, keyLog);
+  assert(Math.max(...run.xs) > run.xs[0], 'the craft moved right');
+  console.log(`gamepad: Start, d-pad and stick, A as the keys Enter, Right, Space; ${hashes.length} presentations ` +
+              `equal to the runner's; the craft went from x ${run.xs[0]} to ${Math.max(...run.xs)}`);
+}
+
 // Screenshots of held presentations, scaled back, against the runner's pictures.
 async function screenshots(browser, server, args) {
   const shots = { title: 3, play: 120, gameover: 212 };
@@ -307,12 +367,13 @@ async function screenshots(browser, server, args) {
     await page.keyboard.press('ShiftLeft');
     await waitFor(page, () => document.getElementById('sound-hint').hidden &&
                   getComputedStyle(document.getElementById('fullscreen')).opacity === '0', 'the page to clear', 5000);
-    for (const size of [[960, 720], [1111, 607]]) {
-      await page.setViewport({ width: size[0], height: size[1], deviceScaleFactor: 1 });
+    // Two window sizes, and a screen of 1.5 device pixels to the CSS pixel.
+    for (const size of [[960, 720, 1], [1111, 607, 1], [700, 500, 1.5]]) {
+      await page.setViewport({ width: size[0], height: size[1], deviceScaleFactor: size[2] });
       await waitFor(page, (w) => { const r = window.skylance.shownRect(); return r && r.canvasW === w; },
-                    'the new size', 5000, size[0]);
+                    'the new size', 5000, Math.round(size[0] * size[2]));
       await sleep(150);  // a refresh or two to draw at the new size
-      const file = path.join(args.work, `page-${what}-${size[0]}x${size[1]}.png`);
+      const file = path.join(args.work, `page-${what}-${size[0]}x${size[1]}${size[2] === 1 ? '' : '@' + size[2]}.png`);
       await page.screenshot({ path: file });
       const rect = await page.evaluate(() => window.skylance.shownRect());
       const shot = readPng(file);
@@ -332,7 +393,8 @@ async function screenshots(browser, server, args) {
               shot.data[i + 2] !== expected.data[j + 2]) ++differ;
         }
       }
-      console.log(`screenshot ${what} (presentation ${n}) at ${size[0]}x${size[1]}: picture ${rect.w}x${rect.h} at ` +
+      console.log(`screenshot ${what} (presentation ${n}) at ${size[0]}x${size[1]}, ${size[2]} device pixels a pixel: ` +
+                  `picture ${rect.w}x${rect.h} at ` +
                   `(${rect.x},${rect.y}), ${differ} of 64000 pixels differ from the runner's (${file})`);
       assert.strictEqual(differ, 0, 'the page shows the runner\'s picture');
     }
@@ -363,8 +425,31 @@ async function missingFile(browser, args) {
     await page.close();
     console.log(`missing data file: the page says "${text}"`);
     assert(visible && text.startsWith('mugi.pcx: '), 'the message names the missing file');
+
+    // Without its data package the page says so instead of staying black.
+    fs.unlinkSync(path.join(folder, 'skylance.data'));
+    const bare = await openPage(browser, urlOf(server));
+    await waitFor(bare, () => window.skylance.ended() !== null, 'the page to give up', 20000);
+    const said = await bare.$eval('#message-text', (e) => e.textContent);
+    await bare.close();
+    console.log(`missing data package: the page says "${said}"`);
+    assert(said.startsWith('Skylance could not start: '), 'a page without its data says so');
   } finally {
     server.close();
+  }
+}
+
+// Settings from the address that cannot be used: a message, no game.
+async function badSettings(browser, server) {
+  for (const [query, start] of [['?seed=12ab', "The seed '12ab'"], ['?keys=' + encodeURIComponent('5 jump enter'),
+                                 'Key script, line 1: ']]) {
+    const page = await openPage(browser, urlOf(server, query));
+    await waitFor(page, () => !document.getElementById('message').hidden, 'the message', 10000);
+    const [text, presented] = await page.evaluate(() =>
+      [document.getElementById('message-text').textContent, window.skylance.presentations()]);
+    await page.close();
+    console.log(`setting ${decodeURIComponent(query)}: the page says "${text}"`);
+    assert(text.startsWith(start) && presented === 0, 'a bad setting is named and no game starts');
   }
 }
 
@@ -397,14 +482,18 @@ async function main() {
   let failed = 0;
   for (const [name, check] of [['scripted run', () => scriptedRun(browser, server, args)],
                                ['real keys and pacing', () => realKeys(browser, server, args)],
+                               ['gamepad', () => gamepad(browser, server, args)],
                                ['screenshots', () => screenshots(browser, server, args)],
-                               ['missing data file', () => missingFile(browser, args)]]) {
+                               ['missing data file', () => missingFile(browser, args)],
+                               ['bad settings', () => badSettings(browser, server)]]) {
+    if (args.only && args.only !== name) continue;
     try {
       await check();
       console.log(`ok: ${name}`);
     } catch (e) {
       ++failed;
       console.log(`FAILED: ${name}: ${e.message}`);
+      if (process.env.SKYLANCE_WEB_TEST_STACKS) console.log(e.stack);
     }
   }
   await browser.close();

@@ -22,17 +22,33 @@
   // ---- the canvas in real device pixels ------------------------------------
   let deviceWidth = Math.max(1, Math.round(canvas.clientWidth * window.devicePixelRatio));
   let deviceHeight = Math.max(1, Math.round(canvas.clientHeight * window.devicePixelRatio));
+  let observer = null;
   try {
-    new ResizeObserver((entries) => {
+    observer = new ResizeObserver((entries) => {
       const entry = entries[entries.length - 1];
-      if (entry.devicePixelContentBoxSize) {
-        deviceWidth = entry.devicePixelContentBoxSize[0].inlineSize;
-        deviceHeight = entry.devicePixelContentBoxSize[0].blockSize;
-      } else {
-        deviceWidth = Math.round(entry.contentRect.width * window.devicePixelRatio);
-        deviceHeight = Math.round(entry.contentRect.height * window.devicePixelRatio);
+      const ratio = window.devicePixelRatio;
+      deviceWidth = Math.round(entry.contentRect.width * ratio);
+      deviceHeight = Math.round(entry.contentRect.height * ratio);
+      // The exact device pixels where the browser knows them (a CSS size
+      // times the ratio can be a pixel off); an emulated ratio is not
+      // always told to the observer, so only a near answer counts.
+      const exact = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+      if (exact && Math.abs(exact.inlineSize - deviceWidth) <= 1 && Math.abs(exact.blockSize - deviceHeight) <= 1) {
+        deviceWidth = exact.inlineSize;
+        deviceHeight = exact.blockSize;
       }
-    }).observe(canvas, { box: 'device-pixel-content-box' });
+    });
+    observer.observe(canvas, { box: 'device-pixel-content-box' });
+    // A new pixel ratio (the window moved to another screen, the page
+    // zoomed) does not always reach the observer: ask it afresh.
+    const watchRatio = () => {
+      matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => {
+        observer.unobserve(canvas);
+        observer.observe(canvas, { box: 'device-pixel-content-box' });
+        watchRatio();
+      }, { once: true });
+    };
+    watchRatio();
   } catch (e) {
     window.addEventListener('resize', () => {
       deviceWidth = Math.round(canvas.clientWidth * window.devicePixelRatio);
@@ -45,6 +61,8 @@
       canvas.height = deviceHeight;
     }
   }
+
+  let ready = false;  // the module is loaded and may be called
 
   // ---- figures for tests -----------------------------------------------------
   const shownTimes = [];  // performance.now() of every presentation
@@ -131,7 +149,7 @@
 
   // ---- keyboard --------------------------------------------------------------
   function key(code, down, repeat) {
-    if (!Module._web_key_code_buffer) return 0;  // the game is not loaded yet
+    if (!ready) return 0;  // the game is not loaded yet
     // Key names are short and plain ASCII.
     const buffer = Module._web_key_code_buffer();
     const n = Math.min(code.length, 63);
@@ -184,7 +202,7 @@
     if (key(e.code, false, false)) e.preventDefault();
   });
   function releaseAll() {
-    if (Module._web_release_keys) Module._web_release_keys();
+    if (ready) Module._web_release_keys();
     padHeld.clear();
   }
   window.addEventListener('blur', releaseAll);
@@ -234,8 +252,13 @@
   // capture=1: a copy of every buffer played, for tests (up to about 5 minutes).
   const kCaptureBuffers = 15000;
   const captured = option('capture') ? [] : null;
+  let soundWanted = false;  // a key was pressed while the game was still loading
   function startSound() {
-    if (audio !== null || ended !== null || !Module._web_sound_start) return;
+    if (audio !== null || ended !== null) return;
+    if (!ready) {
+      soundWanted = true;
+      return;
+    }
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
     try {
@@ -278,6 +301,10 @@
   };
 
   window.Module = {
+    onRuntimeInitialized: () => {
+      ready = true;
+      if (soundWanted) startSound();
+    },
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
     onAbort: (what) => {
@@ -285,6 +312,14 @@
       ended = { status: -1, message: messageText.textContent };
     },
   };
+
+  // A file of the page that does not load (the data package, the module)
+  // would otherwise leave a black page.
+  window.addEventListener('error', (e) => {
+    if (ended !== null || messageShown) return;
+    message('Skylance could not start: ' + (e.message || 'a file of the page did not load'), 1);
+    ended = { status: -1, message: messageText.textContent };
+  });
 
   // What a test may ask.
   function u32() {
@@ -301,9 +336,9 @@
     return btoa(text);
   }
   window.skylance = {
-    presentations: () => (Module._web_presentations ? Module._web_presentations() : 0),
+    presentations: () => (ready ? Module._web_presentations() : 0),
     frameHashes() {
-      if (!Module._web_frame_hashes) return [];
+      if (!ready) return [];
       const n = Module._web_frame_hash_count();
       const at = Module._web_frame_hashes() >> 2;
       const out = [];
@@ -312,7 +347,7 @@
     },
     // Key bytes as the game received them: [presentations made before, byte].
     keyLog() {
-      if (!Module._web_key_log) return [];
+      if (!ready) return [];
       const n = Module._web_key_log_length();
       const at = Module._web_key_log() >> 2;
       const out = [];
@@ -320,7 +355,7 @@
       return out;
     },
     shownRect() {
-      if (!Module._web_shown_rect) return null;
+      if (!ready) return null;
       const at = Module._web_shown_rect() >> 2;
       const i = Module.HEAP32;
       return { x: i[at], y: i[at + 1], w: i[at + 2], h: i[at + 3], canvasW: canvas.width, canvasH: canvas.height };
@@ -344,7 +379,7 @@
     },
     // The recorded speaker (record=1) as little-endian 32-bit floats, in base64.
     recording() {
-      if (!Module._web_recording) return '';
+      if (!ready) return '';
       const n = Module._web_recording_length();
       return base64(new Uint8Array(Module.HEAPU8.buffer, Module._web_recording(), n * 4));
     },
