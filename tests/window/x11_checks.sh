@@ -132,7 +132,7 @@ case $case_name in
   box-closed | box-terminated | box-game-killed)
     start_x
     copy_data
-    rm "$scratch/data/play0.spr"  # a bad data file: the game ends with the box up
+    rm "$scratch/data/play1.spr"  # a bad data file: the game ends with the box up
     start_game
     box=$(find_window) || fail "no error box appeared"
     case $case_name in
@@ -154,7 +154,7 @@ case $case_name in
     sleep 0.3
     [[ $(windows_left) -eq 0 ]] || fail "the box is still on screen"
     [[ -z $(left_in_scratch) ]] || fail "the box's process outlived the game"
-    grep -q "play0.spr: file is missing" "$scratch/game.err" || fail "no message on the standard error"
+    grep -q "play1.spr: file is missing" "$scratch/game.err" || fail "no message on the standard error"
     ;;
   fullscreen-odd | fullscreen-even | fullscreen-odd-managed)
     start_x
