@@ -5,7 +5,9 @@
 
 #include "platform/common/scancodes.h"
 #include "platform/platform.h"
+#include "platform/replay/session.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/events.h"
 
 namespace platform {
 namespace {
@@ -24,11 +26,20 @@ Keys& keys_state() {
   return k;
 }
 
+void hand_over(std::uint8_t byte) {
+  Keys& k = keys_state();
+  k.port = byte;
+  k.handler();
+}
+
+// A byte of the window's keyboard: to the game and into the run's replay;
+// while a replay plays, the keyboard is not the game's.
 void deliver(std::uint8_t byte) {
   Keys& k = keys_state();
   if (k.handler == platform_own_keyboard_handler) return;  // nobody listens
-  k.port = byte;
-  k.handler();
+  if (replay::session::playing()) return;
+  hand_over(byte);
+  replay::session::byte_delivered(byte);
 }
 
 void deliver_all(const std::uint8_t* bytes, int count) {
@@ -57,6 +68,10 @@ void on_key(const SDL_KeyboardEvent& e) {
       if (!e.repeat) display::toggle_fullscreen();
       return;
     }
+    if (replay::session::playing()) {  // watching a replay: the keyboard only ends it
+      if (sc == SDL_SCANCODE_ESCAPE) events::request_quit();
+      return;
+    }
     if (k.swallowed[sc] && e.repeat) return;  // Alt let go while Enter repeats
     k.swallowed[sc] = false;
     const keys::KeyBytes b = keys::key_bytes(sc);
@@ -77,6 +92,10 @@ void release_held() {
   for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
     if (k.held[sc]) release(sc);
   }
+}
+
+void deliver_byte(std::uint8_t byte) {
+  if (keys_state().handler != platform_own_keyboard_handler) hand_over(byte);
 }
 
 void forget_held() {
