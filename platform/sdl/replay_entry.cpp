@@ -32,18 +32,19 @@ std::FILE* g_frame_log = nullptr;
 
 }  // namespace
 
-int start(const std::string& replay_file, int speed) {
+int start(const std::string& replay_file, int speed, std::optional<std::uint32_t> seed) {
   // SKYLANCE_FRAME_HASHES=FILE: each presented frame's hash, for the tests
   // that hold a run against its replay.
   if (const char* path = std::getenv("SKYLANCE_FRAME_HASHES"); path && *path) {
     g_frame_log = std::fopen(path, "w");
     if (!g_frame_log) std::fprintf(stderr, "skylance: cannot write the frame hashes %s\n", path);
+    if (g_frame_log) std::setvbuf(g_frame_log, nullptr, _IOLBF, 0);  // a line per presentation, at once
     replay::session::log_frames(g_frame_log);
   }
   if (replay_file.empty()) {
-    const auto seed = static_cast<std::uint32_t>(std::time(nullptr)) & kSeedMask;
-    skylance::fix_random_seed(seed);
-    replay::session::record(replay::default_folder(), seed, probe, std::time(nullptr));
+    const std::uint32_t taken = seed.value_or(static_cast<std::uint32_t>(std::time(nullptr)) & kSeedMask);
+    skylance::fix_random_seed(taken);
+    replay::session::record(replay::default_folder(), taken, probe, std::time(nullptr));
     return -1;
   }
   std::string text;
