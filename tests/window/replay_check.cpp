@@ -46,6 +46,7 @@ struct run_case {
   std::uint32_t seed;
   pattern keys;
   std::uint64_t presentations;  // the run is ended once this many are made
+  bool watch;                   // the replay is also watched in the window (skylance --replay)
 };
 
 void PrintTo(const run_case& c, std::ostream* os) { *os << c.name; }
@@ -131,6 +132,20 @@ void press_keys(const run_case& c, const fs::path& hashes, const std::atomic<boo
   std::_Exit(status);
 }
 
+// The child: the replay watched in the window at four times the pace, as
+// skylance --replay FILE --speed 4 does.
+[[noreturn]] void watch_run(const fs::path& replay_file, const fs::path& dir) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("XDG_STATE_HOME", (dir / "watch-state").c_str(), 1);
+  setenv("SKYLANCE_FRAME_HASHES", (dir / "watched.hashes").c_str(), 1);
+  if (chdir(kData.c_str()) != 0) std::_Exit(10);
+  if (platform::replay_entry::start(replay_file.string(), 4) >= 0) std::_Exit(11);
+  const int status = skylance::run_program();
+  platform::replay_entry::end();
+  std::_Exit(status);
+}
+
 std::vector<std::string> trace_frames(const std::string& trace, std::string* first_screen) {
   std::vector<std::string> frames;
   std::istringstream in(trace);
@@ -202,6 +217,21 @@ TEST_P(WindowReplay, TheRunnerGivesTheFramesTheWindowPresented) {
   for (std::size_t n = 0; n < window.size(); ++n) {
     ASSERT_EQ(runner[n], window[n]) << "presentation " << n << " differs";
   }
+  if (c.watch) {
+    const pid_t watcher = fork();
+    ASSERT_GE(watcher, 0);
+    if (watcher == 0) watch_run(replays[0], dir);
+    ASSERT_EQ(waitpid(watcher, &status, 0), watcher);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_FALSE(fs::exists(dir / "watch-state")) << "watching a replay records nothing";
+    std::istringstream watched(fixture::read_file((dir / "watched.hashes").string()));
+    std::size_t n = 0;
+    for (std::string line; std::getline(watched, line); ++n) {
+      ASSERT_LT(n, window.size());
+      ASSERT_EQ(line, window[n]) << "presentation " << n << " of the watched replay differs";
+    }
+    EXPECT_EQ(n, window.size());
+  }
   if (while_loading > 0 && r.events.front().byte == 0x1C) {
     EXPECT_EQ(first_screen, "play") << "Enter pressed while loading skips the title";
   }
@@ -209,9 +239,9 @@ TEST_P(WindowReplay, TheRunnerGivesTheFramesTheWindowPresented) {
 }
 
 const run_case kCases[] = {
-    {"fire_and_fly_seed_1", 1, pattern::fire_and_fly, 2500},
-    {"bursts_seed_4242", 4242, pattern::bursts, 2500},
-    {"restarts_seed_65535", 65535, pattern::restarts, 2500},
+    {"fire_and_fly_seed_1", 1, pattern::fire_and_fly, 2500, true},
+    {"bursts_seed_4242", 4242, pattern::bursts, 2500, false},
+    {"restarts_seed_65535", 65535, pattern::restarts, 2500, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, WindowReplay, ::testing::ValuesIn(kCases),
