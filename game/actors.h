@@ -35,8 +35,4 @@ void kill_king(NODE* objp);
 // One frame of play, drawn into the work page.
 void activat();
 
-// The name of a behaviour ("play_run", "kill_object", ...), or null for none
-// of the game's.
-const char* action_name(ACTIONp action);
-
 }  // namespace skylance

@@ -2,6 +2,7 @@
 #include "assets/sprite_catalogue.h"
 #include "base/int16.h"
 #include "game/actors.h"
+#include "game/chance.h"
 #include "game/sound.h"
 #include "game/state.h"
 #include "graphics/pages.h"

@@ -5,6 +5,7 @@
 #include "assets/sprite_files.h"
 #include "base/int16.h"
 #include "game/actors.h"
+#include "game/chance.h"
 #include "game/screen_layout.h"
 #include "game/sound.h"
 #include "game/state.h"
@@ -93,23 +94,6 @@ void activat() {
     saved_next = node->next;
     apply_sprite(node);
   }
-}
-
-const char* action_name(ACTIONp action) {
-  struct named {
-    ACTIONp action;
-    const char* name;
-  };
-  static const named names[] = {
-      {play_run, "play_run"},       {kill_play, "kill_play"},   {play_bullet_run, "play_bullet_run"},
-      {enemy_run, "enemy_run"},     {kill_enemy, "kill_enemy"}, {enemy_bullet_run, "enemy_bullet_run"},
-      {cap_run, "cap_run"},         {king_run, "king_run"},     {kill_king, "kill_king"},
-      {kill_object, "kill_object"},
-  };
-  for (const named& n : names) {
-    if (n.action == action) return n.name;
-  }
-  return nullptr;
 }
 
 }  // namespace skylance

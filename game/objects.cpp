@@ -4,41 +4,28 @@
 
 #include "assets/sprite_files.h"
 #include "base/int16.h"
+#include "game/hooks.h"
 
 namespace skylance {
 
 NODE* head_node;
 NODE* next_node;
 
-namespace {
-long fail_from = 0;  // 0: allocations never fail on request
-long allocations = 0;
-node_watch watch{};
-}  // namespace
-
 NODE* new_node() {
-  ++allocations;
-  if (fail_from > 0 && allocations >= fail_from) return nullptr;
+  if (hook::refuse_allocation()) return nullptr;
   NODE* objp = static_cast<NODE*>(std::malloc(sizeof(NODE)));
   if (objp == nullptr) return nullptr;
   *objp = NODE{nullptr,     nullptr,     kUnsetField, kUnsetField, kUnsetField,
                kUnsetField, kUnsetField, kUnsetField, kUnsetField, nullptr};
-  if (watch.allocated) watch.allocated(objp);
+  hook::allocated(objp);
   return objp;
 }
 
 void free_node(NODE* objp) {
   if (objp == nullptr) return;
-  if (watch.released) watch.released(objp);
+  hook::released(objp);
   std::free(objp);
 }
-
-void set_fail_alloc(long n) {
-  fail_from = n;
-  allocations = 0;
-}
-
-void set_node_watch(node_watch w) { watch = w; }
 
 void ins_node(NODE* objp) {
   if (head_node == nullptr) {

@@ -22,7 +22,7 @@ extern NODE* next_node;  // saved successor of the walks inside behaviours
 
 // The one allocation function of game-object records: a fresh record with
 // null links, every field kUnsetField and no action, or null when no memory
-// is left (or when a test has asked for allocation failures).
+// is left (or when a tool has asked for allocation failures).
 NODE* new_node();
 
 void ins_node(NODE* objp);
@@ -31,16 +31,5 @@ int collision_detection(const NODE* objp1, const NODE* objp2);
 
 // Releases a record that is not listed (the player's craft).
 void free_node(NODE* objp);
-
-// Allocation failures on request: the n-th and every later allocation of a
-// record fails, counted from 1 since the last call (0: never fail).
-void set_fail_alloc(long n);
-
-// Watchers of records, for tools that follow objects through a run.
-struct node_watch {
-  void (*allocated)(NODE*);
-  void (*released)(NODE*);
-};
-void set_node_watch(node_watch watch);
 
 }  // namespace skylance

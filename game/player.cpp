@@ -3,6 +3,7 @@
 #include "base/int16.h"
 #include "base/program_end.h"
 #include "game/actors.h"
+#include "game/chance.h"
 #include "game/sound.h"
 #include "game/state.h"
 #include "graphics/pages.h"

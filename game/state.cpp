@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "assets/sprite_files.h"
+#include "game/hooks.h"
 #include "graphics/font.h"
 #include "graphics/pages.h"
 #include "keylib/keylib.h"
@@ -17,8 +18,6 @@ std::int16_t sw_sound = 1;
 std::int16_t sw_bonus1 = 1;
 std::int16_t sw_bonus2 = 1;
 NODE* play;
-screen_kind shown_screen;
-int game_number;
 
 void reset_program_state() {
   score = 0;

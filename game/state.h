@@ -16,11 +16,6 @@ extern std::int16_t sw_bonus1;  // 1: the award at 5000 points is still to come
 extern std::int16_t sw_bonus2;  // 1: the award at 20000 points is still to come
 extern NODE* play;              // the player's craft; never listed
 
-// Which loop of the flow is presenting, and the number of the game (from 1).
-enum class screen_kind { none, title, playing, gameover };
-extern screen_kind shown_screen;
-extern int game_number;
-
 // Every global of the game back to its value at program start.
 void reset_program_state();
 

@@ -9,25 +9,8 @@
 
 namespace skylance {
 
-std::uint8_t EF[44][8];
-
-namespace {
-
-constexpr std::size_t kFontBytes = sizeof EF;  // 352
-
-// The glyph of a character, or -1 for one that has none (space, lower-case
-// letters, ',' and every other sign).
-int glyph_of(signed char s) {
-  if (s >= 'A' && s <= 'Z') return s - 'A';
-  if (s == '.') return 26;
-  if (s == '/') return 27;
-  if (s >= '0' && s <= '9') return 28 + (s - '0');
-  if (s == '=') return 38;
-  if (s == '-') return 39;
-  return -1;
-}
-
-}  // namespace
+std::uint8_t EF[kGlyphCount][kGlyphRows];
+static_assert(sizeof EF == kFontBytes);
 
 void read_font(const char* name) {
   data_file file(name);
@@ -45,7 +28,7 @@ void eng_put(std::int16_t x, std::int16_t y, const char* s, std::uint8_t color) 
   const std::size_t length = std::strlen(s);
   for (std::uint8_t i = 0; i < length && i < 255; ++i) {
     eng_putch(x, y, static_cast<signed char>(s[i]), color);
-    x = static_cast<std::int16_t>(x + 8);
+    x = static_cast<std::int16_t>(x + kGlyphWidth);
   }
 }
 
@@ -56,12 +39,12 @@ void eng_putch(std::int16_t x, std::int16_t y, signed char s, std::uint8_t color
 
 void eng_font(std::int16_t x, std::int16_t y, const std::uint8_t* fnt, std::uint8_t color) {
   std::uint8_t* const v = page[1];
-  for (int r = 0; r < 8; ++r) {
+  for (int r = 0; r < kGlyphRows; ++r) {
     for (int k = 0; k < 8; ++k) {
       if ((fnt[r] & (0x80 >> k)) == 0) continue;
       // Placement is linear: a column right of 319 lands at the start of
       // the next row. Pixels that would fall outside the page are dropped.
-      const int at = (y + r) * kRowBytes + (x + k) - 4;
+      const int at = (y + r) * kRowBytes + (x + k) - kGlyphShift;
       if (at >= 0 && at < kPageBytes) v[at] = color;
     }
   }

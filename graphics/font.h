@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "graphics/glyphs.h"
+
 namespace skylance {
 
-extern std::uint8_t EF[44][8];
+extern std::uint8_t EF[kGlyphCount][kGlyphRows];
 
 // Reads the 352 bytes of the font file (44 glyphs of 8 rows) into EF.
 void read_font(const char* name);

@@ -6,27 +6,20 @@
 // pixel data was cut short (the rest of the picture is filled with colour
 // 255, the palette taken from the last 768 bytes there are), and one whose
 // last row is below 0 (no row is decoded).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "assets/sprite_files.h"
 #include "gtest/gtest.h"
-
-extern char** environ;
+#include "run_program.h"
 
 namespace {
 
@@ -70,8 +63,8 @@ std::vector<data_file> all_data_files() {
 }
 
 std::vector<std::uint8_t> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string text = fixture::read_file(path.string());
+  return {text.begin(), text.end()};
 }
 
 void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -136,51 +129,12 @@ void damage_bytes(const data_file& f, damage d, std::vector<std::uint8_t>& bytes
   }
 }
 
-struct run_result {
-  bool ran = false;
-  int status = -1;  // exit status, or -1 when killed by a signal
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using fixture::program_result;
 
 // The runner in `dir` for 50 presentations, its outputs captured in files
 // beside the data folder.
-run_result run_runner(const fs::path& dir) {
-  run_result r;
-  const std::string data = dir.string();
-  const std::string out_path = data + ".out";
-  const std::string err_path = data + ".err";
-  std::vector<std::string> args = {SKYLANCE_RUN_EXE, "--data", data, "--frames", "50"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return r;
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0) {
-    if (errno != EINTR) return r;
-  }
-  r.ran = true;
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = slurp(out_path);
-  r.err = slurp(err_path);
-  fs::remove(out_path);
-  fs::remove(err_path);
-  return r;
+program_result run_runner(const fs::path& dir) {
+  return fixture::run_runner({"--data", dir.string(), "--frames", "50"}, dir.string());
 }
 
 bool has_sanitizer_report(const std::string& text) {
@@ -190,7 +144,7 @@ bool has_sanitizer_report(const std::string& text) {
 struct damage_case {
   data_file file;
   damage how;
-  run_result result;
+  program_result result;
 };
 
 class DamagedDataFiles : public ::testing::Test {
@@ -212,7 +166,7 @@ class DamagedDataFiles : public ::testing::Test {
   }
 
   // A copy of the real data folder with one file damaged (or none), run.
-  run_result run_with(const std::string& folder, const data_file* f, damage how) {
+  program_result run_with(const std::string& folder, const data_file* f, damage how) {
     const fs::path dir = work_ / folder;
     fs::copy(source_, dir, fs::copy_options::recursive);
     if (f != nullptr) {
@@ -225,7 +179,7 @@ class DamagedDataFiles : public ::testing::Test {
         write_bytes(dir / f->name, bytes);
       }
     }
-    run_result r = run_runner(dir);
+    program_result r = run_runner(dir);
     std::error_code ec;
     fs::remove_all(dir, ec);
     return r;
@@ -256,7 +210,7 @@ class DamagedDataFiles : public ::testing::Test {
 
     for (const damage_case& c : cases) {
       SCOPED_TRACE(c.file.name + ", " + damage_name(c.how));
-      const run_result& r = c.result;
+      const program_result& r = c.result;
       ASSERT_TRUE(r.ran) << "cannot start " << SKYLANCE_RUN_EXE;
       EXPECT_EQ(r.out, "");
       EXPECT_FALSE(has_sanitizer_report(r.err) || has_sanitizer_report(r.out)) << r.err;
@@ -279,7 +233,7 @@ class DamagedDataFiles : public ::testing::Test {
 };
 
 TEST_F(DamagedDataFiles, TheUndamagedFolderRunsCleanly) {
-  const run_result r = run_with("whole", nullptr, damage::missing);
+  const program_result r = run_with("whole", nullptr, damage::missing);
   ASSERT_TRUE(r.ran) << "cannot start " << SKYLANCE_RUN_EXE;
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");

@@ -7,6 +7,7 @@
 
 #include "data_fixture.h"
 #include "game/flow.h"
+#include "game/hooks.h"
 #include "game/objects.h"
 #include "game/state.h"
 #include "keylib/keylib.h"

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "run_program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,7 +33,7 @@ std::uint64_t fnv1a64(const std::string& text) {
 
 std::vector<std::string> lines_of(const fs::path& path) {
   std::vector<std::string> lines;
-  std::ifstream in(path);
+  std::istringstream in(fixture::read_file(path.string()));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
@@ -39,18 +41,15 @@ std::vector<std::string> lines_of(const fs::path& path) {
 struct recorded_run {
   const char* name;
   const char* keys;  // below tools/skylance-run/examples
-  const char* options;
+  std::vector<std::string> options;
 };
 
 const recorded_run kRuns[] = {
-    {"busy", "busy.keys", "--seed 12 --frames 600"},
-    {"boss", "sweep.keys", "--seed 6 --start-score 5001 --frames 1000"},
+    {"busy", "busy.keys", {"--seed", "12", "--frames", "600"}},
+    {"boss", "sweep.keys", {"--seed", "6", "--start-score", "5001", "--frames", "1000"}},
 };
 
 TEST(Golden, RecordedRunsReplayExactly) {
-#ifndef SKYLANCE_RUN_EXE
-  GTEST_SKIP() << "skylance-run is not built in this tree";
-#else
   if (!fs::exists(fs::path(SKYLANCE_DATA_DIR) / "mugi.pcx"))
     GTEST_SKIP() << "the game's data files are not built";
   const bool update = std::getenv("SKYLANCE_UPDATE_GOLDEN") != nullptr;
@@ -60,10 +59,13 @@ TEST(Golden, RecordedRunsReplayExactly) {
   for (const recorded_run& run : kRuns) {
     SCOPED_TRACE(run.name);
     const fs::path trace = dir / (std::string(run.name) + ".jsonl");
-    const std::string cmd = std::string(SKYLANCE_RUN_EXE) + " --data " + SKYLANCE_DATA_DIR + " --keys " +
-                            SKYLANCE_SOURCE_DIR + "/tools/skylance-run/examples/" + run.keys + " " +
-                            run.options + " --trace " + trace.string();
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::vector<std::string> args = {
+        "--data",  SKYLANCE_DATA_DIR,
+        "--keys",  std::string(SKYLANCE_SOURCE_DIR) + "/tools/skylance-run/examples/" + run.keys,
+        "--trace", trace.string()};
+    args.insert(args.end(), run.options.begin(), run.options.end());
+    const fixture::program_result r = fixture::run_runner(args, (dir / run.name).string());
+    ASSERT_TRUE(r.ran && r.status == 0) << "skylance-run ended with status " << r.status << ": " << r.err;
     std::ostringstream digest;
     const std::vector<std::string> lines = lines_of(trace);
     for (const std::string& line : lines) {
@@ -89,7 +91,6 @@ TEST(Golden, RecordedRunsReplayExactly) {
     EXPECT_EQ(n, expected.size()) << "fewer presentations than recorded";
   }
   fs::remove_all(dir);
-#endif
 }
 
 }  // namespace

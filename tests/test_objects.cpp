@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "assets/sprite_files.h"
+#include "game/hooks.h"
 #include "game/objects.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "data_fixture.h"
 #include "game/actors.h"
 #include "game/flow.h"
-#include "game/sound.h"
+#include "game/hooks.h"
 #include "game/state.h"
 #include "keylib/keylib.h"
 #include "platform/headless/headless.h"

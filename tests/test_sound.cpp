@@ -3,9 +3,12 @@
 
 #include <vector>
 
+#include "game/chance.h"
+#include "game/hooks.h"
 #include "game/sound.h"
 #include "game/state.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -100,6 +103,50 @@ TEST(Cues, WaitWithSoundOnOrOff) {
   }
   sw_sound = 1;
   platform::headless::reset();
+}
+
+std::vector<int> pitches(const std::vector<ToneEvent>& log) {
+  std::vector<int> hz;
+  for (const ToneEvent& e : log) hz.push_back(e.hz);
+  return hz;
+}
+
+TEST(Cues, MachineLogsOnlyTheTonesSinceTheLastPresentation) {
+  namespace headless = platform::headless;
+  headless::reset();
+  sw_sound = 1;
+  std::vector<std::vector<int>> heard;  // the log as each presentation's hook sees it
+  headless::set_present_hook(
+      [&](const headless::Presentation&) { heard.push_back(pitches(headless::tone_log())); });
+  make_sound(300, 20);
+  platform::present();
+  platform::present();
+  make_sound(400, 5);
+  make_sound(500, 5);
+  platform::present();
+  EXPECT_EQ(heard, (std::vector<std::vector<int>>{{300, 0}, {}, {400, 0, 500, 0}}));
+  EXPECT_TRUE(headless::tone_log().empty());
+
+  // However long the run, the log holds the current frame's tones only.
+  headless::set_present_hook(nullptr);
+  for (int i = 0; i < 100'000; ++i) {
+    make_sound(1000, 1);
+    platform::present();
+  }
+  make_sound(700, 1);
+  EXPECT_EQ(pitches(headless::tone_log()), (std::vector<int>{700, 0}));
+
+  // Asked to keep it, the machine keeps every request from then on.
+  headless::keep_tone_log(true);
+  platform::present();
+  make_sound(800, 1);
+  platform::present();
+  EXPECT_EQ(pitches(headless::tone_log()), (std::vector<int>{700, 0, 800, 0}));
+  headless::reset();
+  make_sound(900, 1);
+  platform::present();
+  EXPECT_TRUE(headless::tone_log().empty()) << "a fresh machine keeps nothing";
+  headless::reset();
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "data_fixture.h"
 #include "game/actors.h"
 #include "game/flow.h"
-#include "game/sound.h"
+#include "game/hooks.h"
 #include "game/state.h"
 #include "graphics/pages.h"
 #include "graphics/strips.h"

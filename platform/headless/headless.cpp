@@ -13,7 +13,13 @@ void platform_own_keyboard_handler() {}
 
 constexpr std::int64_t kFrameUs = 1'000'000 / 30;
 
+// Room for the speaker requests of a busy frame (each cue is two), made up
+// front so that the log's memory does not change during a run.
+constexpr std::size_t kToneLogRoom = 256;
+
 struct Machine {
+  Machine() { tones.reserve(kToneLogRoom); }
+
   std::array<std::uint8_t, kScreenBytes> screen{};
   std::array<std::uint8_t, 768> palette{};
   int mode = 0;
@@ -34,7 +40,8 @@ struct Machine {
   std::size_t next_event = 0;
   headless::KeySource source;
   std::function<void(const headless::Presentation&)> hook;
-  std::vector<headless::ToneEvent> tones;
+  std::vector<headless::ToneEvent> tones;  // since the last presentation, or all when kept
+  bool keep_tones = false;
   bool speaker_on = false;
 };
 
@@ -75,6 +82,7 @@ void present() {
   const headless::Presentation p{mc.presented, mc.clock_us, mc.screen.data(), mc.palette.data()};
   ++mc.presented;
   if (mc.hook) mc.hook(p);
+  if (!mc.keep_tones) mc.tones.clear();  // keeps its room
   if (mc.source && mc.handler != platform_own_keyboard_handler) {
     std::vector<std::uint8_t> bytes;
     mc.source(mc.presented, bytes);
@@ -150,6 +158,7 @@ void request_quit() { m().quit = true; }
 std::int64_t clock_us() { return m().clock_us; }
 std::uint64_t presentations_made() { return m().presented; }
 const std::vector<ToneEvent>& tone_log() { return m().tones; }
+void keep_tone_log(bool keep) { m().keep_tones = keep; }
 int video_mode() { return m().mode; }
 bool platform_keyboard_handler_installed() { return m().handler == platform_own_keyboard_handler; }
 const std::uint8_t* current_palette() { return m().palette.data(); }

@@ -1,9 +1,10 @@
 // The headless machine: what it offers beyond platform.h.
 //
 // Waits return at once and advance a virtual clock; presentations are
-// stamped with that clock and handed to a hook; every speaker request is
-// logged with its time; keyboard bytes come from a script (or a generator)
-// keyed by the number of presentations made so far.
+// stamped with that clock and handed to a hook; the speaker requests since
+// the last presentation are logged with their times; keyboard bytes come
+// from a script (or a generator) keyed by the number of presentations made
+// so far.
 //
 // Pacing follows the window build: a presentation happens no earlier than
 // one frame (1/30 s) after the previous one, and time spent waiting inside a
@@ -34,7 +35,8 @@ struct ToneEvent {
 };
 
 // Back to a fresh machine: clock 0, no presentation made, display closed,
-// the platform's own keyboard handler, no events, no hooks, no quit request.
+// the platform's own keyboard handler, no events, no hooks, no quit request,
+// an empty tone log that is emptied at every presentation.
 void reset();
 
 // Key bytes to deliver. Events with at == 0 arrive as soon as a keyboard
@@ -64,7 +66,13 @@ void request_quit();
 
 std::int64_t clock_us();
 std::uint64_t presentations_made();
+// The speaker requests since the last presentation, in order; inside the
+// present hook, those of the frame being presented. The log is emptied
+// after each presentation's hook, so that a run of any length holds the
+// same memory, unless a test asks to keep the whole log: then it keeps
+// every request from that call on.
 const std::vector<ToneEvent>& tone_log();
+void keep_tone_log(bool keep);
 int video_mode();                            // 0 before any set_video_mode
 bool platform_keyboard_handler_installed();  // true when the game's handler is not in place
 const std::uint8_t* current_palette();       // 768 bytes

@@ -39,6 +39,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/window_icon.h"
+#include "platform/sdl/x11_window.h"
 
 namespace platform {
 namespace {
@@ -47,6 +48,9 @@ constexpr int kFrameRate = 30;
 constexpr const char* kTitle = "Skylance";
 constexpr int kWindowWidth = 960;
 constexpr int kWindowHeight = 720;
+constexpr int kLargestSoftwarePicture = 8192;
+// The exit status when the connection to the display breaks.
+constexpr int kLostDisplayStatus = 3;
 
 // Waits sleep in pieces no longer than this, so that the keyboard is served
 // while the game waits.
@@ -88,10 +92,23 @@ struct Display {
   // that the renderer only copies it into the window.
   SDL_Texture* frame = nullptr;
   sharp::Scaler scaler;
-  int max_texture_w = 16384;
-  int max_texture_h = 16384;
+  // The largest picture the renderer takes (its largest texture; for the
+  // software renderer, which has no such limit, 8192: beyond any screen of
+  // today, and its whole-window picture and ours still fit in memory).
+  int max_texture_w = kLargestSoftwarePicture;
+  int max_texture_h = kLargestSoftwarePicture;
   int windowed_w = kWindowWidth;  // the window's size before fullscreen
   int windowed_h = kWindowHeight;
+  int windowed_x = 0;  // and where it was (for the game's own fullscreen)
+  int windowed_y = 0;
+  // Fullscreen as the player asked for it (F11, Alt+Enter) and as it was
+  // last made: presses in quick succession are taken together and made
+  // once, at the next presentation.
+  bool want_fullscreen = false;
+  bool fullscreen = false;
+  bool own_fullscreen = false;  // made by the game itself: no manager to ask
+  // A window grown past what the renderer can draw into is brought back.
+  bool oversized = false;
   // What the window shows now, so that an unchanged frame is not drawn again.
   std::array<std::uint8_t, kScreenBytes> shown_screen{};
   int shown_out_w = 0;
@@ -352,12 +369,56 @@ bool frame_texture_for(const letterbox::Layout& l) {
   return true;
 }
 
+// The largest window the renderer can draw into: no larger than its
+// largest texture. (The software renderer's whole-window picture would
+// overflow SDL's own size arithmetic at about 23000 x 23000.)
+bool too_large(int w, int h) {
+  const Display& d = m().display;
+  return w > d.max_texture_w || h > d.max_texture_h;
+}
+
+// Size changes of a window too large to draw into never reach the
+// renderer (which would make a picture of that size at once); the window
+// is brought back to a size it can draw at the next presentation.
+int SDLCALL filter_event(void*, SDL_Event* e) {
+  if (e->type != SDL_WINDOWEVENT) return 1;
+  const Uint8 what = e->window.event;
+  if (what != SDL_WINDOWEVENT_RESIZED && what != SDL_WINDOWEVENT_SIZE_CHANGED) return 1;
+  if (!too_large(e->window.data1, e->window.data2)) return 1;
+  m().display.oversized = true;
+  return 0;
+}
+
+void bring_back_oversized() {
+  Display& d = m().display;
+  if (!d.oversized) return;
+  d.oversized = false;
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSizeInPixels(d.window, &w, &h);
+  if (!too_large(w, h)) return;
+  SDL_SetWindowSize(d.window, std::min(w, d.max_texture_w), std::min(h, d.max_texture_h));
+  d.redraw = true;
+}
+
+void close_frame_log();
+
+// The connection to the display broke: nothing can be shown or closed any
+// more. One line and a status of its own.
+[[noreturn]] void lost_display() {
+  std::fputs("Skylance: the connection to the display was lost\n", stderr);
+  close_frame_log();
+  std::_Exit(kLostDisplayStatus);
+}
+
 void close_display() {
   Machine& mc = m();
   Display& d = mc.display;
+  SDL_SetEventFilter(nullptr, nullptr);
   destroy_textures();
   if (d.renderer) SDL_DestroyRenderer(d.renderer);
   if (d.window) SDL_DestroyWindow(d.window);
+  x11::forget();  // after the window: X's answers to destroying it come here
   d = Display{};
   mc.held.fill(false);
   mc.swallowed.fill(false);
@@ -464,6 +525,9 @@ bool open_display() {
     d.max_texture_w = info.max_texture_width;
     d.max_texture_h = info.max_texture_height;
   }
+  SDL_SetWindowMaximumSize(d.window, d.max_texture_w, d.max_texture_h);
+  SDL_SetEventFilter(filter_event, nullptr);
+  x11::watch(d.window, lost_display);
   if (const char* log = std::getenv("SKYLANCE_FRAME_LOG"); log && *log) {
     int w = 0;
     int h = 0;
@@ -474,21 +538,45 @@ bool open_display() {
   return true;
 }
 
-void toggle_fullscreen() {
+void toggle_fullscreen() { m().display.want_fullscreen = !m().display.want_fullscreen; }
+
+// Covers the screen with the window, or gives it back its place. Without a
+// window manager able to do it, SDL would wait for one at every switch
+// (a tenth of a second) and then believe the window covers the screen
+// when it does not; there the game moves and sizes the window itself.
+void apply_fullscreen() {
   Display& d = m().display;
-  if (!d.window) return;
+  if (!d.window || d.want_fullscreen == d.fullscreen) return;
   d.redraw = true;
-  if ((SDL_GetWindowFlags(d.window) & SDL_WINDOW_FULLSCREEN) != 0) {
-    SDL_SetWindowFullscreen(d.window, 0);
-    int w = d.windowed_w;
-    int h = d.windowed_h;
-    letterbox::window_size_for(w, h);
-    SDL_SetWindowSize(d.window, w, h);
-    SDL_ShowCursor(SDL_ENABLE);
-  } else {
+  d.fullscreen = d.want_fullscreen;
+  if (d.fullscreen) {
     SDL_GetWindowSize(d.window, &d.windowed_w, &d.windowed_h);
-    if (SDL_SetWindowFullscreen(d.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) SDL_ShowCursor(SDL_DISABLE);
+    SDL_GetWindowPosition(d.window, &d.windowed_x, &d.windowed_y);
+    SDL_Rect screen{};
+    d.own_fullscreen = x11::no_fullscreen_manager() &&
+                       SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(d.window), 0), &screen) == 0;
+    if (d.own_fullscreen) {
+      SDL_SetWindowBordered(d.window, SDL_FALSE);
+      SDL_SetWindowPosition(d.window, screen.x, screen.y);
+      SDL_SetWindowSize(d.window, screen.w, screen.h);
+      SDL_ShowCursor(SDL_DISABLE);
+    } else if (SDL_SetWindowFullscreen(d.window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+      SDL_ShowCursor(SDL_DISABLE);
+    }
+    return;
   }
+  int w = d.windowed_w;
+  int h = d.windowed_h;
+  letterbox::window_size_for(w, h);
+  if (d.own_fullscreen) {
+    SDL_SetWindowBordered(d.window, SDL_TRUE);
+    SDL_SetWindowPosition(d.window, d.windowed_x, d.windowed_y);
+  } else {
+    SDL_SetWindowFullscreen(d.window, 0);
+  }
+  d.own_fullscreen = false;
+  SDL_SetWindowSize(d.window, w, h);
+  SDL_ShowCursor(SDL_ENABLE);
 }
 
 // Draws the screen buffer into the window (shown by SDL_RenderPresent).
@@ -501,6 +589,14 @@ bool draw_frame() {
   int out_w = 0;
   int out_h = 0;
   if (SDL_GetRendererOutputSize(d.renderer, &out_w, &out_h) != 0) return false;
+  // Only what the window really shows of that: a window manager may have
+  // ignored a request that SDL took as done.
+  int real_w = 0;
+  int real_h = 0;
+  if (x11::real_size(&real_w, &real_h)) {
+    out_w = std::min(out_w, real_w);
+    out_h = std::min(out_h, real_h);
+  }
   // The same picture as last time (the title page): the window keeps it.
   if (!d.redraw && !mc.palette_changed && out_w == d.shown_out_w && out_h == d.shown_out_h &&
       mc.screen == d.shown_screen) {
@@ -597,6 +693,8 @@ std::uint8_t* screen_buffer() { return m().screen.data(); }
 
 void present() {
   Machine& mc = m();
+  apply_fullscreen();
+  bring_back_oversized();
   const bool drawn = draw_frame();
   const std::int64_t deadline = mc.pacer.started ? mc.pacer.deadline : now_ticks();
   sleep_until(deadline, false);
@@ -654,7 +752,7 @@ std::uint32_t calendar_seconds() { return static_cast<std::uint32_t>(std::time(n
 
 bool quit_requested() {
   Machine& mc = m();
-  if (g_quit_signal != 0) mc.quit = true;
+  if (g_quit_signal != 0 || x11::window_gone()) mc.quit = true;
   return mc.quit;
 }
 

@@ -15,9 +15,10 @@
 #include "assets/sprite_files.h"
 #include "base/int16.h"
 #include "game/actors.h"
+#include "game/chance.h"
 #include "game/flow.h"
+#include "game/hooks.h"
 #include "game/objects.h"
-#include "game/sound.h"
 #include "game/state.h"
 #include "graphics/pages.h"
 #include "graphics/pcx.h"
@@ -183,13 +184,16 @@ void tear_down() {
 
 void BM_frame(benchmark::State& state) {
   const std::size_t objects = listed();
+  platform::headless::keep_tone_log(true);  // a cue in a measured frame would stay in the log
   const std::size_t tones = platform::headless::tone_log().size();
   for (auto _ : state) {
     seed_random(quiet_seed);
     activat();
     page_flip();
   }
-  if (listed() != objects || platform::headless::tone_log().size() != tones || play->action != play_run) {
+  const bool sounded = platform::headless::tone_log().size() != tones;
+  platform::headless::keep_tone_log(false);
+  if (listed() != objects || sounded || play->action != play_run) {
     state.SkipWithError("the scene changed while it was measured");
   }
 }

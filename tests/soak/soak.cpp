@@ -11,6 +11,7 @@
 // soak with status 4. Leaks are left to LeakSanitizer at exit.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -18,17 +19,16 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "game/flow.h"
+#include "game/hooks.h"
 #include "game/objects.h"
-#include "game/sound.h"
 #include "game/state.h"
 #include "platform/headless/headless.h"
 #include "tools/skylance-run/check.h"
 #include "tools/skylance-run/monkey.h"
-#include "tools/skylance-run/trace.h"
+#include "tools/skylance-run/records.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SKYLANCE_SOAK_ASAN 1
@@ -45,7 +45,6 @@
 // GCC installs the sanitizer runtime without its interface headers.
 extern "C" {
 std::size_t __sanitizer_get_current_allocated_bytes(void);
-std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 }
 #endif
 #else
@@ -58,47 +57,17 @@ constexpr int kStatusUsage = 2;
 constexpr int kStatusCheckFailed = 3;
 constexpr int kStatusHeapGrew = 4;
 
-// ---- the live records, for the list checks ---------------------------------
-//
-// The checks ask for the serial number of every listed record. The table
-// is made large enough up front that it never grows during the soak: its
-// own memory then stays the same from game to game.
-struct record_table {
-  std::unordered_map<const skylance::NODE*, std::uint64_t> ids;
-  std::uint64_t last_id = 0;
-};
-
-record_table& records() {
-  static record_table t;
-  return t;
-}
-
 // ---- the heap -------------------------------------------------------------
 
-// The headless machine logs every speaker request of the run; that log is
-// the test machine's, not the game's, so it is left out of the figures.
-std::size_t tone_log_bytes() {
-  const void* data = platform::headless::tone_log().data();
-  if (data == nullptr) return 0;
-#ifdef SKYLANCE_SOAK_ASAN
-  return __sanitizer_get_allocated_size(data);
-#else
-  // What the block takes from the heap's figures: the size in its header,
-  // for a block of the arena and a mapped one alike.
-  std::size_t header;
-  std::memcpy(&header, static_cast<const char*>(data) - sizeof header, sizeof header);
-  return header & ~std::size_t{7};
-#endif
-}
-
+// Everything the process holds, the headless machine's own records (its
+// tone log) included.
 std::size_t heap_in_use() {
 #ifdef SKYLANCE_SOAK_ASAN
-  const std::size_t total = __sanitizer_get_current_allocated_bytes();
+  return __sanitizer_get_current_allocated_bytes();
 #else
   const struct mallinfo2 info = mallinfo2();
-  const std::size_t total = info.uordblks + info.hblkhd;
+  return info.uordblks + info.hblkhd;
 #endif
-  return total - tone_log_bytes();
 }
 
 const char* heap_meter() {
@@ -112,6 +81,7 @@ const char* heap_meter() {
 // Heap at the start of play of game n, at [n - 1].
 std::vector<std::size_t> game_start_heap;
 std::size_t most_listed = 0;
+std::size_t most_tones = 0;  // speaker requests in one frame
 
 void on_allocated(skylance::NODE* node) {
   // The first record of a game is its player's craft.
@@ -119,10 +89,10 @@ void on_allocated(skylance::NODE* node) {
     game_start_heap.resize(static_cast<std::size_t>(skylance::game_number), 0);
     game_start_heap.back() = heap_in_use();
   }
-  records().ids[node] = ++records().last_id;
+  skylance_run::record_made(node);
 }
 
-void on_released(skylance::NODE* node) { records().ids.erase(node); }
+void on_released(skylance::NODE* node) { skylance_run::record_released(node); }
 
 // The monkey seldom scores much, so every other game is moved on to 5001
 // points after its first frame (as skylance-run --start-score does): the
@@ -162,6 +132,7 @@ void on_presentation(const platform::headless::Presentation& p) {
   std::size_t listed = 0;
   for (const skylance::NODE* n = skylance::head_node; n != nullptr; n = n->next) ++listed;
   if (listed > most_listed) most_listed = listed;
+  most_tones = std::max(most_tones, platform::headless::tone_log().size());
 }
 
 #ifndef SKYLANCE_SOAK_ASAN
@@ -198,12 +169,6 @@ int usage(const char* problem) {
 }
 
 }  // namespace
-
-// The checks of the runner ask for the serial number of a listed record.
-std::uint64_t skylance_run::record_id(const skylance::NODE* node) {
-  const auto it = records().ids.find(node);
-  return it == records().ids.end() ? 0 : it->second;
-}
 
 int main(int argc, char** argv) {
 #ifndef SKYLANCE_SOAK_ASAN
@@ -242,7 +207,10 @@ int main(int argc, char** argv) {
   headless::set_key_source(skylance_run::make_monkey(monkey_seed.value_or(seed)));
   headless::set_present_hook(on_presentation);
   skylance::fix_random_seed(static_cast<std::uint32_t>(seed));
-  records().ids.reserve(1 << 15);
+  // The checks ask for the serial number of every listed record. The table
+  // is made large enough up front that it never grows during the soak: its
+  // own memory then stays the same from game to game.
+  skylance_run::reset_record_ids(1 << 15);
   game_start_heap.reserve(1 << 16);
   skylance::set_node_watch({on_allocated, on_released});
 
@@ -259,12 +227,12 @@ int main(int argc, char** argv) {
   const std::size_t games = game_start_heap.size();
   std::printf("skylance-soak: %" PRIu64 " presentations, %zu games, %.1f s (%.0f presentations a second)\n",
               made, games, seconds, seconds > 0 ? static_cast<double>(made) / seconds : 0.0);
-  std::printf("  seed %" PRIu64 ", monkey %" PRIu64 "; at most %zu objects listed at once\n", seed,
-              monkey_seed.value_or(seed), most_listed);
+  std::printf("  seed %" PRIu64 ", monkey %" PRIu64
+              "; at most %zu objects listed at once, %zu speaker requests in one frame\n",
+              seed, monkey_seed.value_or(seed), most_listed, most_tones);
   std::printf("  every other game from %u points: %zu bosses came, %zu destroyed\n", kLateGameScore,
               bosses_seen, bosses_destroyed);
-  std::printf("  heap (%s, without the machine's tone log of %zu events):\n", heap_meter(),
-              headless::tone_log().size());
+  std::printf("  heap (%s):\n", heap_meter());
   std::printf("    before the run           %zu bytes\n", heap_before);
   if (games >= 1) std::printf("    start of game 1's play   %zu bytes\n", game_start_heap[0]);
   if (games >= 2) {

@@ -3,14 +3,16 @@
 // handler as PC keyboard bytes, a quit request is seen, and everything
 // closes again.
 //
-//   window_smoke close|signal FRAME_LOG
+// One case per process (CTest runs each on its own): a quit request, once
+// seen, lasts for the rest of the process, as it does for the game.
 #include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,15 +21,6 @@
 #include "platform/platform.h"
 
 namespace {
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-    ++failures;
-  }
-}
 
 std::vector<std::uint8_t> received;
 
@@ -72,30 +65,31 @@ std::vector<std::uint8_t> after_present() {
 
 void expect_bytes(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want,
                   const char* what) {
-  check(got == want, std::string(what) + ": got " + hex(got) + ", want " + hex(want));
+  EXPECT_EQ(got, want) << what << ": got " << hex(got) << ", want " << hex(want);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-}  // namespace
+enum class quit_by { closing_the_window, a_signal };
 
-int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "signal") != 0)) {
-    std::fprintf(stderr, "usage: window_smoke close|signal FRAME_LOG\n");
-    return 2;
-  }
-  const bool by_signal = std::strcmp(argv[1], "signal") == 0;
-  std::remove(argv[2]);
-  setenv("SKYLANCE_FRAME_LOG", argv[2], 1);
+// The whole round, ended by the given quit request.
+void play_a_round(quit_by how) {
+  static bool played = false;
+  if (played) GTEST_SKIP() << "one case per process: run it with --gtest_filter";
+  played = true;
+  const bool by_signal = how == quit_by::a_signal;
+  const std::string frame_log =
+      ::testing::TempDir() + "window_smoke_frames_" + std::to_string(::getpid()) + ".log";
+  std::remove(frame_log.c_str());
+  setenv("SKYLANCE_FRAME_LOG", frame_log.c_str(), 1);
 
   const platform::KeyboardHandler own = platform::install_keyboard_handler(record_byte);
-  check(own != nullptr && own != record_byte, "the platform's own handler comes first");
+  EXPECT_TRUE(own != nullptr && own != record_byte) << "the platform's own handler comes first";
 
   platform::set_video_mode(0x13);
-  check(!platform::quit_requested(), "the display opens");
-  if (platform::quit_requested()) return 1;
+  ASSERT_FALSE(platform::quit_requested()) << "the display opens";
 
   std::uint8_t rgb[768];
   for (int i = 0; i < 768; ++i) rgb[i] = static_cast<std::uint8_t>(i % 64);
@@ -110,7 +104,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 10; ++i, ++presentations) platform::present();
   const double ten = seconds_since(start);
-  check(ten >= 0.32 && ten < 0.8, "10 frames took " + std::to_string(ten) + " s");
+  EXPECT_TRUE(ten >= 0.32 && ten < 0.8) << "10 frames took " + std::to_string(ten) + " s";
 
   // A sound cue's wait inside a frame counts against the frame.
   platform::wait_ms(20);
@@ -118,7 +112,7 @@ int main(int argc, char** argv) {
   platform::present();
   ++presentations;
   const double rest = seconds_since(t);
-  check(rest < 0.025, "the frame after a 20 ms wait took another " + std::to_string(rest) + " s");
+  EXPECT_TRUE(rest < 0.025) << "the frame after a 20 ms wait took another " + std::to_string(rest) + " s";
 
   // wait_ms waits as long as asked and serves the keyboard meanwhile.
   push_key(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
@@ -126,7 +120,7 @@ int main(int argc, char** argv) {
   t = std::chrono::steady_clock::now();
   platform::wait_ms(50);
   const double waited = seconds_since(t);
-  check(waited >= 0.050 && waited < 0.1, "wait_ms(50) took " + std::to_string(waited) + " s");
+  EXPECT_TRUE(waited >= 0.050 && waited < 0.1) << "wait_ms(50) took " + std::to_string(waited) + " s";
   expect_bytes(received, {0x39}, "Space pressed during a wait");
   push_key(SDL_KEYUP, SDL_SCANCODE_SPACE);
   expect_bytes(after_present(), {0xB9}, "Space released");
@@ -158,9 +152,9 @@ int main(int argc, char** argv) {
   ++presentations;
   const bool released_both = got.size() == 7 && ((got[4] == 0x9E && got[5] == 0xE0 && got[6] == 0xCB) ||
                                                  (got[4] == 0xE0 && got[5] == 0xCB && got[6] == 0x9E));
-  check(got.size() >= 4 && got[0] == 0x1E && got[1] == 0x1E && got[2] == 0xE0 && got[3] == 0x4B &&
-            released_both,
-        "repeat and focus loss: got " + hex(got));
+  EXPECT_TRUE(got.size() >= 4 && got[0] == 0x1E && got[1] == 0x1E && got[2] == 0xE0 && got[3] == 0x4B &&
+              released_both)
+      << "repeat and focus loss: got " + hex(got);
 
   // The fullscreen shortcuts never reach the game; Alt itself does.
   push_key(SDL_KEYDOWN, SDL_SCANCODE_LALT);
@@ -178,7 +172,7 @@ int main(int argc, char** argv) {
   ++presentations;
 
   // Bytes that come while the platform's own handler is in place are dropped.
-  check(platform::install_keyboard_handler(own) == record_byte, "install returns the previous handler");
+  EXPECT_EQ(platform::install_keyboard_handler(own), record_byte) << "install returns the previous handler";
   push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
   expect_bytes(after_present(), {}, "Escape without the game's handler");
   ++presentations;
@@ -188,7 +182,7 @@ int main(int argc, char** argv) {
   ++presentations;
 
   // The quit request: closing the window, or a signal.
-  check(!platform::quit_requested(), "no quit request yet");
+  EXPECT_FALSE(platform::quit_requested()) << "no quit request yet";
   if (by_signal) {
     std::raise(SIGINT);
   } else {
@@ -198,16 +192,17 @@ int main(int argc, char** argv) {
     platform::present();
     ++presentations;
   }
-  check(platform::quit_requested(), std::string("quit requested by ") + argv[1]);
+  EXPECT_TRUE(platform::quit_requested())
+      << (by_signal ? "quit requested by a signal" : "quit requested by closing the window");
 
   platform::install_keyboard_handler(own);
   platform::set_video_mode(0x03);
-  check(SDL_WasInit(SDL_INIT_VIDEO) == 0, "mode 3 closes the display");
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "mode 3 closes the display";
 
   // One line per presentation, in microseconds: the time, rising; the waits
   // asked for during the frame, the time they took, and how late the frame
   // woke after its deadline.
-  std::ifstream log(argv[2]);
+  std::ifstream log(frame_log);
   std::vector<long long> times;
   std::vector<long long> asked;
   std::vector<long long> took;
@@ -215,27 +210,34 @@ int main(int argc, char** argv) {
     std::istringstream fields(line);
     long long at = 0, a = -1, w = -1, late = -1;
     fields >> at >> a >> w >> late;
-    check(!fields.fail() && a >= 0 && w >= 0 && late >= 0, "frame log line \"" + line + "\"");
+    EXPECT_TRUE(!fields.fail() && a >= 0 && w >= 0 && late >= 0) << "frame log line \"" + line + "\"";
     times.push_back(at);
     asked.push_back(a);
     took.push_back(w);
   }
-  check(static_cast<int>(times.size()) == presentations,
-        "frame log has " + std::to_string(times.size()) + " lines for " + std::to_string(presentations));
-  for (std::size_t i = 1; i < times.size(); ++i) check(times[i] > times[i - 1], "frame log rises");
+  EXPECT_EQ(times.size(), static_cast<std::size_t>(presentations))
+      << "the frame log has a line per presentation";
+  for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "frame log rises";
   // The frame after the first 10 held the 20 ms wait, the one after it the 50 ms one.
   if (times.size() > 13) {
-    check(asked[11] == 20000 && took[11] >= 20000 && took[11] < 25000,
-          "the 20 ms wait is logged: " + std::to_string(asked[11]) + " us asked, " +
-              std::to_string(took[11]) + " us taken");
-    check(asked[12] == 50000 && took[12] >= 50000, "the 50 ms wait is logged");
-    check(asked[13] == 0 && took[13] == 0, "the frame after it waited for nothing");
+    EXPECT_TRUE(asked[11] == 20000 && took[11] >= 20000 && took[11] < 25000)
+        << "the 20 ms wait is logged: " + std::to_string(asked[11]) + " us asked, " +
+               std::to_string(took[11]) + " us taken";
+    EXPECT_TRUE(asked[12] == 50000 && took[12] >= 50000) << "the 50 ms wait is logged";
+    EXPECT_TRUE(asked[13] == 0 && took[13] == 0) << "the frame after it waited for nothing";
   }
   if (times.size() > 10) {
     const long long interval = times[10] - times[9];
-    check(interval > 30000 && interval < 60000, "frame log interval " + std::to_string(interval) + " us");
+    EXPECT_TRUE(interval > 30000 && interval < 60000)
+        << "frame log interval " + std::to_string(interval) + " us";
   }
 
-  if (failures == 0) std::printf("window smoke test (%s): all well\n", argv[1]);
-  return failures == 0 ? 0 : 1;
+  log.close();
+  std::remove(frame_log.c_str());
 }
+
+}  // namespace
+
+TEST(WindowSmoke, QuitByClosingTheWindow) { play_a_round(quit_by::closing_the_window); }
+
+TEST(WindowSmoke, QuitByASignal) { play_a_round(quit_by::a_signal); }

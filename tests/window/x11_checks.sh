@@ -22,6 +22,7 @@ cleanup() {
   left=$(left_in_scratch)
   [[ -n $left ]] && kill -KILL $left 2>/dev/null
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  [[ -n ${KEEP_SHOT:-} && -f $scratch/shot.png ]] && cp "$scratch/shot.png" "$KEEP_SHOT"
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -63,6 +64,45 @@ find_window() {
   done
   return 1
 }
+
+# The game's window: "W H X Y" as the X server has it.
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w, h, x, y }'
+}
+
+# The picture in the window is the largest 4:3 rectangle that fits, centred
+# (to a pixel): the bounding box of what is not black, from a screenshot.
+check_picture() {
+  local w h x y
+  read -r w h x y <<<"$(geometry "$1")"
+  local vw=$((x + w > 1280 ? 1280 - x : w)) vh=$((y + h > 1024 ? 1024 - y : h))
+  import -window root "$scratch/shot.png" 2>/dev/null || fail "no screenshot"
+  local pw ph px py
+  read -r pw ph px py <<<"$(convert "$scratch/shot.png" -crop "${vw}x${vh}+${x}+${y}" +repage \
+    -bordercolor black -border 1 -fuzz 2% -trim -format '%w %h %X %Y' info:)"
+  px=$((${px#+} - 1)) py=$((${py#+} - 1))  # less the border that makes black the background
+  local ew=$w eh=$((w * 3 / 4))
+  if ((eh > h)); then eh=$h ew=$((h * 4 / 3)); fi
+  local ex=$(((w - ew) / 2)) ey=$(((h - eh) / 2))
+  local ok=1
+  for pair in "$pw $ew" "$ph $eh" "$px $ex" "$py $ey"; do
+    read -r got want <<<"$pair"
+    ((got - want > 1 || want - got > 1)) && ok=0
+  done
+  ((ok)) || fail "$2: the picture is ${pw}x${ph} at $px,$py in a ${w}x${h} window, want ${ew}x${eh} at $ex,$ey"
+}
+
+# Presses a key n times, quickly, with the game's window focused.
+press() {
+  xdotool windowfocus "$1" 2>/dev/null
+  local keys=()
+  for _ in $(seq "$3"); do keys+=("$2"); done
+  xdotool key --delay 20 "${keys[@]}"
+}
+
+# The longest time between two presentations, in ms, from the frame log.
+longest_frame() { awk 'NR > 1 { d = $1 - t; if (d > m) m = d } { t = $1 } END { printf "%d", m / 1000 }' "$1"; }
 
 windows_left() { xwininfo -root -tree 2>/dev/null | grep -c '"Skylance"'; }
 
@@ -108,6 +148,73 @@ case $case_name in
     [[ $(windows_left) -eq 0 ]] || fail "the box is still on screen"
     [[ -z $(left_in_scratch) ]] || fail "the box's process outlived the game"
     grep -q "play0.spr: file is missing" "$scratch/game.err" || fail "no message on the standard error"
+    ;;
+  fullscreen-odd | fullscreen-even | fullscreen-odd-managed)
+    start_x
+    [[ $case_name == *managed ]] && { openbox >/dev/null 2>&1 & sleep 1; }
+    copy_data
+    export SKYLANCE_FRAME_LOG=$scratch/frames.log
+    start_game
+    window=$(find_window) || fail "no window"
+    sleep 1
+    presses=1
+    [[ $case_name == fullscreen-even ]] && presses=50
+    [[ $case_name == fullscreen-odd-managed ]] && presses=51
+    before=$(wc -l <"$scratch/frames.log")
+    press "$window" F11 "$presses"
+    sleep 1.5
+    read -r w h _ <<<"$(geometry "$window")"
+    if [[ $case_name == fullscreen-even ]]; then
+      [[ "$w $h" == "960 720" ]] || fail "the window is ${w}x${h} after $presses presses, want 960x720"
+    else
+      [[ "$w $h" == "1280 1024" ]] || fail "the window is ${w}x${h} after $presses presses, want the screen's 1280x1024"
+    fi
+    check_picture "$window" "after $presses presses of F11"
+    # A switch is made once per presentation at most and never waits for a
+    # window manager's answer: no frame stalls (it took 1 s and more).
+    tail -n +"$before" "$scratch/frames.log" >"$scratch/since.log"
+    longest=$(longest_frame "$scratch/since.log")
+    ((longest < 400)) || fail "a frame took $longest ms while F11 was pressed"
+    kill -TERM "$game_pid"
+    await_end 5
+    [[ $status -eq 0 ]] || fail "status $status after a polite kill"
+    ;;
+  oversized)
+    start_x
+    copy_data
+    start_game
+    window=$(find_window) || fail "no window"
+    sleep 1
+    xdotool windowsize "$window" 32767 32767
+    sleep 2
+    kill -0 "$game_pid" 2>/dev/null || fail "the game died in a 32767x32767 window"
+    read -r w h _ <<<"$(geometry "$window")"
+    ((w <= 8192 && h <= 8192)) || fail "the window stays ${w}x${h}"
+    kill -TERM "$game_pid"
+    await_end 10
+    [[ $status -eq 0 ]] || fail "status $status after a polite kill"
+    ;;
+  window-closed)
+    start_x
+    copy_data
+    start_game
+    window=$(find_window) || fail "no window"
+    sleep 1
+    xdotool windowclose "$window"
+    await_end 5
+    [[ $status -eq 0 ]] || fail "status $status after the window was destroyed, want 0 (a quit request)"
+    grep -q "X Error" "$scratch/game.err" && fail "X errors printed"
+    ;;
+  display-lost)
+    start_x
+    copy_data
+    start_game
+    window=$(find_window) || fail "no window"
+    sleep 1
+    xkill -id "$window" >/dev/null
+    await_end 5
+    [[ $status -eq 3 ]] || fail "status $status after the display connection broke, want 3"
+    grep -q "the connection to the display was lost" "$scratch/game.err" || fail "no line about the display"
     ;;
   *)
     echo "x11_checks.sh: no case $case_name" >&2

@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "assets/sprite_catalogue.h"
+#include "graphics/glyphs.h"
 
 namespace art {
 
 using skylance::kSpriteCount;
 using skylance::sprite_catalogue;
+
+// The font file: 44 glyphs of 8 row bytes.
+using font_bytes = std::array<std::uint8_t, skylance::kFontBytes>;
 
 // Any problem with a source file: the message names the file and the line.
 struct art_error : std::runtime_error {
@@ -61,17 +65,16 @@ image read_grid_sprite(const std::string& path, const palette& pal, const std::m
 std::map<char, int> read_legend(const std::string& path, const palette& pal);
 
 // font.txt: 44 glyphs of 8 rows.
-std::array<std::uint8_t, 352> read_font(const std::string& path);
+font_bytes read_font(const std::string& path);
 
 // Painted pictures.
 image paint_blast(const settings& s, const palette& pal, const std::string& section);
 image paint_strip(const settings& s, const palette& pal, const std::string& section);
 image paint_picture(const settings& s, const palette& pal, const std::string& art_dir,
-                    const std::array<std::uint8_t, 352>& font);
+                    const font_bytes& font);
 
 // Text in the game's own font, placed as the game places it (4 pixels left of x).
-void font_text(image& im, const std::array<std::uint8_t, 352>& font, int x, int y, const std::string& text,
-               std::uint8_t colour);
+void font_text(image& im, const font_bytes& font, int x, int y, const std::string& text, std::uint8_t colour);
 
 // File formats.
 std::vector<std::uint8_t> read_file(const std::string& path);  // the whole file
@@ -96,7 +99,7 @@ double unit_hash(std::uint32_t a, std::uint32_t b, std::uint32_t c);  // 0..1
 // Everything the asset maker builds from the art sources.
 struct built {
   std::array<image, kSpriteCount> sprites;
-  std::array<std::uint8_t, 352> font{};
+  font_bytes font{};
   image picture;
   palette pal;
 };

@@ -4,6 +4,7 @@
 //   make_assets --check DIR                            check the data files in DIR
 //   make_assets --self-test                            try the sprite packer on hard cases
 //   make_assets --art DIR --icons DIR                  the program's icon (icons.h)
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -68,76 +69,90 @@ built build_all(const fs::path& art_dir) {
   return b;
 }
 
+// The faults found in a folder of data files, each reported as it is found.
+struct data_faults {
+  int count = 0;
+  int packed = 0;  // sprite files written packed, and plain
+  int plain = 0;
+  void operator()(const std::string& m) {
+    std::cerr << "make_assets: " << m << "\n";
+    ++count;
+  }
+};
+
+// One sprite file, read back the way the game reads it.
+void check_sprite(const fs::path& dir, std::size_t n, const built* expected, data_faults& fault) {
+  const std::string file = sprite_catalogue[n].file;
+  const auto pixels = static_cast<std::size_t>(sprite_catalogue[n].pixels);
+  auto bytes = read_file((dir / file).string());
+  if (bytes.size() >= 32) {  // the size first: a wrong one spoils the decoding too
+    int w = static_cast<std::int16_t>(bytes[28] | bytes[29] << 8);
+    int h = static_cast<std::int16_t>(bytes[30] | bytes[31] << 8);
+    if (w * h != sprite_catalogue[n].pixels) {
+      fault(file + ": header gives " + std::to_string(w) + " x " + std::to_string(h) + ", not " +
+            std::to_string(pixels) + " pixels");
+      return;
+    }
+  }
+  auto s = read_sprite_file(bytes, file);
+  if (s.code == 1) {
+    ++fault.packed;
+    if (bytes.size() - 32 > pixels) fault(file + ": packed stream is longer than the pixels it holds");
+  } else {
+    ++fault.plain;
+    if (bytes.size() - 32 != pixels) fault(file + ": unpacked data is not exactly one byte a pixel");
+  }
+  const int num = static_cast<int>(n);
+  if (skylance::is_strip(num)) {
+    if (s.w != skylance::kStripWidth) fault(file + ": a ground strip must be 320 wide");
+    if (std::find(s.im.px.begin(), s.im.px.end(), 0) != s.im.px.end())
+      fault(file + ": a ground strip has a transparent pixel");
+  }
+  // the heads-up display leaves out the last row
+  if (num == skylance::kScorePicture || num == skylance::kEnergyCell || num == skylance::kSpareLife) {
+    for (int x = 0; x < s.w; ++x)
+      if (get(s.im, x, s.h - 1) != 0) {
+        fault(file + ": the last row is not shown in play, so it should stay empty");
+        break;
+      }
+  }
+  if (expected && s.im.px != expected->sprites[n].px) fault(file + ": reads back different from its source");
+}
+
+// The font and the picture.
+void check_font_and_picture(const fs::path& dir, const built* expected, data_faults& fault) {
+  auto font = read_file((dir / "eng.fnt").string());
+  if (font.size() != skylance::kFontBytes)
+    fault("eng.fnt: " + std::to_string(font.size()) + " bytes, not " + std::to_string(skylance::kFontBytes));
+  if (expected && !std::equal(font.begin(), font.end(), expected->font.begin(), expected->font.end()))
+    fault("eng.fnt: differs from its source");
+  palette pal;
+  auto pic = read_pcx_file(read_file((dir / "mugi.pcx").string()), "mugi.pcx", &pal);
+  if (pic.w != platform::kScreenWidth || pic.h != platform::kScreenHeight) fault("mugi.pcx: not 320 x 200");
+  if (expected && (pic.px != expected->picture.px || pal.rgb != expected->pal.rgb))
+    fault("mugi.pcx: reads back different from its source");
+}
+
 // Reads the data files back the way the game does and checks what the game relies on.
 int check_data(const fs::path& dir, const built* expected) {
-  int faults = 0;
-  auto fault = [&](const std::string& m) {
-    std::cerr << "make_assets: " << m << "\n";
-    ++faults;
-  };
-  int packed = 0, plain = 0;
+  data_faults fault;
   for (std::size_t n = 0; n < kSpriteCount; ++n) {
-    std::string file = sprite_catalogue[n].file;
     try {
-      auto bytes = read_file((dir / file).string());
-      if (bytes.size() >= 32) {  // the size first: a wrong one spoils the decoding too
-        int w = static_cast<std::int16_t>(bytes[28] | bytes[29] << 8);
-        int h = static_cast<std::int16_t>(bytes[30] | bytes[31] << 8);
-        if (w * h != sprite_catalogue[n].pixels) {
-          fault(file + ": header gives " + std::to_string(w) + " x " + std::to_string(h) + ", not " +
-                std::to_string(sprite_catalogue[n].pixels) + " pixels");
-          continue;
-        }
-      }
-      auto s = read_sprite_file(bytes, file);
-      if (s.code == 1) {
-        ++packed;
-        if (bytes.size() - 32 > static_cast<std::size_t>(sprite_catalogue[n].pixels))
-          fault(file + ": packed stream is longer than the pixels it holds");
-      } else {
-        ++plain;
-        if (bytes.size() - 32 != static_cast<std::size_t>(sprite_catalogue[n].pixels))
-          fault(file + ": unpacked data is not exactly one byte a pixel");
-      }
-      if (skylance::is_strip(static_cast<int>(n))) {
-        if (s.w != skylance::kStripWidth) fault(file + ": a ground strip must be 320 wide");
-        for (auto c : s.im.px)
-          if (c == 0) {
-            fault(file + ": a ground strip has a transparent pixel");
-            break;
-          }
-      }
-      if (n == skylance::kScorePicture || n == skylance::kEnergyCell ||
-          n == skylance::kSpareLife)  // the heads-up display leaves out the last row
-        for (int x = 0; x < s.w; ++x)
-          if (get(s.im, x, s.h - 1) != 0) {
-            fault(file + ": the last row is not shown in play, so it should stay empty");
-            break;
-          }
-      if (expected && s.im.px != expected->sprites[n].px)
-        fault(file + ": reads back different from its source");
+      check_sprite(dir, n, expected, fault);
     } catch (const art_error& e) {
       fault(e.what());
     }
   }
-  if (packed == 0 || plain == 0) fault("both packed and unpacked sprite files should be in use");
+  if (fault.packed == 0 || fault.plain == 0) fault("both packed and unpacked sprite files should be in use");
   try {
-    auto font = read_file((dir / "eng.fnt").string());
-    if (font.size() != 352) fault("eng.fnt: " + std::to_string(font.size()) + " bytes, not 352");
-    if (expected && !std::equal(font.begin(), font.end(), expected->font.begin(), expected->font.end()))
-      fault("eng.fnt: differs from its source");
-    palette pal;
-    auto pic = read_pcx_file(read_file((dir / "mugi.pcx").string()), "mugi.pcx", &pal);
-    if (pic.w != platform::kScreenWidth || pic.h != platform::kScreenHeight) fault("mugi.pcx: not 320 x 200");
-    if (expected && (pic.px != expected->picture.px || pal.rgb != expected->pal.rgb))
-      fault("mugi.pcx: reads back different from its source");
+    check_font_and_picture(dir, expected, fault);
   } catch (const art_error& e) {
     fault(e.what());
   }
-  if (faults == 0)
-    std::cout << "make_assets: " << dir.string() << ": 40 sprites (" << packed << " packed, " << plain
-              << " unpacked), eng.fnt and mugi.pcx are sound\n";
-  return faults == 0 ? 0 : 1;
+  if (fault.count == 0)
+    std::cout << "make_assets: " << dir.string() << ": " << kSpriteCount << " sprites (" << fault.packed
+              << " packed, " << fault.plain << " unpacked), eng.fnt and mugi.pcx are sound\n";
+  return fault.count == 0 ? 0 : 1;
 }
 
 // The packer against pictures that stress it: long transparent runs, long literals,

@@ -70,26 +70,25 @@ double ridge(double x, std::uint32_t seed, const std::vector<int>& steps) {
 
 // ---- explosions ---------------------------------------------------------------------------------------
 
-image paint_blast(const settings& s, const palette& pal, const std::string& sec) {
-  int w = rounded(number(s, sec, "size", 0));
-  int h = rounded(number(s, sec, "size", 1));
-  std::uint32_t seed = as_u32(rounded(number(s, sec, "seed")));
-  double fire = number(s, sec, "fire");
-  double heat = number(s, sec, "heat");
-  double core = number(s, sec, "core");
-  double smoke = number(s, sec, "smoke");
-  int puffs = rounded(number(s, sec, "puffs"));
-  int balls = rounded(number(s, sec, "balls"));
-  int sparks = rounded(number(s, sec, "sparks"));
-  double ragged = number(s, sec, "ragged");
-  ramp_ref fr = ramp(s, pal, sec, "fire_ramp");
-  ramp_ref sr = ramp(s, pal, sec, "smoke_ramp");
+namespace {
 
-  image im = make_image(w, h);
-  double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
-  double big = std::min(w, h) / 2.0;
+// One explosion's settings, as its section of blasts.txt gives them.
+struct blast_plan {
+  int w, h;
+  std::uint32_t seed;
+  double fire, heat, core, smoke, ragged;
+  int puffs, balls, sparks;
+  ramp_ref fire_ramp, smoke_ramp;
+  double smoke_light;
+  double cx, cy, big;  // the centre, and half the smaller side
+};
 
-  // smoke puffs first: the fire burns in front of them
+// Smoke puffs first: the fire burns in front of them.
+void paint_smoke(image& im, const blast_plan& plan) {
+  const double cx = plan.cx, cy = plan.cy, big = plan.big, smoke = plan.smoke;
+  const int w = plan.w, h = plan.h, puffs = plan.puffs;
+  const std::uint32_t seed = plan.seed;
+  const ramp_ref& sr = plan.smoke_ramp;
   for (int p = 0; p < puffs; ++p) {
     double a = 2 * pi * unit_hash(seed, as_u32(p), 1);
     double d = smoke * big * (0.25 + 0.45 * unit_hash(seed, as_u32(p), 2));
@@ -102,12 +101,19 @@ image paint_blast(const settings& s, const palette& pal, const std::string& sec)
         double edge = pr * (0.85 + 0.3 * unit_hash(seed + 9, as_u32(x), as_u32(y)));
         if (dist > edge) continue;
         double lit = 0.5 - 0.5 * (dx + dy) / (pr * 1.5);  // light from the upper left
-        double shade = 2 + 9 * lit * (1.0 - 0.35 * dist / pr) + number(s, sec, "smoke_light");
+        double shade = 2 + 9 * lit * (1.0 - 0.35 * dist / pr) + plan.smoke_light;
         put(im, x, y, sr.dithered(shade, x, y));
       }
   }
+}
 
-  // fireballs
+// Fireballs: one in the middle and a few around it, with ragged edges.
+void paint_fireballs(image& im, const blast_plan& plan) {
+  const double cx = plan.cx, cy = plan.cy, big = plan.big, fire = plan.fire, heat = plan.heat,
+               core = plan.core, ragged = plan.ragged;
+  const int w = plan.w, h = plan.h, balls = plan.balls;
+  const std::uint32_t seed = plan.seed;
+  const ramp_ref& fr = plan.fire_ramp;
   struct ball {
     double x, y, r;
   };
@@ -141,8 +147,14 @@ image paint_blast(const settings& s, const palette& pal, const std::string& sec)
       if (shade < 1.5) continue;  // the thinnest edge melts into the smoke
       put(im, x, y, fr.at(shade));
     }
+}
 
-  // sparks flying out
+// Sparks flying out.
+void paint_sparks(image& im, const blast_plan& plan) {
+  const double cx = plan.cx, cy = plan.cy, big = plan.big, fire = plan.fire, heat = plan.heat;
+  const int sparks = plan.sparks;
+  const std::uint32_t seed = plan.seed;
+  const ramp_ref& fr = plan.fire_ramp;
   for (int k = 0; k < sparks; ++k) {
     double a = 2 * pi * unit_hash(seed, as_u32(k), 31);
     double r0 = big * (fire * 0.9 + 0.1), len = 1 + 3 * unit_hash(seed, as_u32(k), 32);
@@ -152,6 +164,33 @@ image paint_blast(const settings& s, const palette& pal, const std::string& sec)
       put(im, x, y, fr.at(heat * 15 - (r1 - r) * 2));
     }
   }
+}
+
+}  // namespace
+
+image paint_blast(const settings& s, const palette& pal, const std::string& sec) {
+  blast_plan b{};
+  b.w = rounded(number(s, sec, "size", 0));
+  b.h = rounded(number(s, sec, "size", 1));
+  b.seed = as_u32(rounded(number(s, sec, "seed")));
+  b.fire = number(s, sec, "fire");
+  b.heat = number(s, sec, "heat");
+  b.core = number(s, sec, "core");
+  b.smoke = number(s, sec, "smoke");
+  b.puffs = rounded(number(s, sec, "puffs"));
+  b.balls = rounded(number(s, sec, "balls"));
+  b.sparks = rounded(number(s, sec, "sparks"));
+  b.ragged = number(s, sec, "ragged");
+  b.fire_ramp = ramp(s, pal, sec, "fire_ramp");
+  b.smoke_ramp = ramp(s, pal, sec, "smoke_ramp");
+  b.smoke_light = number(s, sec, "smoke_light");
+  b.cx = (b.w - 1) / 2.0;
+  b.cy = (b.h - 1) / 2.0;
+  b.big = std::min(b.w, b.h) / 2.0;
+  image im = make_image(b.w, b.h);
+  paint_smoke(im, b);
+  paint_fireballs(im, b);
+  paint_sparks(im, b);
   return im;
 }
 
@@ -660,8 +699,7 @@ void paint_lance(image& im, const settings& s, const palette& pal) {
 }
 
 // "PRESS ENTER" in the game's own font, with an edge like the game-over lines.
-void paint_press(image& im, const settings& s, const palette& pal,
-                 const std::array<std::uint8_t, 352>& font) {
+void paint_press(image& im, const settings& s, const palette& pal, const font_bytes& font) {
   const auto& press = value(s, "press", "text");
   std::string words;
   for (const auto& w : press) words += (words.empty() ? "" : " ") + w;
@@ -674,7 +712,7 @@ void paint_press(image& im, const settings& s, const palette& pal,
 }  // namespace
 
 image paint_picture(const settings& s, const palette& pal, const std::string& art_dir,
-                    const std::array<std::uint8_t, 352>& font) {
+                    const font_bytes& font) {
   image im = make_image(320, 200);
   const int horizon = rounded(number(s, "sky", "horizon"));  // first row hidden by the ground during play
   paint_sky(im, s, pal, horizon);

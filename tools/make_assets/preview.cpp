@@ -117,8 +117,8 @@ image strip_sheet(const built& b) {
 
 // The 44 glyphs and two sample lines.
 image font_sheet(const built& b) {
-  image sheet = make_image(8 * 44 + 16, 40, 1);
-  for (int g = 0; g < 44; ++g)
+  image sheet = make_image(8 * kGlyphCount + 16, 40, 1);
+  for (int g = 0; g < kGlyphCount; ++g)
     for (int r = 0; r < 8; ++r)
       for (int k = 0; k < 8; ++k)
         if (b.font[static_cast<std::size_t>(g * 8 + r)] & (0x80 >> k)) put(sheet, 8 + g * 8 + k, 4 + r, 7);

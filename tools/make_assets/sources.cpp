@@ -261,16 +261,17 @@ image read_grid_sprite(const std::string& path, const palette& pal, const std::m
   return im;
 }
 
-std::array<std::uint8_t, 352> read_font(const std::string& path) {
-  std::array<std::uint8_t, 352> font{};
-  std::vector<bool> seen(44, false);
+font_bytes read_font(const std::string& path) {
+  font_bytes font{};
+  std::vector<bool> seen(skylance::kGlyphCount, false);
   auto lines = lines_of(path);
   for (std::size_t n = 0; n < lines.size(); ++n) {
     auto w = words_of(lines[n]);
     if (w.empty()) continue;
     if (w[0] != "glyph" || w.size() < 2) throw art_error(at_line(path, n) + ": expected 'glyph NUMBER'");
     int g = to_int(w[1], at_line(path, n));
-    if (g < 0 || g >= 44) throw art_error(at_line(path, n) + ": glyph number out of 0..43");
+    if (g < 0 || g >= skylance::kGlyphCount)
+      throw art_error(at_line(path, n) + ": glyph number out of 0..43");
     if (seen[static_cast<std::size_t>(g)]) throw art_error(at_line(path, n) + ": glyph drawn twice");
     seen[static_cast<std::size_t>(g)] = true;
     for (int r = 0; r < 8; ++r) {
@@ -291,21 +292,16 @@ std::array<std::uint8_t, 352> read_font(const std::string& path) {
   return font;
 }
 
-void font_text(image& im, const std::array<std::uint8_t, 352>& font, int x, int y, const std::string& text,
+void font_text(image& im, const font_bytes& font, int x, int y, const std::string& text,
                std::uint8_t colour) {
   for (char ch : text) {
-    int g = -1;
-    if (ch >= 'A' && ch <= 'Z') g = ch - 'A';
-    if (ch == '.') g = 26;
-    if (ch == '/') g = 27;
-    if (ch >= '0' && ch <= '9') g = 28 + (ch - '0');
-    if (ch == '=') g = 38;
-    if (ch == '-') g = 39;
+    const int g = skylance::glyph_of(static_cast<signed char>(ch));
     if (g >= 0)
-      for (int r = 0; r < 8; ++r)
+      for (int r = 0; r < skylance::kGlyphRows; ++r)
         for (int k = 0; k < 8; ++k)
-          if (font[static_cast<std::size_t>(g * 8 + r)] & (0x80 >> k)) put(im, x + k - 4, y + r, colour);
-    x += 8;
+          if (font[static_cast<std::size_t>(g * skylance::kGlyphRows + r)] & (0x80 >> k))
+            put(im, x + k - skylance::kGlyphShift, y + r, colour);
+    x += skylance::kGlyphWidth;
   }
 }
 

@@ -4,8 +4,9 @@
 #include <unordered_set>
 
 #include "game/actors.h"
+#include "game/hooks.h"
 #include "game/state.h"
-#include "tools/skylance-run/trace.h"
+#include "tools/skylance-run/records.h"
 
 namespace skylance_run {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "game/flow.h"
+#include "game/hooks.h"
 #include "game/objects.h"
-#include "game/sound.h"
 #include "game/state.h"
 #include "platform/headless/headless.h"
 #include "tools/skylance-run/check.h"

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "game/hooks.h"
 #include "game/state.h"
 #include "tools/skylance-run/key_script.h"
 

@@ -1,32 +1,27 @@
 #include "tools/skylance-run/trace.h"
 
 #include <cstdio>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "game/actors.h"
-#include "game/sound.h"
+#include "game/hooks.h"
 #include "game/state.h"
 #include "platform/platform.h"
+#include "tools/skylance-run/records.h"
 
 namespace skylance_run {
 
 namespace {
 
-struct recorder {
-  std::unordered_map<const skylance::NODE*, std::uint64_t> ids;
-  std::uint64_t last_id = 0;
-  std::vector<tone_call> tones;
-};
-
-recorder& rec() {
-  static recorder r;
-  return r;
+// The make_sound calls since the last take_tones().
+std::vector<tone_call>& tones() {
+  static std::vector<tone_call> calls;
+  return calls;
 }
 
-void on_allocated(skylance::NODE* node) { rec().ids[node] = ++rec().last_id; }
-void on_released(skylance::NODE* node) { rec().ids.erase(node); }
-void on_sound(std::int16_t a, std::int16_t b) { rec().tones.push_back({a, b}); }
+void on_allocated(skylance::NODE* node) { record_made(node); }
+void on_released(skylance::NODE* node) { record_released(node); }
+void on_sound(std::int16_t a, std::int16_t b) { tones().push_back({a, b}); }
 
 const char* screen_name(skylance::screen_kind screen) {
   switch (screen) {
@@ -80,7 +75,8 @@ void append_object(std::string& out, const skylance::NODE& node) {
 }  // namespace
 
 void start_recording() {
-  rec() = recorder{};
+  reset_record_ids();
+  tones().clear();
   skylance::set_node_watch({on_allocated, on_released});
   skylance::set_sound_watch(on_sound);
 }
@@ -90,14 +86,9 @@ void stop_recording() {
   skylance::set_sound_watch(nullptr);
 }
 
-std::uint64_t record_id(const skylance::NODE* node) {
-  const auto it = rec().ids.find(node);
-  return it == rec().ids.end() ? 0 : it->second;
-}
-
 std::vector<tone_call> take_tones() {
   std::vector<tone_call> taken;
-  taken.swap(rec().tones);
+  taken.swap(tones());
   return taken;
 }
 

@@ -1,6 +1,6 @@
-// What the runner records of a run: serial numbers of the game-object
-// records, the make_sound calls between presentations, and one JSON line
-// per presentation.
+// What the runner records of a run: the make_sound calls between
+// presentations, and one JSON line per presentation with the serial numbers
+// of the game's records (records.h).
 #pragma once
 
 #include <cstdint>
@@ -13,13 +13,9 @@
 namespace skylance_run {
 
 // Starts following the game's records and sound calls (installs the
-// game's node and sound watchers).
+// game's node and sound watchers), from fresh serial numbers.
 void start_recording();
 void stop_recording();
-
-// The serial number of a live record (from 1, never reused in a run), or 0
-// for a record that the game did not allocate or has released.
-std::uint64_t record_id(const skylance::NODE* node);
 
 struct tone_call {
   std::int16_t a, b;
