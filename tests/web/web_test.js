@@ -307,7 +307,8 @@ async function realKeys(browser, server, args) {
 }
 
 // A gamepad (the Gamepad API answered by a pad of the test's own): Start
-// starts a game, the d-pad and the stick move the craft, A fires.
+// starts a game, the d-pad and the stick move the craft, A fires, Back ends
+// the game and, held on the game-over page, the program.
 async function gamepad(browser, server, args) {
   const page = await browser.newPage();
   page.on('pageerror', (e) => console.log('  page error:', e.message));
@@ -342,14 +343,25 @@ async function gamepad(browser, server, args) {
   await sleep(200);
   await set({ buttons: [[0, false]] });
   await sleep(300);
-  const [hashes, keyLog] = await page.evaluate(() => [window.skylance.frameHashes(), window.skylance.keyLog()]);
+  await set({ buttons: [[8, true]] });  // Back: the game ends (held on, it does not end the program)
+  await sleep(1300);
+  await set({ buttons: [[8, false]] });
+  await sleep(300);
+  assert.strictEqual(await page.evaluate(() => window.skylance.ended()), null, 'the program goes on');
+  await set({ buttons: [[8, true]] });  // pressed and held on the game-over page: the program ends
+  await waitFor(page, () => window.skylance.ended() !== null, 'a long press of Back to end the program', 5000);
+  const [hashes, keyLog, ended] = await page.evaluate(() =>
+    [window.skylance.frameHashes(), window.skylance.keyLog(), window.skylance.ended()]);
   await page.close();
   const bytes = keyLog.map(([, b]) => b);
   assert.deepStrictEqual(stillHeld, [0x1c, 0x9c, 0xe0, 0x4d], 'Right held while either the d-pad or the stick holds it');
-  assert.deepStrictEqual(bytes, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0xcd, 0x39, 0xb9], 'Start, Right, A as keys');
+  assert.deepStrictEqual(bytes, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0xcd, 0x39, 0xb9, 0x01, 0x81, 0x01, 0x31],
+                         'Start, Right, A, Back and its long press as keys');
+  assert.strictEqual(ended.status, 0, 'the long press of Back ended the program as N does');
   const run = compareWithRunner(args, 'gamepad', hashes, keyLog);
   assert(Math.max(...run.xs) > run.xs[0], 'the craft moved right');
-  console.log(`gamepad: Start, d-pad and stick, A as the keys Enter, Right, Space; ${hashes.length} presentations ` +
+  console.log(`gamepad: Start, d-pad and stick, A, Back as the keys Enter, Right, Space, Escape, and a long press of ` +
+              `Back on the game-over page as N; ${hashes.length} presentations ` +
               `equal to the runner's; the craft went from x ${run.xs[0]} to ${Math.max(...run.xs)}`);
 }
 

@@ -215,9 +215,13 @@
   });
 
   // ---- gamepads: d-pad and left stick = arrows, A = Space, Start = Enter,
-  // Back = Escape, Y = S; two inputs for one key hold it until both let go.
+  // Back = Escape, Y = S; two inputs for one key hold it until both let go;
+  // Back pressed on the game-over page and held for a second quits, as N does.
   const kDeadZone = 0.5;
+  const kLongPressMs = 1000;
   const padHeld = new Set();
+  let backSince = null;  // when Back went down
+  let backQuit = false;  // this press of Back has sent its N
   function pollGamepads() {
     if (!navigator.getGamepads) return;
     const wanted = new Set();
@@ -235,6 +239,18 @@
       if (pressed(8)) wanted.add('Escape');
       if (pressed(3)) wanted.add('KeyS');
     }
+    // Only a press that begins on the game-over page counts: holding on to
+    // the Back that ended the game does not end the program too.
+    if (!wanted.has('Escape')) {
+      backSince = null;
+      backQuit = false;
+    } else if (!padHeld.has('Escape')) {
+      backSince = Module._web_on_game_over() ? performance.now() : null;
+    } else if (backSince !== null && !backQuit && performance.now() - backSince >= kLongPressMs) {
+      backQuit = true;
+      wanted.add('KeyN');
+    }
+    if (backQuit && padHeld.has('KeyN')) wanted.delete('KeyN');  // a tap: down at one poll, up at the next
     for (const code of padHeld) {
       if (!wanted.has(code)) key(code, false, false);
     }
