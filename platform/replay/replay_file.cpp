@@ -26,18 +26,6 @@ std::vector<std::string_view> words_of(std::string_view text) {
   return words;
 }
 
-bool parse_number(std::string_view word, std::uint64_t max, std::uint64_t& value) {
-  if (word.empty() || word.size() > 20) return false;
-  value = 0;
-  for (char ch : word) {
-    if (ch < '0' || ch > '9') return false;
-    const auto digit = static_cast<std::uint64_t>(ch - '0');
-    if (value > (max - digit) / 10) return false;
-    value = value * 10 + digit;
-  }
-  return true;
-}
-
 bool is_digest(std::string_view word) {
   if (word.size() != 16) return false;
   for (char ch : word) {
@@ -60,7 +48,7 @@ bool parse_header(std::string_view line, header& head, std::string& why) {
     return false;
   }
   head.data = w[3];
-  if (!parse_number(w[5], 0xFFFFFFFFu, number)) {
+  if (!skylance_run::parse_unsigned(w[5], 0xFFFFFFFFu, number)) {
     why = "a damaged header (the seed is not a number from 0 to 4294967295)";
     return false;
   }
@@ -73,7 +61,7 @@ bool parse_header(std::string_view line, header& head, std::string& why) {
   }
   head.scores.emplace();
   for (std::size_t i = 7; i < w.size(); ++i) {
-    if (!parse_number(w[i], 0xFFFFFFFFu, number)) {
+    if (!skylance_run::parse_unsigned(w[i], 0xFFFFFFFFu, number)) {
       why = "a damaged header (a score is not a number)";
       return false;
     }
@@ -86,7 +74,8 @@ bool parse_header(std::string_view line, header& head, std::string& why) {
 bool parse_end(std::string_view line, run_end& end) {
   const std::vector<std::string_view> w = words_of(line.substr(kEndStart.size()));
   std::uint64_t number = 0;
-  if (w.empty() || w.size() > 2 || !parse_number(w[0], std::uint64_t{1} << 62, number)) return false;
+  if (w.empty() || w.size() > 2 || !skylance_run::parse_unsigned(w[0], std::uint64_t{1} << 62, number))
+    return false;
   if (w.size() == 2 && w[1] != "quit") return false;
   end.presentations = number;
   end.quit = w.size() == 2;

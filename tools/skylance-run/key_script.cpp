@@ -149,6 +149,18 @@ bool read_key_script(const std::string& path, std::string& text, std::string& er
   }
 }
 
+bool parse_unsigned(std::string_view text, std::uint64_t max, std::uint64_t& value) {
+  if (text.empty() || text.size() > 20) return false;
+  value = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return false;
+    const auto digit = static_cast<std::uint64_t>(ch - '0');
+    if (value > (max - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  return true;
+}
+
 bool parse_key(std::string_view word, key_name& key) {
   for (const key_name& k : kKeyNames) {
     if (same_word(word, k.name)) {

@@ -37,6 +37,9 @@ inline constexpr key_name kKeyNames[] = {
 inline constexpr std::uint8_t kExtendedPrefix = 0xE0;
 inline constexpr std::uint8_t kBreakBit = 0x80;
 
+// A whole number written in decimal digits only, at most `max`.
+bool parse_unsigned(std::string_view text, std::uint64_t max, std::uint64_t& value);
+
 // A key of a script: one of the names above (in any case) or a make code
 // written 0xNN (0x00 to 0x7F). False for anything else.
 bool parse_key(std::string_view word, key_name& key);

@@ -5,6 +5,8 @@
 #include <limits>
 #include <string_view>
 
+#include "tools/skylance-run/key_script.h"
+
 namespace skylance_run {
 
 const char* const kSynopsis =
@@ -35,18 +37,6 @@ const char* const kHelp =
     "The exit status is the game's; 2 for a bad command line or an unreadable file.\n";
 
 namespace {
-
-bool parse_unsigned(std::string_view text, std::uint64_t max, std::uint64_t& value) {
-  if (text.empty() || text.size() > 20) return false;
-  value = 0;
-  for (char ch : text) {
-    if (ch < '0' || ch > '9') return false;
-    const auto digit = static_cast<std::uint64_t>(ch - '0');
-    if (value > (max - digit) / 10) return false;
-    value = value * 10 + digit;
-  }
-  return true;
-}
 
 bool parse_list(std::string_view text, std::vector<std::uint64_t>& values) {
   values.clear();
