@@ -59,8 +59,8 @@ constexpr const char* kHelp =
     "beside the program (or data/ beside it in a build).\n"
     "\n"
     "Exit status: 0 a normal end, 1 a missing or damaged data file or no display,\n"
-    "2 a wrong command line, 3 the connection to the display was lost, 255 out of\n"
-    "memory.\n";
+    "2 a wrong command line or a replay that cannot be shown, 3 the connection to the\n"
+    "display was lost, 255 out of memory.\n";
 
 struct Options {
   bool help = false;
