@@ -223,7 +223,7 @@ class RunnerReplay : public ::testing::Test {
     std::string text =
         replay::header_line({replay::program_version(), replay::data_digest(kData), 11, std::nullopt});
     text.pop_back();
-    text += " scores" + scores + "\n";
+    text.append(" scores").append(scores).append("\n");
     for (const KeyEvent& e : parse(script)) text += replay::event_line(e);
     return text + replay::end_line({static_cast<std::uint64_t>(frames), true});
   }
@@ -245,7 +245,7 @@ std::string scores_in_trace(const std::string& trace) {
     scores[game - 1] = std::stol(line.substr(s + 8));
   }
   std::string text;
-  for (long v : scores) text += " " + std::to_string(v);
+  for (long v : scores) text.append(" ").append(std::to_string(v));
   return text;
 }
 

@@ -102,7 +102,7 @@ std::string header_line(const header& head) {
                      " seed " + std::to_string(head.seed);
   if (head.scores) {
     line += " scores";
-    for (std::uint32_t s : *head.scores) line += " " + std::to_string(s);
+    for (std::uint32_t s : *head.scores) line.append(" ").append(std::to_string(s));
   }
   return line + "\n";
 }
@@ -111,7 +111,7 @@ std::string event_line(const KeyEvent& event) {
   char text[64];
   std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(event.at));
   std::string line = text;
-  if (event.wait != 0) line += "." + std::to_string(event.wait);
+  if (event.wait != 0) line.append(".").append(std::to_string(event.wait));
   std::snprintf(text, sizeof text, " 0x%02x%s\n", event.byte, key_comment(event.byte));
   return line + text;
 }

@@ -110,7 +110,9 @@ void start(recording& rec, const std::string& folder, const header& head, std::t
   complete_crashed_parts(folder);
   const std::string base = stamp(now);
   for (int n = 1; n < 1000 && rec.fd < 0; ++n) {
-    rec.name = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".replay";
+    rec.name = base;
+    if (n > 1) rec.name.append("-").append(std::to_string(n));
+    rec.name += ".replay";
     const fs::path final_path = fs::path(folder) / rec.name;
     if (fs::exists(final_path, ec)) continue;
     const std::string part = final_path.string() + kPartSuffix;
@@ -145,7 +147,7 @@ void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_
   std::string head = rec.head;
   head.pop_back();  // the newline
   head += " scores";
-  for (std::uint32_t s : scores) head += " " + std::to_string(s);
+  for (std::uint32_t s : scores) head.append(" ").append(std::to_string(s));
   const fs::path final_path = fs::path(rec.folder) / rec.name;
   std::string why;
   if (!write_atomically(final_path, head + "\n" + rec.body + end_line(end), why)) {

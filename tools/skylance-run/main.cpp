@@ -105,7 +105,7 @@ void on_presentation(const platform::headless::Presentation& p) {
 
 std::string score_list(const std::vector<std::uint32_t>& scores) {
   std::string text;
-  for (std::uint32_t s : scores) text += " " + std::to_string(s);
+  for (std::uint32_t s : scores) text.append(" ").append(std::to_string(s));
   return text;
 }
 
