@@ -424,6 +424,15 @@ TEST_F(Recording, WritesAsTheRunGoesAndCompletesAtTheEnd) {
   EXPECT_TRUE(replay::made_before(done, names()[0] == done ? names()[1] : names()[0]));
 }
 
+TEST_F(Recording, ARunThatShowedNothingIsNotKept) {
+  replay::recording rec;
+  replay::start(rec, dir_.string(), kHead, 1766224021);
+  ASSERT_EQ(names().size(), 1u);
+  replay::discard(rec);
+  replay::finish(rec, {}, {0, true});
+  EXPECT_TRUE(names().empty());
+}
+
 TEST_F(Recording, APartLeftByACrashIsCompletedByTheNextRun) {
   replay::recording crashed;
   replay::start(crashed, dir_.string(), kHead, 1766224021);

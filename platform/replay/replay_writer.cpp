@@ -140,6 +140,15 @@ void presented(recording& rec) {
   rec.written = rec.body.size();
 }
 
+void discard(recording& rec) {
+  if (rec.finished) return;
+  rec.finished = true;
+  if (rec.fd < 0) return;
+  ::unlink(((fs::path(rec.folder) / rec.name).string() + kPartSuffix).c_str());
+  ::close(rec.fd);
+  rec.fd = -1;
+}
+
 void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end) {
   if (rec.finished) return;
   rec.finished = true;

@@ -48,6 +48,9 @@ void add_byte(recording& rec, const KeyEvent& event);
 // At each presentation: what was recorded since the last one goes to the file.
 void presented(recording& rec);
 
+// A run that never showed anything (no display): its part is removed.
+void discard(recording& rec);
+
 // At the end of the run: the replay completed with its scores and end line.
 void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end);
 

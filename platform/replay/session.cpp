@@ -115,8 +115,9 @@ bool quit_due() {
 
 void log_frames(std::FILE* log) { s().frame_log = log; }
 
-void finish(bool quit_requested) {
+void finish(bool quit_requested, bool shown) {
   state& st = s();
+  if (st.now == mode::recording && !shown) ::replay::discard(st.rec);
   if (st.now == mode::recording) ::replay::finish(st.rec, st.scores, {st.presentations, quit_requested});
   std::FILE* log = st.frame_log;
   st = state{};

@@ -54,7 +54,8 @@ bool quit_due();
 // that hold a run against its replay. Null: none.
 void log_frames(std::FILE* log);
 
-// The run is over: the replay is completed (recording) or let go.
-void finish(bool quit_requested);
+// The run is over: the replay is completed (recording) or let go. A run
+// that presented nothing because it had no display is not kept.
+void finish(bool quit_requested, bool shown = true);
 
 }  // namespace replay::session

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/replay/replay_writer.h"
 #include "platform/replay/session.h"
+#include "platform/sdl/display.h"
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/timing.h"
 #include "tools/skylance-run/key_script.h"
@@ -78,7 +79,7 @@ int start(const std::string& replay_file, int speed, std::optional<std::uint32_t
 }
 
 void end() {
-  replay::session::finish(quit_requested());
+  replay::session::finish(quit_requested(), !display::failed_to_open());
   if (g_frame_log) std::fclose(g_frame_log);
   g_frame_log = nullptr;
   replay::session::log_frames(nullptr);
