@@ -56,12 +56,14 @@ struct Window {
   std::array<std::uint8_t, kScreenBytes> last_drawn{};
   int last_out_w = 0;
   int last_out_h = 0;
+  bool last_dimmed = false;
   bool redraw = true;
 };
 
 struct Colours {
   std::array<std::uint8_t, 768> palette{};
   std::array<std::uint32_t, 256> table{};
+  std::array<std::uint32_t, 256> dimmed{};  // the same, for the picture of a held game
   bool changed = true;
 };
 
@@ -296,9 +298,51 @@ void set_palette(const std::uint8_t rgb[768]) {
   c.changed = true;
 }
 
-bool draw(const std::uint8_t* frame) {
-  apply_fullscreen();
-  bring_back_oversized();
+namespace {
+
+// The word "paused" in letters of 5 x 9 cells (two rows above the small
+// letters, two below), drawn by the platform over the dimmed picture.
+constexpr int kMarkRows = 9;
+constexpr const char* kMark[6][kMarkRows] = {
+    {".....", ".....", "####.", "#...#", "#...#", "#...#", "####.", "#....", "#...."},  // p
+    {".....", ".....", ".###.", "....#", ".####", "#...#", ".####", ".....", "....."},  // a
+    {".....", ".....", "#...#", "#...#", "#...#", "#..##", ".##.#", ".....", "....."},  // u
+    {".....", ".....", ".####", "#....", ".###.", "....#", "####.", ".....", "....."},  // s
+    {".....", ".....", ".###.", "#...#", "#####", "#....", ".###.", ".....", "....."},  // e
+    {"....#", "....#", ".####", "#...#", "#...#", "#...#", ".####", ".....", "....."},  // d
+};
+
+void draw_mark(SDL_Renderer* r, const letterbox::Rect& shown) {
+  const int cell = std::max(1, shown.h / 200);
+  const int w = (6 * 6 - 1) * cell;
+  const int h = kMarkRows * cell;
+  const int x0 = shown.x + (shown.w - w) / 2;
+  const int y0 = shown.y + (shown.h - h) / 2;
+  const SDL_Rect box{x0 - 2 * cell, y0 - cell, w + 4 * cell, h + 2 * cell};
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderFillRect(r, &box);
+  SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+  for (int letter = 0; letter < 6; ++letter) {
+    for (int row = 0; row < kMarkRows; ++row) {
+      for (int col = 0; col < 5; ++col) {
+        if (kMark[letter][row][col] != '#') continue;
+        const SDL_Rect px{x0 + (letter * 6 + col) * cell, y0 + row * cell, cell, cell};
+        SDL_RenderFillRect(r, &px);
+      }
+    }
+  }
+}
+
+// Each colour at two fifths of its brightness.
+std::uint32_t dimmed(std::uint32_t c) {
+  const std::uint32_t rb = ((c & 0xFF00FFu) * 102 >> 8) & 0xFF00FFu;
+  const std::uint32_t g = ((c & 0x00FF00u) * 102 >> 8) & 0x00FF00u;
+  return 0xFF000000u | rb | g;
+}
+
+// The frame's picture in the window (bars and picture), dimmed or not.
+// False when the window already shows it.
+bool draw_picture(const std::uint8_t* frame, bool dim, letterbox::Rect* shown) {
   Window& d = win();
   Colours& c = colours();
   if (!d.renderer) return false;
@@ -314,18 +358,21 @@ bool draw(const std::uint8_t* frame) {
     out_h = std::min(out_h, real_h);
   }
   // The same picture as last time (the title page): the window keeps it.
-  if (!d.redraw && !c.changed && out_w == d.last_out_w && out_h == d.last_out_h &&
+  if (!d.redraw && !c.changed && dim == d.last_dimmed && out_w == d.last_out_w && out_h == d.last_out_h &&
       std::memcmp(frame, d.last_drawn.data(), kScreenBytes) == 0) {
     return false;
   }
   d.redraw = false;
+  d.last_dimmed = dim;
   d.last_out_w = out_w;
   d.last_out_h = out_h;
-  std::memcpy(d.last_drawn.data(), frame, kScreenBytes);
+  if (frame != d.last_drawn.data()) std::memcpy(d.last_drawn.data(), frame, kScreenBytes);
   const letterbox::Layout l = letterbox::layout_for(out_w, out_h, d.max_texture_w, d.max_texture_h);
+  *shown = l.shown;
 
   if (c.changed) {
     palette::build_colour_table(c.palette.data(), c.table.data());
+    for (int i = 0; i < 256; ++i) c.dimmed[i] = dimmed(c.table[i]);
     c.changed = false;
   }
   // Black bars around the picture; the picture itself covers the rest.
@@ -344,12 +391,32 @@ bool draw(const std::uint8_t* frame) {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(d.frame, nullptr, &pixels, &pitch) == 0) {
-    sharp::scale_frame(d.scaler, frame, c.table.data(), pixels, pitch);
+    sharp::scale_frame(d.scaler, frame, dim ? c.dimmed.data() : c.table.data(), pixels, pitch);
     SDL_UnlockTexture(d.frame);
   }
   SDL_RenderCopy(d.renderer, d.frame, nullptr, &dst);  // one to one, but where the window outgrows textures
-  SDL_RenderFlush(d.renderer);  // draw now, so that only the swap waits for the deadline
   return true;
+}
+
+}  // namespace
+
+bool draw(const std::uint8_t* frame) {
+  apply_fullscreen();
+  bring_back_oversized();
+  letterbox::Rect shown;
+  if (!draw_picture(frame, false, &shown)) return false;
+  SDL_RenderFlush(win().renderer);  // draw now, so that only the swap waits for the deadline
+  return true;
+}
+
+void show_paused() {
+  apply_fullscreen();
+  bring_back_oversized();
+  Window& d = win();
+  letterbox::Rect shown;
+  if (!draw_picture(d.last_drawn.data(), true, &shown)) return;
+  if (shown.w > 0 && shown.h > 0) draw_mark(d.renderer, shown);
+  SDL_RenderPresent(d.renderer);
 }
 
 void show() {
