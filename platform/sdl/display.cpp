@@ -13,7 +13,9 @@
 #include "platform/common/sharp_scaler.h"
 #include "platform/platform.h"
 #include "platform/sdl/frame_log.h"
+#include "platform/sdl/hold.h"
 #include "platform/sdl/renderer.h"
+#include "platform/sdl/settings_file.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/sdl/x11_window.h"
 
@@ -163,9 +165,14 @@ void bring_back_oversized() {
   std::_Exit(kLostDisplayStatus);
 }
 
-SDL_Window* create_window() {
-  SDL_Window* w = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
-                                   kWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+// The window where the settings put it last (centred at first).
+SDL_Window* create_window(const settings::Settings& s) {
+  int w0 = s.window_w;
+  int h0 = s.window_h;
+  letterbox::window_size_for(w0, h0);
+  const int x = s.placed ? s.window_x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  const int y = s.placed ? s.window_y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  SDL_Window* w = SDL_CreateWindow(kTitle, x, y, w0, h0, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!w) return nullptr;
   SDL_SetWindowMinimumSize(w, letterbox::kFrameWidth, letterbox::kFrameWidth * 3 / 4);
   set_window_icon(w);
@@ -211,6 +218,36 @@ void apply_fullscreen() {
   SDL_ShowCursor(SDL_ENABLE);
 }
 
+// The window's size and place when not fullscreen, for the next run.
+void keep_place() {
+  Window& d = win();
+  if (!d.window) return;
+  settings::Settings& s = settings_file::current();
+  if (!d.fullscreen) {
+    SDL_GetWindowSize(d.window, &d.windowed_w, &d.windowed_h);
+    SDL_GetWindowPosition(d.window, &d.windowed_x, &d.windowed_y);
+  }
+  int w = d.windowed_w;
+  int h = d.windowed_h;
+  letterbox::window_size_for(w, h);
+  s.window_w = w;
+  s.window_h = h;
+  s.placed = true;
+  s.window_x = d.windowed_x;
+  s.window_y = d.windowed_y;
+}
+
+// The settings written when the player switched fullscreen.
+void apply_fullscreen_and_keep() {
+  Window& d = win();
+  if (!d.window || d.want_fullscreen == d.fullscreen) return;
+  apply_fullscreen();
+  if (settings_file::current().fullscreen == d.fullscreen) {
+    keep_place();
+    settings_file::save();
+  }
+}
+
 }  // namespace
 
 bool open() {
@@ -243,7 +280,8 @@ bool open() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  d.window = create_window();
+  const settings::Settings& s = settings_file::current();
+  d.window = create_window(s);
   if (!d.window) {
     std::fprintf(stderr, "Skylance: cannot open the window: %s\n", SDL_GetError());
     close();
@@ -271,7 +309,8 @@ bool open() {
     std::fprintf(stderr, "Skylance: drawing with %s into %dx%d pixels\n", info.name ? info.name : "?", w, h);
   }
   SDL_StopTextInput();  // keys only, no text composition
-  if (g_start_fullscreen >= 0) d.want_fullscreen = g_start_fullscreen == 1;
+  d.want_fullscreen = g_start_fullscreen >= 0 ? g_start_fullscreen == 1 : s.fullscreen;
+  hold::set_on_focus_loss(s.pause_on_focus_loss);
   g_failed = false;
   return true;
 }
@@ -283,6 +322,8 @@ bool failed_to_open() { return g_failed; }
 void close() {
   Window& d = win();
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+  keep_place();
+  settings_file::save();
   SDL_SetEventFilter(nullptr, nullptr);
   destroy_textures();
   if (d.renderer) SDL_DestroyRenderer(d.renderer);
@@ -401,7 +442,7 @@ bool draw_picture(const std::uint8_t* frame, bool dim, letterbox::Rect* shown) {
 }  // namespace
 
 bool draw(const std::uint8_t* frame) {
-  apply_fullscreen();
+  apply_fullscreen_and_keep();
   bring_back_oversized();
   letterbox::Rect shown;
   if (!draw_picture(frame, false, &shown)) return false;
@@ -410,7 +451,7 @@ bool draw(const std::uint8_t* frame) {
 }
 
 void show_paused() {
-  apply_fullscreen();
+  apply_fullscreen_and_keep();
   bring_back_oversized();
   Window& d = win();
   letterbox::Rect shown;
@@ -423,7 +464,10 @@ void show() {
   if (win().renderer) SDL_RenderPresent(win().renderer);
 }
 
-void toggle_fullscreen() { win().want_fullscreen = !win().want_fullscreen; }
+void toggle_fullscreen() {
+  win().want_fullscreen = !win().want_fullscreen;
+  settings_file::current().fullscreen = win().want_fullscreen;  // the player's choice lasts
+}
 
 void needs_redraw() { win().redraw = true; }
 
