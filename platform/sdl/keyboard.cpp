@@ -6,6 +6,7 @@
 #include "platform/common/scancodes.h"
 #include "platform/platform.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/hold.h"
 
 namespace platform {
 namespace {
@@ -59,9 +60,12 @@ void on_key(const SDL_KeyboardEvent& e) {
     }
     if (k.swallowed[sc] && e.repeat) return;  // Alt let go while Enter repeats
     k.swallowed[sc] = false;
+    const bool pause = sc == SDL_SCANCODE_PAUSE;
+    if (hold::held() && !pause) return;  // the game is held: only Pause lets it go on
     const keys::KeyBytes b = keys::key_bytes(sc);
     deliver_all(b.make, b.make_length);
     if (b.release_length > 0) k.held[sc] = true;
+    if (pause && !e.repeat) hold::pause_key();
   } else {
     if (k.swallowed[sc]) {
       k.swallowed[sc] = false;

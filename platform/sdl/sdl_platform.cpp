@@ -11,6 +11,7 @@
 #include "platform/sdl/display.h"
 #include "platform/sdl/events.h"
 #include "platform/sdl/frame_log.h"
+#include "platform/sdl/hold.h"
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_audio.h"
@@ -52,6 +53,10 @@ void present() {
   frame_log::presented(late_us);
   sdl_audio::presented();
   events::pump();  // the keyboard right before the game's next frame
+  if (hold::held()) {
+    hold::wait_while_held(quit_requested);
+    timing::restart_rhythm();
+  }
 }
 
 void set_palette(const std::uint8_t rgb[768]) { display::set_palette(rgb); }

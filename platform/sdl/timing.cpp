@@ -87,4 +87,6 @@ std::int64_t wait_for_frame() {
   return ticks_to_us(late);
 }
 
+void restart_rhythm() { clock_started().pacer.started = false; }
+
 }  // namespace platform::timing

@@ -24,4 +24,8 @@ void sleep_until(std::int64_t deadline, void (*serve)());
 // microseconds.
 std::int64_t wait_for_frame();
 
+// The rhythm starts afresh: the next frame is shown at once (after the game
+// was held).
+void restart_rhythm();
+
 }  // namespace platform::timing

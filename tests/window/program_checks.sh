@@ -94,6 +94,18 @@ cp "$game" "$scratch/build/skylance"
 cp -r "$scratch/own" "$scratch/build/data"
 plays beside_a_build "$scratch/build/skylance"
 
+# ---- a damaged settings file: each bad line said once, the rest kept ----
+mkdir -p "$scratch/config/skylance"
+printf 'volume = 40\nspeed = 11\nfullscreen = maybe\n\001\002 junk\nwindow_size = 10x10\n' \
+  >"$scratch/config/skylance/settings"
+plays damaged_settings XDG_CONFIG_HOME="$scratch/config" "$game_copy" --data "$scratch/own"
+for said in "line 2: there is no setting 'speed'" "line 3: 'maybe' does not fit fullscreen" \
+  "line 4: '?? junk' is not \"name = value\"" "line 5: '10x10' does not fit window_size"; do
+  [[ $(grep -cF "$said" "$scratch/damaged_settings.err") -eq 1 ]] ||
+    fail "the damaged settings: '$said' not said once: $(cat "$scratch/damaged_settings.err")"
+done
+grep -qx "volume = 40" "$scratch/config/skylance/settings" || fail "the good line of the damaged file is lost"
+
 # ---- no display ----
 run no_display 1 -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${quiet[@]}" -- --data "$scratch/own"
 [[ $(wc -l <"$scratch/no_display.err") -eq 1 ]] && grep -q "no display" "$scratch/no_display.err" ||
