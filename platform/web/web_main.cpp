@@ -5,8 +5,7 @@
 #include <cstdint>
 
 #include "game/flow.h"
-#include "game/sound.h"
-#include "game/state.h"
+#include "game/hooks.h"
 #include "platform/web/web_platform.h"
 
 // clang-format off
