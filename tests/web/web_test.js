@@ -213,6 +213,12 @@ async function realKeys(browser, server, args) {
   const page = await openPage(browser, urlOf(server, `?seed=${kSeed}&capture=1`));
   await waitFor(page, () => window.skylance.firstPictureMs() !== null, 'the title page', 10000);
   const titleMs = await page.evaluate(() => window.skylance.firstPictureMs());
+  // Whether the page kept the browser's action from each key (a listener
+  // added after the page's own sees what it decided).
+  await page.evaluate(() => {
+    window.keptBack = {};
+    window.addEventListener('keydown', (e) => { window.keptBack[e.code] = e.defaultPrevented; });
+  });
   console.log(`start: the title page shown ${titleMs.toFixed(0)} ms after the address was opened`);
   const t0 = Date.now();
   await sleep(300);
@@ -277,11 +283,15 @@ async function realKeys(browser, server, args) {
   assert(fullscreen, 'Alt+Enter puts the page in fullscreen');
   console.log('Alt+Enter: fullscreen entered; the game saw Alt only');
 
-  const [hashes, keyLog, times, scrolled, sound, rate] = await page.evaluate(() => [
+  await page.keyboard.press('KeyQ');  // not one of the game's keys
+  const [hashes, keyLog, times, keptBack, sound, rate] = await page.evaluate(() => [
     window.skylance.frameHashes(), window.skylance.keyLog(), window.skylance.shownTimes(),
-    window.scrollX + window.scrollY, window.skylance.captured(), window.skylance.soundRate()]);
+    window.keptBack, window.skylance.captured(), window.skylance.soundRate()]);
   await page.close();
-  assert.strictEqual(scrolled, 0, 'the arrows and Space do not scroll the page');
+  for (const code of ['Enter', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'Space']) {
+    assert.strictEqual(keptBack[code], true, `${code} keeps no browser action (no scrolling)`);
+  }
+  assert.strictEqual(keptBack.KeyQ, false, 'a key the game does not use keeps the browser\'s action');
 
   const run = compareWithRunner(args, 'real-keys', hashes, keyLog);
   assert(run.script.some((l) => l.endsWith('down enter')), 'the game received Enter');
