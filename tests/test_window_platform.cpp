@@ -407,7 +407,7 @@ TEST(Palette, SixBitComponentsSpanTheWholeScale) {
     EXPECT_GT(expand_6bit(static_cast<std::uint8_t>(v)), expand_6bit(static_cast<std::uint8_t>(v - 1)));
 }
 
-TEST(Palette, TableTurnsIndicesIntoOpaqueColours) {
+TEST(Palette, TableHoldsOpaqueColours) {
   std::uint8_t rgb[768] = {};
   rgb[3 * 1 + 0] = 63;  // entry 1: red
   rgb[3 * 2 + 1] = 32;  // entry 2: middle green
@@ -420,13 +420,6 @@ TEST(Palette, TableTurnsIndicesIntoOpaqueColours) {
   EXPECT_EQ(table[1], 0xFFFF0000u);
   EXPECT_EQ(table[2], 0xFF008200u);
   EXPECT_EQ(table[255], 0xFFFFFFFFu);
-  const std::uint8_t frame[4] = {2, 255, 0, 1};
-  std::uint32_t out[4] = {};
-  platform::palette::convert_frame(frame, 4, table, out);
-  EXPECT_EQ(out[0], 0xFF008200u);
-  EXPECT_EQ(out[1], 0xFFFFFFFFu);
-  EXPECT_EQ(out[2], 0xFF000000u);
-  EXPECT_EQ(out[3], 0xFFFF0000u);
 }
 
 // ---- pacing -------------------------------------------------------------------

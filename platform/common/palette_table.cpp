@@ -11,9 +11,4 @@ void build_colour_table(const std::uint8_t rgb[768], std::uint32_t out[256]) {
   }
 }
 
-void convert_frame(const std::uint8_t* indices, int count, const std::uint32_t table[256],
-                   std::uint32_t* out) {
-  for (int i = 0; i < count; ++i) out[i] = table[indices[i]];
-}
-
 }  // namespace platform::palette

@@ -17,8 +17,4 @@ constexpr std::uint8_t expand_6bit(std::uint8_t v) {
 // low 6 bits of each counting. Fills the 256 opaque 0xAARRGGBB colours.
 void build_colour_table(const std::uint8_t rgb[768], std::uint32_t out[256]);
 
-// One frame of palette indices to colours.
-void convert_frame(const std::uint8_t* indices, int count, const std::uint32_t table[256],
-                   std::uint32_t* out);
-
 }  // namespace platform::palette

@@ -35,6 +35,7 @@
 #include <cstdio>
 
 #include "platform/common/beeper.h"
+#include "platform/platform.h"
 
 namespace platform::sdl_audio {
 namespace {
@@ -59,6 +60,7 @@ struct StreamClock {
 struct Speaker {
   SDL_AudioDeviceID device = 0;
   bool open = false;
+  bool tried = false;  // open() was called (and failed, where open is false)
   int rate = kWantedRate;
   int channels = 1;
   SDL_AudioFormat format = AUDIO_S16SYS;
@@ -146,15 +148,12 @@ void queue_change(Speaker& s, int hz) {
   s.hz = hz;
 }
 
-std::int64_t ms_to_samples(double ms, int rate) {
-  return static_cast<std::int64_t>(ms * rate / 1000.0 + 0.5);
-}
-
 }  // namespace
 
 bool open() {
   Speaker& s = speaker();
-  if (s.open) return true;
+  if (s.tried) return s.open;
+  s.tried = true;  // a missing device leaves the speaker silent; no retrying on every tone
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "skylance: no sound: %s\n", SDL_GetError());
     return false;
@@ -191,15 +190,16 @@ bool open() {
   s.hz = 0;
   s.last_change = 0;
   s.dropped = 0;
-  s.lead_min = got.samples + ms_to_samples(kThreadMarginMs, s.rate);
+  s.lead_min = got.samples + beeper::samples_for_ms(kThreadMarginMs, s.rate);
   // Long buffers leave less room for headroom under the start delay; a
   // buffer longer than about 25 ms cannot keep to it at all.
-  s.slack_max = ms_to_samples(kMaxStartDelayMs, s.rate) - s.lead_min;
-  s.slack_min = ms_to_samples(kRunSlackMs, s.rate);
+  s.slack_max = beeper::samples_for_ms(kMaxStartDelayMs, s.rate) - s.lead_min;
+  s.slack_min = beeper::samples_for_ms(kRunSlackMs, s.rate);
   if (s.slack_min > s.slack_max) s.slack_min = s.slack_max;
-  if (s.slack_min < ms_to_samples(kLeastSlackMs, s.rate)) s.slack_min = ms_to_samples(kLeastSlackMs, s.rate);
+  if (s.slack_min < beeper::samples_for_ms(kLeastSlackMs, s.rate))
+    s.slack_min = beeper::samples_for_ms(kLeastSlackMs, s.rate);
   if (s.slack_max < s.slack_min) s.slack_max = s.slack_min;
-  s.slack_decay = ms_to_samples(kSlackDecayMs, s.rate);
+  s.slack_decay = beeper::samples_for_ms(kSlackDecayMs, s.rate);
   s.slack = s.slack_min;
   s.in_run = false;
   publish(s.clock, 0, SDL_GetPerformanceCounter());
@@ -211,6 +211,7 @@ bool open() {
 
 void close() {
   Speaker& s = speaker();
+  s.tried = false;
   if (!s.open) return;
   SDL_CloseAudioDevice(s.device);  // waits for the callback to finish
   s.device = 0;
@@ -265,3 +266,17 @@ void presented() {
 }
 
 }  // namespace platform::sdl_audio
+
+// ---- platform.h ---------------------------------------------------------------
+
+namespace platform {
+
+void speaker_tone(int hz) {
+  if (hz <= 18) return;
+  sdl_audio::open();
+  sdl_audio::tone(hz);
+}
+
+void speaker_off() { sdl_audio::off(); }
+
+}  // namespace platform

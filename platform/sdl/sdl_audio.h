@@ -11,7 +11,8 @@
 
 namespace platform::sdl_audio {
 
-// Opens the audio device; false (and a silent speaker) when there is none.
+// Opens the audio device, once: false (and a silent speaker, said once on
+// the standard error) when there is none; no retrying until close().
 // Every other function does nothing while the device is not open.
 bool open();
 void close();

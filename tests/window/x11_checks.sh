@@ -132,11 +132,18 @@ case $case_name in
   box-closed | box-terminated | box-game-killed)
     start_x
     copy_data
-    rm "$scratch/data/play0.spr"  # a bad data file: the game ends with the box up
+    rm "$scratch/data/play1.spr"  # a bad data file: the game ends with the box up
     start_game
     box=$(find_window) || fail "no error box appeared"
     case $case_name in
-      box-closed) xdotool key --window "$box" Return ;;  # the box's button has the focus
+      box-closed)
+        # The box's button has the focus; the box may not take keys at once.
+        for _ in $(seq 10); do
+          xdotool key --window "$box" Return 2>/dev/null
+          sleep 0.5
+          kill -0 "$game_pid" 2>/dev/null || break
+        done
+        ;;
       box-terminated) kill -TERM "$game_pid" ;;
       box-game-killed) kill -KILL "$game_pid" ;;
     esac
@@ -147,7 +154,7 @@ case $case_name in
     sleep 0.3
     [[ $(windows_left) -eq 0 ]] || fail "the box is still on screen"
     [[ -z $(left_in_scratch) ]] || fail "the box's process outlived the game"
-    grep -q "play0.spr: file is missing" "$scratch/game.err" || fail "no message on the standard error"
+    grep -q "play1.spr: file is missing" "$scratch/game.err" || fail "no message on the standard error"
     ;;
   fullscreen-odd | fullscreen-even | fullscreen-odd-managed)
     start_x

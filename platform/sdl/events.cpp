@@ -1,0 +1,46 @@
+#include "platform/sdl/events.h"
+
+#include <SDL.h>
+
+#include "platform/sdl/display.h"
+#include "platform/sdl/keyboard.h"
+
+namespace platform::events {
+namespace {
+
+bool g_quit = false;
+
+}  // namespace
+
+void pump() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        g_quit = true;
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        keyboard::on_key(e.key);
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keyboard::release_held();
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) g_quit = true;
+        display::needs_redraw();  // exposed, resized, shown again, ...
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        display::needs_redraw();
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        display::textures_lost();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool quit_seen() { return g_quit; }
+
+}  // namespace platform::events

@@ -1,0 +1,102 @@
+#include "platform/sdl/keyboard.h"
+
+#include <array>
+#include <cstdint>
+
+#include "platform/common/scancodes.h"
+#include "platform/platform.h"
+#include "platform/sdl/display.h"
+
+namespace platform {
+namespace {
+
+void platform_own_keyboard_handler() {}
+
+struct Keys {
+  KeyboardHandler handler = platform_own_keyboard_handler;
+  std::uint8_t port = 0;
+  std::array<bool, SDL_NUM_SCANCODES> held{};       // keys whose release is owed to the game
+  std::array<bool, SDL_NUM_SCANCODES> swallowed{};  // shortcut keys kept from the game until released
+};
+
+Keys& keys_state() {
+  static Keys k;
+  return k;
+}
+
+void deliver(std::uint8_t byte) {
+  Keys& k = keys_state();
+  if (k.handler == platform_own_keyboard_handler) return;  // nobody listens
+  k.port = byte;
+  k.handler();
+}
+
+void deliver_all(const std::uint8_t* bytes, int count) {
+  for (int i = 0; i < count; ++i) deliver(bytes[i]);
+}
+
+void release(int sc) {
+  Keys& k = keys_state();
+  k.held[sc] = false;
+  const keys::KeyBytes b = keys::key_bytes(sc);
+  deliver_all(b.release, b.release_length);
+}
+
+}  // namespace
+
+namespace keyboard {
+
+void on_key(const SDL_KeyboardEvent& e) {
+  Keys& k = keys_state();
+  const int sc = e.keysym.scancode;
+  if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
+  if (e.type == SDL_KEYDOWN) {
+    const bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
+    if (sc == SDL_SCANCODE_F11 || (enter && (e.keysym.mod & KMOD_ALT) != 0)) {
+      k.swallowed[sc] = true;
+      if (!e.repeat) display::toggle_fullscreen();
+      return;
+    }
+    if (k.swallowed[sc] && e.repeat) return;  // Alt let go while Enter repeats
+    k.swallowed[sc] = false;
+    const keys::KeyBytes b = keys::key_bytes(sc);
+    deliver_all(b.make, b.make_length);
+    if (b.release_length > 0) k.held[sc] = true;
+  } else {
+    if (k.swallowed[sc]) {
+      k.swallowed[sc] = false;
+      return;
+    }
+    if (!k.held[sc]) return;  // already released (focus lost) or never pressed here
+    release(sc);
+  }
+}
+
+void release_held() {
+  Keys& k = keys_state();
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+    if (k.held[sc]) release(sc);
+  }
+}
+
+void forget_held() {
+  keys_state().held.fill(false);
+  keys_state().swallowed.fill(false);
+}
+
+}  // namespace keyboard
+
+// ---- platform.h ---------------------------------------------------------------
+
+KeyboardHandler install_keyboard_handler(KeyboardHandler handler) {
+  Keys& k = keys_state();
+  const KeyboardHandler old = k.handler;
+  k.handler = handler ? handler : platform_own_keyboard_handler;
+  return old;
+}
+
+std::uint8_t read_keyboard_port() { return keys_state().port; }
+
+void end_of_interrupt() {}
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+// Ctrl+C and a polite kill (SIGINT, SIGTERM) ask the game to end, like
+// closing the window; a second one ends the program at once.
+#pragma once
+
+namespace platform::quit_signals {
+
+// Installs the handlers (when the display opens), except for signals the
+// program was told to ignore (started under nohup, say).
+void install();
+
+// True once such a signal came.
+bool received();
+
+}  // namespace platform::quit_signals

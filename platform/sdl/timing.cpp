@@ -1,0 +1,90 @@
+#include "platform/sdl/timing.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+#include "platform/common/frame_pacer.h"
+
+namespace platform::timing {
+namespace {
+
+// Waits sleep in pieces no longer than this where they serve the keyboard.
+constexpr std::int64_t kServeEveryUs = 4000;
+// The system's sleeps wake a little late, so a wait sleeps until this much
+// before its end and watches the clock for the rest. No yielding there: on
+// a busy machine a yield can give the processor away for milliseconds.
+constexpr std::int64_t kSpinUs = 100;
+
+struct Clock {
+  std::int64_t ticks_per_second = 0;
+  std::uint64_t epoch = 0;
+  pacing::FramePacer pacer;
+};
+
+Clock& clock_started() {
+  static Clock c = [] {
+#ifdef __linux__
+    // Linux lets a sleep wake up to 50 us late by default, to batch timers;
+    // the game's waits are short enough for that to matter.
+    prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);  // 1 us
+#endif
+    Clock fresh;
+    fresh.ticks_per_second = static_cast<std::int64_t>(SDL_GetPerformanceFrequency());
+    fresh.epoch = SDL_GetPerformanceCounter();
+    fresh.pacer = pacing::make_pacer(fresh.ticks_per_second, kFrameRate);
+    return fresh;
+  }();
+  return c;
+}
+
+}  // namespace
+
+std::int64_t now_ticks() {
+  const Clock& c = clock_started();
+  return static_cast<std::int64_t>(SDL_GetPerformanceCounter() - c.epoch);
+}
+
+std::int64_t ticks_to_us(std::int64_t ticks) {
+  const std::int64_t f = clock_started().ticks_per_second;
+  return ticks / f * 1'000'000 + ticks % f * 1'000'000 / f;
+}
+
+std::int64_t us_to_ticks(std::int64_t us) {
+  const std::int64_t f = clock_started().ticks_per_second;
+  return us / 1'000'000 * f + us % 1'000'000 * f / 1'000'000;
+}
+
+void sleep_until(std::int64_t deadline, void (*serve)()) {
+  for (;;) {
+    if (serve) serve();
+    const std::int64_t left_us = ticks_to_us(deadline - now_ticks());
+    if (left_us <= 0) return;
+    if (left_us <= kSpinUs) break;
+    std::int64_t nap_us = left_us - kSpinUs;
+    if (serve && nap_us > kServeEveryUs) nap_us = kServeEveryUs;
+    std::this_thread::sleep_for(std::chrono::microseconds(nap_us));
+  }
+  while (now_ticks() < deadline) {
+  }
+}
+
+std::int64_t wait_for_frame() {
+  pacing::FramePacer& pacer = clock_started().pacer;
+  const std::int64_t now = now_ticks();
+  const std::int64_t deadline = now + pacing::ticks_to_wait(pacer, now);
+  sleep_until(deadline, nullptr);
+  // The rhythm counts from the end of the wait: a driver that holds the
+  // swap until the screen's next refresh does not push the deadlines back.
+  const std::int64_t woke = now_ticks();
+  const std::int64_t late = pacer.started ? woke - pacer.deadline : woke - deadline;
+  pacing::frame_shown(pacer, woke);
+  return ticks_to_us(late);
+}
+
+}  // namespace platform::timing

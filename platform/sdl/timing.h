@@ -1,0 +1,27 @@
+// Time in the window build: the high-resolution counter, exact waits, and
+// the rhythm of 30 frames a second.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::timing {
+
+constexpr int kFrameRate = 30;
+
+// The counter's ticks since the first call.
+std::int64_t now_ticks();
+std::int64_t ticks_to_us(std::int64_t ticks);
+std::int64_t us_to_ticks(std::int64_t us);
+
+// Sleeps until the counter reaches `deadline`: one sleep up to shortly
+// before it, then the last fraction of a millisecond on the clock. `serve`,
+// where given, is called every few milliseconds meanwhile (the keyboard
+// and the window are served during the game's waits).
+void sleep_until(std::int64_t deadline, void (*serve)());
+
+// Waits until the next frame may be shown (platform/common/frame_pacer.h)
+// and counts it as shown. Returns how late it woke after its deadline, in
+// microseconds.
+std::int64_t wait_for_frame();
+
+}  // namespace platform::timing

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The window build's program as a user starts it: its command line, where
+# it finds its data files, and what it says without a display.
+#
+#   program_checks.sh GAME DATA_DIR
+set -uo pipefail
+
+game=$(realpath "$1")
+data=$(realpath "$2")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+# run NAME WANTED_STATUS [ENV=VALUE...] -- ARGS...: runs the game from / with
+# its output in $scratch/NAME.out, .err; checks the status.
+run() {
+  local name=$1 want=$2
+  shift 2
+  local envs=()
+  while [[ $# -gt 0 && $1 != -- ]]; do
+    envs+=("$1")
+    shift
+  done
+  shift
+  (cd / && env "${envs[@]}" timeout 10 "$game_copy" "$@" >"$scratch/$name.out" 2>"$scratch/$name.err")
+  local status=$?
+  [[ $status -eq $want ]] || fail "$name: status $status, want $want ($(head -c 300 "$scratch/$name.err"))"
+}
+
+# An installed tree somewhere new: bin/skylance and share/skylance/.
+mkdir -p "$scratch/tree/bin" "$scratch/tree/share/skylance" "$scratch/own"
+cp "$game" "$scratch/tree/bin/skylance"
+cp "$data"/* "$scratch/tree/share/skylance/"
+cp "$data"/* "$scratch/own/"
+game_copy=$scratch/tree/bin/skylance
+quiet=(SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0)
+
+# ---- the command line ----
+run help 0 -- --help
+head -n 1 "$scratch/help.out" | grep -q '^Usage: skylance' || fail "--help: no usage line"
+for word in --fullscreen --window --data --version 'Exit status' 'arrow keys'; do
+  grep -q -- "$word" "$scratch/help.out" || fail "--help does not mention $word"
+done
+run version 0 -- --version
+grep -Eq '^skylance [0-9]+\.[0-9]+\.[0-9]+$' "$scratch/version.out" || fail "--version: $(cat "$scratch/version.out")"
+run bad_option 2 -- --fly
+[[ $(wc -l <"$scratch/bad_option.err") -eq 1 ]] && grep -q "'--fly'" "$scratch/bad_option.err" ||
+  fail "an unknown option: $(cat "$scratch/bad_option.err")"
+run data_without_folder 2 -- --data
+
+# ---- the data files ----
+# Nowhere to be found: the folders looked in, and how to fix it.
+rm -rf "$scratch/tree/share/skylance"
+run no_data 1 "${quiet[@]}" -- --window
+for folder in / "$scratch/tree/share/skylance" "$scratch/tree/bin/data"; do
+  grep -qx "  $folder" "$scratch/no_data.err" || fail "the message does not name $folder: $(cat "$scratch/no_data.err")"
+done
+grep -q -- "--data DIR" "$scratch/no_data.err" && grep -q SKYLANCE_DATA "$scratch/no_data.err" ||
+  fail "the message does not say how to fix it"
+run bad_data_option 1 "${quiet[@]}" -- --data "$scratch/nowhere"
+grep -qx "  $scratch/nowhere" "$scratch/bad_data_option.err" || fail "--data: the folder is not named"
+mkdir -p "$scratch/tree/share/skylance"
+cp "$data"/* "$scratch/tree/share/skylance/"
+
+# Found: the game plays (on SDL's dummy display, asked for by name) until
+# it is asked to end.
+plays() {
+  local name=$1
+  shift
+  (cd / && exec env SDL_VIDEODRIVER=dummy "${quiet[@]}" "$@" >"$scratch/$name.out" 2>"$scratch/$name.err") &
+  local pid=$!
+  sleep 2
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"
+    fail "$name: the game ended at once with status $? ($(head -c 300 "$scratch/$name.err"))"
+    return
+  fi
+  kill -TERM "$pid"
+  wait "$pid"
+  local status=$?
+  [[ $status -eq 0 ]] || fail "$name: status $status after a polite kill"
+}
+plays installed_tree "$game_copy"
+rm -rf "$scratch/tree/share/skylance"
+plays environment SKYLANCE_DATA="$scratch/own" "$game_copy"
+plays option "$game_copy" --data "$scratch/own"
+mkdir -p "$scratch/build"
+cp "$game" "$scratch/build/skylance"
+cp -r "$scratch/own" "$scratch/build/data"
+plays beside_a_build "$scratch/build/skylance"
+
+# ---- no display ----
+run no_display 1 -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${quiet[@]}" -- --data "$scratch/own"
+[[ $(wc -l <"$scratch/no_display.err") -eq 1 ]] && grep -q "no display" "$scratch/no_display.err" ||
+  fail "without a display: $(cat "$scratch/no_display.err")"
+
+[[ $failures -eq 0 ]] && echo "the program's command line, data folders and display: all well"
+exit $((failures > 0))
