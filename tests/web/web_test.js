@@ -347,7 +347,11 @@ async function gamepad(browser, server, args) {
   await set({ buttons: [[15, false]] });  // the stick still holds Right
   await sleep(300);
   const stillHeld = await bytesNow();
-  await set({ axes: [[0, 0.3]] });  // inside the dead zone: let go
+  await page.keyboard.down('ArrowRight');  // the keyboard holds Right too
+  await set({ axes: [[0, 0.3]] });  // the stick inside the dead zone: let go
+  await sleep(300);
+  const keyboardHolds = await bytesNow();
+  await page.keyboard.up('ArrowRight');
   await sleep(300);
   await set({ buttons: [[0, true]] });  // A
   await sleep(200);
@@ -365,7 +369,9 @@ async function gamepad(browser, server, args) {
   await page.close();
   const bytes = keyLog.map(([, b]) => b);
   assert.deepStrictEqual(stillHeld, [0x1c, 0x9c, 0xe0, 0x4d], 'Right held while either the d-pad or the stick holds it');
-  assert.deepStrictEqual(bytes, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0xcd, 0x39, 0xb9, 0x01, 0x81, 0x01, 0x31],
+  assert.deepStrictEqual(keyboardHolds, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0x4d],
+                         'Right held while the keyboard holds it (its press a repeat)');
+  assert.deepStrictEqual(bytes, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0x4d, 0xe0, 0xcd, 0x39, 0xb9, 0x01, 0x81, 0x01, 0x31],
                          'Start, Right, A, Back and its long press as keys');
   assert.strictEqual(ended.status, 0, 'the long press of Back ended the program as N does');
   const run = compareWithRunner(args, 'gamepad', hashes, keyLog);
