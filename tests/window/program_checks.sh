@@ -8,7 +8,8 @@ set -uo pipefail
 game=$(realpath "$1")
 data=$(realpath "$2")
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+started=()
+trap 'for p in "${started[@]}"; do kill -KILL "$p" 2>/dev/null; done; rm -rf "$scratch"' EXIT
 failures=0
 
 fail() {
@@ -38,7 +39,7 @@ cp "$game" "$scratch/tree/bin/skylance"
 cp "$data"/* "$scratch/tree/share/skylance/"
 cp "$data"/* "$scratch/own/"
 game_copy=$scratch/tree/bin/skylance
-quiet=(SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0)
+quiet=(SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME="$scratch/config")
 
 # ---- the command line ----
 run help 0 -- --help
@@ -74,6 +75,7 @@ plays() {
   shift
   (cd / && exec env SDL_VIDEODRIVER=dummy "${quiet[@]}" "$@" >"$scratch/$name.out" 2>"$scratch/$name.err") &
   local pid=$!
+  started+=("$pid")
   sleep 2
   if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid"

@@ -85,6 +85,13 @@ void play_a_round(quit_by how) {
       ::testing::TempDir() + "window_smoke_frames_" + std::to_string(::getpid()) + ".log";
   std::remove(frame_log.c_str());
   setenv("SKYLANCE_FRAME_LOG", frame_log.c_str(), 1);
+  // SDL's dummy drivers, and settings of the test's own, never the player's.
+  // (Set here: CTest's ENVIRONMENT takes only one variable through
+  // gtest_discover_tests.)
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::string config = ::testing::TempDir() + "window_smoke_config_" + std::to_string(::getpid());
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 
   const platform::KeyboardHandler own = platform::install_keyboard_handler(record_byte);
   EXPECT_TRUE(own != nullptr && own != record_byte) << "the platform's own handler comes first";

@@ -14,6 +14,7 @@ data=$(realpath "$2")
 case_name=$3
 
 scratch=$(mktemp -d)
+export XDG_CONFIG_HOME=$scratch/config  # the player's own settings stay out of it
 xvfb_pid=
 game_pid=
 cleanup() {
