@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/common/frame_pacer.h"
 #include "platform/common/letterbox.h"
 #include "platform/common/palette_table.h"
 #include "platform/common/scancodes.h"
+#include "platform/common/settings_text.h"
 #include "platform/common/sharp_scaler.h"
 
 namespace {
@@ -450,3 +452,67 @@ TEST(FramePacer, KeepsAbsoluteDeadlinesAndNeverHurries) {
 }
 
 }  // namespace
+
+// ---- settings -------------------------------------------------------------------
+
+TEST(Settings, WrittenTextReadsBackTheSame) {
+  platform::settings::Settings s;
+  s.window_w = 1280;
+  s.window_h = 960;
+  s.placed = true;
+  s.window_x = -20;
+  s.window_y = 35;
+  s.fullscreen = true;
+  s.volume = 0;
+  s.pause_on_focus_loss = false;
+  s.gamepad = false;
+  platform::settings::Settings back;
+  std::vector<std::string> problems;
+  platform::settings::parse(platform::settings::format(s), &back, &problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_TRUE(back == s);
+}
+
+TEST(Settings, LinesThatDoNotFitAreLeftOutAndSaid) {
+  struct Case {
+    const char* line;
+    const char* said;  // nullptr: taken
+  };
+  const std::vector<Case> cases = {
+      {"volume = 60", nullptr},
+      {"  volume=60  \r", nullptr},
+      {"# volume = 7", nullptr},
+      {"volume = 101", "'101' does not fit volume"},
+      {"volume = -1", "'-1' does not fit volume"},
+      {"volume = 5x", "'5x' does not fit volume"},
+      {"volume =", "'' does not fit volume"},
+      {"window_size = 319x240", "'319x240' does not fit window_size"},
+      {"window_size = 99999999999x240", "does not fit window_size"},
+      {"window_position = 10;20", "does not fit window_position"},
+      {"fullscreen = perhaps", "'perhaps' does not fit fullscreen"},
+      {"colour = blue", "there is no setting 'colour'"},
+      {"just words", "is not \"name = value\""},
+  };
+  for (const Case& c : cases) {
+    platform::settings::Settings s;
+    std::vector<std::string> problems;
+    platform::settings::parse(std::string("gamepad = no\n") + c.line + "\n", &s, &problems);
+    EXPECT_FALSE(s.gamepad) << c.line << ": the good line before it is lost";
+    if (c.said == nullptr) {
+      EXPECT_TRUE(problems.empty()) << c.line;
+      const bool comment = std::string(c.line).find('#') != std::string::npos;
+      EXPECT_EQ(s.volume, comment ? 25 : 60) << c.line;
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u) << c.line;
+    EXPECT_NE(problems[0].find("line 2: "), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find(c.said), std::string::npos) << problems[0];
+    EXPECT_TRUE(s ==
+                [] {
+                  platform::settings::Settings d;
+                  d.gamepad = false;
+                  return d;
+                }())
+        << c.line << ": a bad line changed a setting";
+  }
+}

@@ -13,7 +13,9 @@
 #include "platform/common/sharp_scaler.h"
 #include "platform/platform.h"
 #include "platform/sdl/frame_log.h"
+#include "platform/sdl/hold.h"
 #include "platform/sdl/renderer.h"
+#include "platform/sdl/settings_file.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/sdl/x11_window.h"
 
@@ -56,12 +58,14 @@ struct Window {
   std::array<std::uint8_t, kScreenBytes> last_drawn{};
   int last_out_w = 0;
   int last_out_h = 0;
+  bool last_dimmed = false;
   bool redraw = true;
 };
 
 struct Colours {
   std::array<std::uint8_t, 768> palette{};
   std::array<std::uint32_t, 256> table{};
+  std::array<std::uint32_t, 256> dimmed{};  // the same, for the picture of a held game
   bool changed = true;
 };
 
@@ -161,9 +165,14 @@ void bring_back_oversized() {
   std::_Exit(kLostDisplayStatus);
 }
 
-SDL_Window* create_window() {
-  SDL_Window* w = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
-                                   kWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+// The window where the settings put it last (centred at first).
+SDL_Window* create_window(const settings::Settings& s) {
+  int w0 = s.window_w;
+  int h0 = s.window_h;
+  letterbox::window_size_for(w0, h0);
+  const int x = s.placed ? s.window_x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  const int y = s.placed ? s.window_y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+  SDL_Window* w = SDL_CreateWindow(kTitle, x, y, w0, h0, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!w) return nullptr;
   SDL_SetWindowMinimumSize(w, letterbox::kFrameWidth, letterbox::kFrameWidth * 3 / 4);
   set_window_icon(w);
@@ -209,6 +218,36 @@ void apply_fullscreen() {
   SDL_ShowCursor(SDL_ENABLE);
 }
 
+// The window's size and place when not fullscreen, for the next run.
+void keep_place() {
+  Window& d = win();
+  if (!d.window) return;
+  settings::Settings& s = settings_file::current();
+  if (!d.fullscreen) {
+    SDL_GetWindowSize(d.window, &d.windowed_w, &d.windowed_h);
+    SDL_GetWindowPosition(d.window, &d.windowed_x, &d.windowed_y);
+  }
+  int w = d.windowed_w;
+  int h = d.windowed_h;
+  letterbox::window_size_for(w, h);
+  s.window_w = w;
+  s.window_h = h;
+  s.placed = true;
+  s.window_x = d.windowed_x;
+  s.window_y = d.windowed_y;
+}
+
+// The settings written when the player switched fullscreen.
+void apply_fullscreen_and_keep() {
+  Window& d = win();
+  if (!d.window || d.want_fullscreen == d.fullscreen) return;
+  apply_fullscreen();
+  if (settings_file::current().fullscreen == d.fullscreen) {
+    keep_place();
+    settings_file::save();
+  }
+}
+
 }  // namespace
 
 bool open() {
@@ -241,7 +280,8 @@ bool open() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  d.window = create_window();
+  const settings::Settings& s = settings_file::current();
+  d.window = create_window(s);
   if (!d.window) {
     std::fprintf(stderr, "Skylance: cannot open the window: %s\n", SDL_GetError());
     close();
@@ -269,7 +309,8 @@ bool open() {
     std::fprintf(stderr, "Skylance: drawing with %s into %dx%d pixels\n", info.name ? info.name : "?", w, h);
   }
   SDL_StopTextInput();  // keys only, no text composition
-  if (g_start_fullscreen >= 0) d.want_fullscreen = g_start_fullscreen == 1;
+  d.want_fullscreen = g_start_fullscreen >= 0 ? g_start_fullscreen == 1 : s.fullscreen;
+  hold::set_on_focus_loss(s.pause_on_focus_loss);
   g_failed = false;
   return true;
 }
@@ -281,6 +322,8 @@ bool failed_to_open() { return g_failed; }
 void close() {
   Window& d = win();
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+  keep_place();
+  settings_file::save();
   SDL_SetEventFilter(nullptr, nullptr);
   destroy_textures();
   if (d.renderer) SDL_DestroyRenderer(d.renderer);
@@ -296,9 +339,51 @@ void set_palette(const std::uint8_t rgb[768]) {
   c.changed = true;
 }
 
-bool draw(const std::uint8_t* frame) {
-  apply_fullscreen();
-  bring_back_oversized();
+namespace {
+
+// The word "paused" in letters of 5 x 9 cells (two rows above the small
+// letters, two below), drawn by the platform over the dimmed picture.
+constexpr int kMarkRows = 9;
+constexpr const char* kMark[6][kMarkRows] = {
+    {".....", ".....", "####.", "#...#", "#...#", "#...#", "####.", "#....", "#...."},  // p
+    {".....", ".....", ".###.", "....#", ".####", "#...#", ".####", ".....", "....."},  // a
+    {".....", ".....", "#...#", "#...#", "#...#", "#..##", ".##.#", ".....", "....."},  // u
+    {".....", ".....", ".####", "#....", ".###.", "....#", "####.", ".....", "....."},  // s
+    {".....", ".....", ".###.", "#...#", "#####", "#....", ".###.", ".....", "....."},  // e
+    {"....#", "....#", ".####", "#...#", "#...#", "#...#", ".####", ".....", "....."},  // d
+};
+
+void draw_mark(SDL_Renderer* r, const letterbox::Rect& shown) {
+  const int cell = std::max(1, shown.h / 200);
+  const int w = (6 * 6 - 1) * cell;
+  const int h = kMarkRows * cell;
+  const int x0 = shown.x + (shown.w - w) / 2;
+  const int y0 = shown.y + (shown.h - h) / 2;
+  const SDL_Rect box{x0 - 2 * cell, y0 - cell, w + 4 * cell, h + 2 * cell};
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderFillRect(r, &box);
+  SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+  for (int letter = 0; letter < 6; ++letter) {
+    for (int row = 0; row < kMarkRows; ++row) {
+      for (int col = 0; col < 5; ++col) {
+        if (kMark[letter][row][col] != '#') continue;
+        const SDL_Rect px{x0 + (letter * 6 + col) * cell, y0 + row * cell, cell, cell};
+        SDL_RenderFillRect(r, &px);
+      }
+    }
+  }
+}
+
+// Each colour at two fifths of its brightness.
+std::uint32_t dimmed(std::uint32_t c) {
+  const std::uint32_t rb = ((c & 0xFF00FFu) * 102 >> 8) & 0xFF00FFu;
+  const std::uint32_t g = ((c & 0x00FF00u) * 102 >> 8) & 0x00FF00u;
+  return 0xFF000000u | rb | g;
+}
+
+// The frame's picture in the window (bars and picture), dimmed or not.
+// False when the window already shows it.
+bool draw_picture(const std::uint8_t* frame, bool dim, letterbox::Rect* shown) {
   Window& d = win();
   Colours& c = colours();
   if (!d.renderer) return false;
@@ -314,18 +399,21 @@ bool draw(const std::uint8_t* frame) {
     out_h = std::min(out_h, real_h);
   }
   // The same picture as last time (the title page): the window keeps it.
-  if (!d.redraw && !c.changed && out_w == d.last_out_w && out_h == d.last_out_h &&
+  if (!d.redraw && !c.changed && dim == d.last_dimmed && out_w == d.last_out_w && out_h == d.last_out_h &&
       std::memcmp(frame, d.last_drawn.data(), kScreenBytes) == 0) {
     return false;
   }
   d.redraw = false;
+  d.last_dimmed = dim;
   d.last_out_w = out_w;
   d.last_out_h = out_h;
-  std::memcpy(d.last_drawn.data(), frame, kScreenBytes);
+  if (frame != d.last_drawn.data()) std::memcpy(d.last_drawn.data(), frame, kScreenBytes);
   const letterbox::Layout l = letterbox::layout_for(out_w, out_h, d.max_texture_w, d.max_texture_h);
+  *shown = l.shown;
 
   if (c.changed) {
     palette::build_colour_table(c.palette.data(), c.table.data());
+    for (int i = 0; i < 256; ++i) c.dimmed[i] = dimmed(c.table[i]);
     c.changed = false;
   }
   // Black bars around the picture; the picture itself covers the rest.
@@ -344,19 +432,42 @@ bool draw(const std::uint8_t* frame) {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(d.frame, nullptr, &pixels, &pitch) == 0) {
-    sharp::scale_frame(d.scaler, frame, c.table.data(), pixels, pitch);
+    sharp::scale_frame(d.scaler, frame, dim ? c.dimmed.data() : c.table.data(), pixels, pitch);
     SDL_UnlockTexture(d.frame);
   }
   SDL_RenderCopy(d.renderer, d.frame, nullptr, &dst);  // one to one, but where the window outgrows textures
-  SDL_RenderFlush(d.renderer);  // draw now, so that only the swap waits for the deadline
   return true;
+}
+
+}  // namespace
+
+bool draw(const std::uint8_t* frame) {
+  apply_fullscreen_and_keep();
+  bring_back_oversized();
+  letterbox::Rect shown;
+  if (!draw_picture(frame, false, &shown)) return false;
+  SDL_RenderFlush(win().renderer);  // draw now, so that only the swap waits for the deadline
+  return true;
+}
+
+void show_paused() {
+  apply_fullscreen_and_keep();
+  bring_back_oversized();
+  Window& d = win();
+  letterbox::Rect shown;
+  if (!draw_picture(d.last_drawn.data(), true, &shown)) return;
+  if (shown.w > 0 && shown.h > 0) draw_mark(d.renderer, shown);
+  SDL_RenderPresent(d.renderer);
 }
 
 void show() {
   if (win().renderer) SDL_RenderPresent(win().renderer);
 }
 
-void toggle_fullscreen() { win().want_fullscreen = !win().want_fullscreen; }
+void toggle_fullscreen() {
+  win().want_fullscreen = !win().want_fullscreen;
+  settings_file::current().fullscreen = win().want_fullscreen;  // the player's choice lasts
+}
 
 void needs_redraw() { win().redraw = true; }
 

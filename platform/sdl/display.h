@@ -30,6 +30,10 @@ void set_palette(const std::uint8_t rgb[768]);
 bool draw(const std::uint8_t* frame);
 void show();
 
+// Shows the last frame drawn, dimmed, with a "paused" mark over it (the
+// game is held). Draws only when the window needs it.
+void show_paused();
+
 // F11, Alt+Enter: switches at the next draw.
 void toggle_fullscreen();
 

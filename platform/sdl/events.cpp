@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/sdl/display.h"
+#include "platform/sdl/hold.h"
 #include "platform/sdl/keyboard.h"
 
 namespace platform::events {
@@ -26,6 +27,7 @@ void pump() {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keyboard::release_held();
+        hold::on_window_event(e.window);
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) g_quit = true;
         display::needs_redraw();  // exposed, resized, shown again, ...
         break;

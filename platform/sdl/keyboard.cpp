@@ -8,6 +8,7 @@
 #include "platform/replay/session.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/events.h"
+#include "platform/sdl/hold.h"
 
 namespace platform {
 namespace {
@@ -68,15 +69,19 @@ void on_key(const SDL_KeyboardEvent& e) {
       if (!e.repeat) display::toggle_fullscreen();
       return;
     }
-    if (replay::session::playing()) {  // watching a replay: the keyboard only ends it
+    if (replay::session::playing()) {  // watching a replay: the keyboard only ends or holds it
       if (sc == SDL_SCANCODE_ESCAPE) events::request_quit();
+      if (sc == SDL_SCANCODE_PAUSE && !e.repeat) hold::pause_key();
       return;
     }
     if (k.swallowed[sc] && e.repeat) return;  // Alt let go while Enter repeats
     k.swallowed[sc] = false;
+    const bool pause = sc == SDL_SCANCODE_PAUSE;
+    if (hold::held() && !pause) return;  // the game is held: only Pause lets it go on
     const keys::KeyBytes b = keys::key_bytes(sc);
     deliver_all(b.make, b.make_length);
     if (b.release_length > 0) k.held[sc] = true;
+    if (pause && !e.repeat) hold::pause_key();
   } else {
     if (k.swallowed[sc]) {
       k.swallowed[sc] = false;

@@ -36,6 +36,7 @@
 
 #include "platform/common/beeper.h"
 #include "platform/platform.h"
+#include "platform/sdl/settings_file.h"
 
 namespace platform::sdl_audio {
 namespace {
@@ -186,7 +187,7 @@ bool open() {
   s.channels = got.channels;
   s.format = got.format;
   beeper::clear(s.queue);
-  s.voice = beeper::make_voice(s.rate);
+  s.voice = beeper::make_voice(s.rate, static_cast<float>(settings_file::current().volume) / 100.0f);
   s.hz = 0;
   s.last_change = 0;
   s.dropped = 0;

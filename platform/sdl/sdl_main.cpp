@@ -41,7 +41,7 @@ constexpr const char* kHelp =
     "  --fullscreen   start on the whole screen\n"
     "  --window       start in a window\n"
     "  --data DIR     read the data files from DIR\n"
-    "  --replay FILE  watch a recorded run (keys: Escape ends it, F11 fullscreen)\n"
+    "  --replay FILE  watch a recorded run (Escape ends it, Pause holds it)\n"
     "  --speed N      with --replay: 2 or 4 times as fast\n"
     "  --help         show this help and end\n"
     "  --version      show the version and end\n"

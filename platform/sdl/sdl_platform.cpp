@@ -13,6 +13,7 @@
 #include "platform/sdl/display.h"
 #include "platform/sdl/events.h"
 #include "platform/sdl/frame_log.h"
+#include "platform/sdl/hold.h"
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_audio.h"
@@ -57,6 +58,10 @@ void present() {
   g_presented = true;
   replay::session::presented(g_screen.data());
   events::pump();  // the keyboard right before the game's next frame
+  if (hold::held()) {
+    hold::wait_while_held(quit_requested);
+    timing::restart_rhythm();
+  }
 }
 
 void set_palette(const std::uint8_t rgb[768]) {

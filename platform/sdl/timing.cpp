@@ -96,4 +96,6 @@ void set_speed(int times) {
 
 int speed() { return clock_started().speed; }
 
+void restart_rhythm() { clock_started().pacer.started = false; }
+
 }  // namespace platform::timing

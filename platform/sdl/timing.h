@@ -29,4 +29,8 @@ std::int64_t wait_for_frame();
 void set_speed(int times);
 int speed();
 
+// The rhythm starts afresh: the next frame is shown at once (after the game
+// was held).
+void restart_rhythm();
+
 }  // namespace platform::timing

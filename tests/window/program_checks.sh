@@ -8,7 +8,8 @@ set -uo pipefail
 game=$(realpath "$1")
 data=$(realpath "$2")
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+started=()
+trap 'for p in "${started[@]}"; do kill -KILL "$p" 2>/dev/null; done; rm -rf "$scratch"' EXIT
 failures=0
 
 fail() {
@@ -38,7 +39,7 @@ cp "$game" "$scratch/tree/bin/skylance"
 cp "$data"/* "$scratch/tree/share/skylance/"
 cp "$data"/* "$scratch/own/"
 game_copy=$scratch/tree/bin/skylance
-quiet=(SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0)
+quiet=(SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME="$scratch/config")
 
 # ---- the command line ----
 run help 0 -- --help
@@ -74,6 +75,7 @@ plays() {
   shift
   (cd / && exec env SDL_VIDEODRIVER=dummy "${quiet[@]}" "$@" >"$scratch/$name.out" 2>"$scratch/$name.err") &
   local pid=$!
+  started+=("$pid")
   sleep 2
   if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid"
@@ -93,6 +95,18 @@ mkdir -p "$scratch/build"
 cp "$game" "$scratch/build/skylance"
 cp -r "$scratch/own" "$scratch/build/data"
 plays beside_a_build "$scratch/build/skylance"
+
+# ---- a damaged settings file: each bad line said once, the rest kept ----
+mkdir -p "$scratch/config/skylance"
+printf 'volume = 40\nspeed = 11\nfullscreen = maybe\n\001\002 junk\nwindow_size = 10x10\n' \
+  >"$scratch/config/skylance/settings"
+plays damaged_settings XDG_CONFIG_HOME="$scratch/config" "$game_copy" --data "$scratch/own"
+for said in "line 2: there is no setting 'speed'" "line 3: 'maybe' does not fit fullscreen" \
+  "line 4: '?? junk' is not \"name = value\"" "line 5: '10x10' does not fit window_size"; do
+  [[ $(grep -cF "$said" "$scratch/damaged_settings.err") -eq 1 ]] ||
+    fail "the damaged settings: '$said' not said once: $(cat "$scratch/damaged_settings.err")"
+done
+grep -qx "volume = 40" "$scratch/config/skylance/settings" || fail "the good line of the damaged file is lost"
 
 # ---- no display ----
 run no_display 1 -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${quiet[@]}" -- --data "$scratch/own"

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -84,6 +85,13 @@ void play_a_round(quit_by how) {
       ::testing::TempDir() + "window_smoke_frames_" + std::to_string(::getpid()) + ".log";
   std::remove(frame_log.c_str());
   setenv("SKYLANCE_FRAME_LOG", frame_log.c_str(), 1);
+  // SDL's dummy drivers, and settings of the test's own, never the player's.
+  // (Set here: CTest's ENVIRONMENT takes only one variable through
+  // gtest_discover_tests.)
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::string config = ::testing::TempDir() + "window_smoke_config_" + std::to_string(::getpid());
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 
   const platform::KeyboardHandler own = platform::install_keyboard_handler(record_byte);
   EXPECT_TRUE(own != nullptr && own != record_byte) << "the platform's own handler comes first";
@@ -135,10 +143,12 @@ void play_a_round(quit_by how) {
   ++presentations;
   push_key(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN);
   push_key(SDL_KEYUP, SDL_SCANCODE_PRINTSCREEN);
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_PAUSE);  // twice: the game held and let go again at once
+  push_key(SDL_KEYUP, SDL_SCANCODE_PAUSE);
   push_key(SDL_KEYDOWN, SDL_SCANCODE_PAUSE);
   push_key(SDL_KEYUP, SDL_SCANCODE_PAUSE);
-  expect_bytes(after_present(),
-               {0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA, 0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5},
+  expect_bytes(after_present(), {0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA, 0xE1, 0x1D,
+                                 0x45, 0xE1, 0x9D, 0xC5, 0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5},
                "Print Screen and Pause");
   ++presentations;
 
@@ -147,7 +157,8 @@ void play_a_round(quit_by how) {
   push_key(SDL_KEYDOWN, SDL_SCANCODE_A, true);
   push_key(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
   push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
-  push_key(SDL_KEYUP, SDL_SCANCODE_A);  // already released for the game
+  push_key(SDL_KEYUP, SDL_SCANCODE_A);              // already released for the game
+  push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);  // back at once: the game is not held
   std::vector<std::uint8_t> got = after_present();
   ++presentations;
   const bool released_both = got.size() == 7 && ((got[4] == 0x9E && got[5] == 0xE0 && got[6] == 0xCB) ||
@@ -155,6 +166,47 @@ void play_a_round(quit_by how) {
   EXPECT_TRUE(got.size() >= 4 && got[0] == 0x1E && got[1] == 0x1E && got[2] == 0xE0 && got[3] == 0x4B &&
               released_both)
       << "repeat and focus loss: got " + hex(got);
+
+  // Out of focus the game is held inside present(): held keys released,
+  // keys dropped, nothing presented; focus back, it goes on.
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_RIGHT);
+  expect_bytes(after_present(), {0xE0, 0x4D}, "Right held");
+  ++presentations;
+  push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  std::thread later([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_SPACE);  // while held: never reaches the game
+    push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+  });
+  t = std::chrono::steady_clock::now();
+  got = after_present();
+  const double held_for = seconds_since(t);
+  later.join();
+  ++presentations;
+  EXPECT_GE(held_for, 0.29) << "the game was not held while out of focus";
+  expect_bytes(got, {0xE0, 0xCD}, "focus lost while Right was held, then Space while held");
+  push_key(SDL_KEYUP, SDL_SCANCODE_SPACE);
+  t = std::chrono::steady_clock::now();
+  expect_bytes(after_present(), {}, "Space let go after the hold");
+  ++presentations;
+  EXPECT_LT(seconds_since(t), 0.025) << "the frame after the hold is shown at once";
+
+  // The Pause key holds the game too, and its bytes still reach the game.
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_PAUSE);
+  push_key(SDL_KEYUP, SDL_SCANCODE_PAUSE);
+  std::thread unpause([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_PAUSE);
+    push_key(SDL_KEYUP, SDL_SCANCODE_PAUSE);
+  });
+  t = std::chrono::steady_clock::now();
+  got = after_present();
+  const double paused_for = seconds_since(t);
+  unpause.join();
+  ++presentations;
+  EXPECT_GE(paused_for, 0.29) << "Pause did not hold the game";
+  expect_bytes(got, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5, 0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5},
+               "Pause pressed twice");
 
   // The fullscreen shortcuts never reach the game; Alt itself does.
   push_key(SDL_KEYDOWN, SDL_SCANCODE_LALT);

@@ -14,6 +14,7 @@ data=$(realpath "$2")
 case_name=$3
 
 scratch=$(mktemp -d)
+export XDG_CONFIG_HOME=$scratch/config  # the player's own settings stay out of it
 xvfb_pid=
 game_pid=
 cleanup() {
@@ -222,6 +223,39 @@ case $case_name in
     await_end 5
     [[ $status -eq 3 ]] || fail "status $status after the display connection broke, want 3"
     grep -q "the connection to the display was lost" "$scratch/game.err" || fail "no line about the display"
+    ;;
+  settings)
+    # F11 lasts: written to the settings file, the next start is fullscreen;
+    # --window overrides it for one run without changing the file.
+    start_x
+    copy_data
+    export XDG_CONFIG_HOME=$scratch/config
+    start_game
+    window=$(find_window) || fail "no window"
+    sleep 1
+    press "$window" F11 1
+    sleep 1
+    file=$scratch/config/skylance/settings
+    grep -qx "fullscreen = yes" "$file" 2>/dev/null || fail "F11 is not in the settings: $(cat "$file" 2>&1)"
+    kill -TERM "$game_pid"
+    await_end 5
+    [[ $status -eq 0 ]] || fail "status $status"
+    grep -q "^window_size = 960x720$" "$file" || fail "the window's size is not kept: $(cat "$file")"
+    start_game
+    window=$(find_window) || fail "no window the second time"
+    sleep 1.5
+    read -r w h _ <<<"$(geometry "$window")"
+    [[ "$w $h" == "1280 1024" ]] || fail "the second start is ${w}x${h}, not fullscreen"
+    kill -TERM "$game_pid"
+    await_end 5
+    start_game --window
+    window=$(find_window) || fail "no window the third time"
+    sleep 1.5
+    read -r w h _ <<<"$(geometry "$window")"
+    [[ "$w $h" == "960 720" ]] || fail "--window started ${w}x${h}"
+    kill -TERM "$game_pid"
+    await_end 5
+    grep -qx "fullscreen = yes" "$file" || fail "--window changed the setting"
     ;;
   *)
     echo "x11_checks.sh: no case $case_name" >&2

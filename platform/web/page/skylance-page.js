@@ -148,14 +148,16 @@
   }
 
   // ---- keyboard --------------------------------------------------------------
-  function key(code, down, repeat) {
+  const kKeyboard = 1;
+  const kGamepad = 2;
+  function key(code, down, source) {
     if (!ready) return 0;  // the game is not loaded yet
     // Key names are short and plain ASCII.
     const buffer = Module._web_key_code_buffer();
     const n = Math.min(code.length, 63);
     for (let i = 0; i < n; ++i) Module.HEAPU8[buffer + i] = code.charCodeAt(i) & 0x7f;
     Module.HEAPU8[buffer + n] = 0;
-    return Module._web_key(down ? 1 : 0, repeat ? 1 : 0);
+    return Module._web_key(down ? 1 : 0, source);
   }
 
   function toggleFullscreen() {
@@ -195,11 +197,11 @@
       if (e.repeat) return;
       swallowed.delete(e.code);
     }
-    if (key(e.code, true, e.repeat)) e.preventDefault();
+    if (key(e.code, true, kKeyboard)) e.preventDefault();
   });
   window.addEventListener('keyup', (e) => {
     if (swallowed.delete(e.code)) return;
-    if (key(e.code, false, false)) e.preventDefault();
+    if (key(e.code, false, kKeyboard)) e.preventDefault();
   });
   function releaseAll() {
     if (ready) Module._web_release_keys();
@@ -215,7 +217,8 @@
   });
 
   // ---- gamepads: d-pad and left stick = arrows, A = Space, Start = Enter,
-  // Back = Escape, Y = S; two inputs for one key hold it until both let go;
+  // Back = Escape, Y = S; two inputs for one key (the d-pad and the stick,
+  // or the pad and the keyboard) hold it until both let go;
   // Back pressed on the game-over page and held for a second quits, as N does.
   const kDeadZone = 0.5;
   const kLongPressMs = 1000;
@@ -252,10 +255,10 @@
     }
     if (backQuit && padHeld.has('KeyN')) wanted.delete('KeyN');  // a tap: down at one poll, up at the next
     for (const code of padHeld) {
-      if (!wanted.has(code)) key(code, false, false);
+      if (!wanted.has(code)) key(code, false, kGamepad);
     }
     for (const code of wanted) {
-      if (!padHeld.has(code)) key(code, true, false);
+      if (!padHeld.has(code)) key(code, true, kGamepad);
     }
     padHeld.clear();
     for (const code of wanted) padHeld.add(code);

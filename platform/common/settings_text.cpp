@@ -1,0 +1,142 @@
+#include "platform/common/settings_text.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+
+namespace platform::settings {
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// At most a few dozen characters of a line, printable, for a message.
+std::string quoted(std::string_view s) {
+  std::string q;
+  for (char c : s.substr(0, 40)) q += c >= 0x20 && c < 0x7F ? c : '?';
+  if (s.size() > 40) q += "...";
+  return "'" + q + "'";
+}
+
+bool whole_number(std::string_view s, int lo, int hi, int* out) {
+  int v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc{} || end != s.data() + s.size() || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+// "W x H" or "X, Y": two whole numbers around a separator.
+bool pair(std::string_view s, char separator, int lo, int hi, int* a, int* b) {
+  const std::size_t at = s.find(separator);
+  if (at == std::string_view::npos) return false;
+  return whole_number(trimmed(s.substr(0, at)), lo, hi, a) &&
+         whole_number(trimmed(s.substr(at + 1)), lo, hi, b);
+}
+
+bool yes_no(std::string_view s, bool* out) {
+  if (s == "yes" || s == "on" || s == "true" || s == "1") {
+    *out = true;
+    return true;
+  }
+  if (s == "no" || s == "off" || s == "false" || s == "0") {
+    *out = false;
+    return true;
+  }
+  return false;
+}
+
+// False when the value does not fit the setting; `known` false when there
+// is no such setting.
+bool apply(std::string_view name, std::string_view value, Settings* s, bool* known) {
+  *known = true;
+  if (name == "window_size") {
+    int w = 0;
+    int h = 0;
+    if (!pair(value, 'x', 320, 16384, &w, &h) || h < 240) return false;
+    s->window_w = w;
+    s->window_h = h;
+    return true;
+  }
+  if (name == "window_position") {
+    if (value == "centred") {
+      s->placed = false;
+      return true;
+    }
+    int x = 0;
+    int y = 0;
+    if (!pair(value, ',', -32768, 32767, &x, &y)) return false;
+    s->placed = true;
+    s->window_x = x;
+    s->window_y = y;
+    return true;
+  }
+  if (name == "fullscreen") return yes_no(value, &s->fullscreen);
+  if (name == "volume") return whole_number(value, 0, 100, &s->volume);
+  if (name == "pause_on_focus_loss") return yes_no(value, &s->pause_on_focus_loss);
+  if (name == "gamepad") return yes_no(value, &s->gamepad);
+  *known = false;
+  return false;
+}
+
+}  // namespace
+
+bool operator==(const Settings& a, const Settings& b) {
+  return a.window_w == b.window_w && a.window_h == b.window_h && a.placed == b.placed &&
+         (!a.placed || (a.window_x == b.window_x && a.window_y == b.window_y)) &&
+         a.fullscreen == b.fullscreen && a.volume == b.volume &&
+         a.pause_on_focus_loss == b.pause_on_focus_loss && a.gamepad == b.gamepad;
+}
+
+void parse(const std::string& text, Settings* out, std::vector<std::string>* problems) {
+  std::string_view rest = text;
+  int number = 0;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = trimmed(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    ++number;
+    if (line.empty() || line.front() == '#') continue;
+    const std::string where = "line " + std::to_string(number) + ": ";
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      problems->push_back(where + quoted(line) + " is not \"name = value\"");
+      continue;
+    }
+    const std::string_view name = trimmed(line.substr(0, eq));
+    const std::string_view value = trimmed(line.substr(eq + 1));
+    bool known = false;
+    Settings changed = *out;
+    if (apply(name, value, &changed, &known)) {
+      *out = changed;
+    } else if (!known) {
+      problems->push_back(where + "there is no setting " + quoted(name));
+    } else {
+      problems->push_back(where + quoted(value) + " does not fit " + std::string(name));
+    }
+  }
+}
+
+std::string format(const Settings& s) {
+  char text[512];
+  const std::string place =
+      s.placed ? std::to_string(s.window_x) + ", " + std::to_string(s.window_y) : std::string("centred");
+  std::snprintf(text, sizeof text,
+                "# Skylance's settings, one a line. The game writes this file when a setting changes.\n"
+                "window_size = %dx%d\n"
+                "window_position = %s\n"
+                "fullscreen = %s\n"
+                "# the speaker's loudness, 0 to 100 (%% of full scale)\n"
+                "volume = %d\n"
+                "# hold the game while its window is minimised or out of focus\n"
+                "pause_on_focus_loss = %s\n"
+                "gamepad = %s\n",
+                s.window_w, s.window_h, place.c_str(), s.fullscreen ? "yes" : "no", s.volume,
+                s.pause_on_focus_loss ? "yes" : "no", s.gamepad ? "yes" : "no");
+  return text;
+}
+
+}  // namespace platform::settings

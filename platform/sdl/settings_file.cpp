@@ -1,0 +1,99 @@
+#include "platform/sdl/settings_file.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace platform::settings_file {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct File {
+  bool read = false;
+  fs::path path;
+  settings::Settings stored;  // what the file holds (or would, where it is missing)
+  settings::Settings now;
+};
+
+File& file() {
+  static File f;
+  return f;
+}
+
+fs::path settings_path() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return fs::path(xdg) / "skylance" / "settings";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return fs::path(home) / ".config" / "skylance" / "settings";
+  return {};
+}
+
+void read_file(File& f) {
+  f.path = settings_path();
+  if (f.path.empty()) return;
+  std::error_code ec;
+  if (!fs::exists(f.path, ec)) return;
+  if (!fs::is_regular_file(f.path, ec)) {
+    std::fprintf(stderr, "Skylance: %s: not a regular file; the settings are the defaults\n", f.path.c_str());
+    return;
+  }
+  std::ifstream in(f.path, std::ios::binary);
+  std::ostringstream text;
+  // A settings file is a few hundred bytes: read no more than 64 KiB.
+  std::vector<char> buffer(64 * 1024);
+  in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  text.write(buffer.data(), in.gcount());
+  std::vector<std::string> problems;
+  settings::parse(text.str(), &f.now, &problems);
+  for (const std::string& p : problems)
+    std::fprintf(stderr, "Skylance: %s: %s (left out)\n", f.path.c_str(), p.c_str());
+  f.stored = f.now;
+}
+
+}  // namespace
+
+settings::Settings& current() {
+  File& f = file();
+  if (!f.read) {
+    f.read = true;
+    read_file(f);
+  }
+  return f.now;
+}
+
+void save() {
+  File& f = file();
+  if (!f.read || f.path.empty() || f.now == f.stored) return;
+  std::error_code ec;
+  fs::create_directories(f.path.parent_path(), ec);
+  const fs::path fresh = f.path.string() + ".new";
+  const std::string text = settings::format(f.now);
+  std::FILE* out = std::fopen(fresh.c_str(), "w");
+  bool ok = out != nullptr;
+  if (ok) {
+    ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    ok = std::fflush(out) == 0 && ok;
+    ok = fsync(fileno(out)) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
+  }
+  if (ok) ok = std::rename(fresh.c_str(), f.path.c_str()) == 0;
+  if (!ok) {
+    std::fprintf(stderr, "Skylance: cannot write the settings %s: %s\n", f.path.c_str(),
+                 std::strerror(errno));
+    std::remove(fresh.c_str());
+    return;
+  }
+  f.stored = f.now;
+}
+
+}  // namespace platform::settings_file
