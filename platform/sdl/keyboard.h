@@ -14,6 +14,10 @@ void on_key(const SDL_KeyboardEvent& e);
 // or closes).
 void release_held();
 
+// The make (down) or break bytes of the key at USB position `usb`, for a
+// key that a gamepad presses.
+void send_key(int usb, bool down);
+
 // Forgets held and swallowed keys without sending anything (the window is gone).
 void forget_held();
 
