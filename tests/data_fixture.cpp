@@ -154,6 +154,16 @@ std::string write_data_folder() {
 
 void remove_folder(const std::string& path) { std::filesystem::remove_all(path); }
 
+loaded_data_set::loaded_data_set() : path_(write_data_folder()) {
+  in_folder here(path_);
+  skylance::make_pattern();
+}
+
+loaded_data_set::~loaded_data_set() {
+  skylance::release_patterns();
+  remove_folder(path_);
+}
+
 scratch_folder::scratch_folder() : previous_(std::filesystem::current_path().string()) {
   std::string pattern = (std::filesystem::temp_directory_path() / "skylance-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

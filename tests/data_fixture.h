@@ -27,6 +27,21 @@ void remove_folder(const std::string& path);
 
 void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
+// The data set written to a fresh folder with its 40 sprites and its font
+// loaded, as at the game's start-up; the sprites are released and the folder
+// removed when the object goes.
+class loaded_data_set {
+ public:
+  loaded_data_set();
+  ~loaded_data_set();
+  loaded_data_set(const loaded_data_set&) = delete;
+  loaded_data_set& operator=(const loaded_data_set&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // Runs f, which must end the program because of a bad data file (status 1,
 // its one line on the standard error), and returns the line it printed.
 std::string bad_file_line(const std::function<void()>& f);

@@ -27,16 +27,8 @@ void record_cue(std::int16_t a, std::int16_t b) { cues.emplace_back(a, b); }
 
 class Actors : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    data_ = new std::string(fixture::write_data_folder());
-    fixture::in_folder here(*data_);
-    make_pattern();
-  }
-  static void TearDownTestSuite() {
-    release_patterns();
-    fixture::remove_folder(*data_);
-    delete data_;
-  }
+  static void SetUpTestSuite() { data_ = new fixture::loaded_data_set(); }
+  static void TearDownTestSuite() { delete data_; }
   void SetUp() override {
     platform::headless::reset();
     sw_sound = 1;
@@ -89,9 +81,9 @@ class Actors : public ::testing::Test {
     for (NODE* o = head_node; o != nullptr; o = o->next) ++n;
     return n;
   }
-  static std::string* data_;
+  static fixture::loaded_data_set* data_;
 };
-std::string* Actors::data_ = nullptr;
+fixture::loaded_data_set* Actors::data_ = nullptr;
 
 using cue_list = std::vector<std::pair<int, int>>;
 

@@ -79,16 +79,8 @@ class SpriteShapes : public testing::Test {
   static constexpr std::size_t kMargin = 256 * 1024;
   static constexpr std::uint8_t kUntouched = 0xA5;
 
-  static void SetUpTestSuite() {
-    data_ = new std::string(fixture::write_data_folder());
-    fixture::in_folder here(*data_);
-    make_pattern();
-  }
-  static void TearDownTestSuite() {
-    release_patterns();
-    fixture::remove_folder(*data_);
-    delete data_;
-  }
+  static void SetUpTestSuite() { data_ = new fixture::loaded_data_set(); }
+  static void TearDownTestSuite() { delete data_; }
 
   void SetUp() override {
     scratch_ = std::make_unique<fixture::scratch_folder>();
@@ -112,7 +104,7 @@ class SpriteShapes : public testing::Test {
     page_off();
     // Every sprite as the data set has it again.
     for (int num = 0; num < 40; ++num) {
-      const std::string file = *data_ + "/" + sprite_catalogue[num].file;
+      const std::string file = data_->path() + "/" + sprite_catalogue[num].file;
       set_pattern(static_cast<std::int16_t>(num), file.c_str(), sprite_catalogue[num].size);
     }
     scratch_.reset();
@@ -176,13 +168,13 @@ class SpriteShapes : public testing::Test {
 
   static std::uint8_t at(int x, int y) { return page[1][y * 320 + x]; }
 
-  static std::string* data_;
+  static fixture::loaded_data_set* data_;
   std::unique_ptr<fixture::scratch_folder> scratch_;
   std::uint8_t* own_page_ = nullptr;
   bytes guarded_;
 };
 
-std::string* SpriteShapes::data_ = nullptr;
+fixture::loaded_data_set* SpriteShapes::data_ = nullptr;
 
 // The heads-up picture as one column of 448 pixels, or two of 224: drawn at
 // (10, 10) without its last row it would reach far below the page.

@@ -5,12 +5,18 @@
 #include <cstdint>
 
 #include "game/flow.h"
-#include "game/sound.h"
+#include "game/hooks.h"
 #include "platform/web/web_platform.h"
 
 // clang-format off
 EM_JS(void, page_program_ended, (int status), { SkylancePage.programEnded(status); });
 // clang-format on
+
+// Whether the game shows its game-over page (where a long press of the
+// gamepad's Back quits, as N does).
+extern "C" EMSCRIPTEN_KEEPALIVE int web_on_game_over() {
+  return skylance::shown_screen == skylance::screen_kind::gameover ? 1 : 0;
+}
 
 int main() {
   std::uint32_t seed = 0;

@@ -97,9 +97,10 @@ struct Machine {
 
   KeyboardHandler handler = platform_own_keyboard_handler;
   std::uint8_t port = 0;
-  std::array<bool, keys::kUsbLimit> held{};  // keys whose release is owed to the game
-  std::vector<std::uint8_t> pending;         // key bytes for the next presentation
-  std::array<char, 64> code_buffer{};        // the page writes a key's name here
+  // Keys whose release is owed to the game: which sources hold them.
+  std::array<std::uint8_t, keys::kUsbLimit> held{};
+  std::vector<std::uint8_t> pending;   // key bytes for the next presentation
+  std::array<char, 64> code_buffer{};  // the page writes a key's name here
 
   pacing::FramePacer pacer = pacing::make_pacer(1'000'000, kFrameRate);
   std::uint64_t presented = 0;
@@ -238,7 +239,7 @@ void set_video_mode(int mode) {
   if (mode == 0x13 || mode == 0x03) m().mode = mode;
   if (mode == 0x03) {
     // Text mode: the game is done with the keyboard.
-    m().held.fill(false);
+    m().held.fill(0);
     m().pending.clear();
   }
 }
@@ -369,23 +370,27 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE char* web_key_code_buffer() { return platform::m().code_buffer.data(); }
 
-// A key event for the key named in the code buffer. Returns 1 when the
-// page should keep the browser's own action from it (a key of the game's).
-EMSCRIPTEN_KEEPALIVE int web_key(int down, int repeat) {
+// A key event for the key named in the code buffer, from `source`: 1 the
+// keyboard, 2 a gamepad. A key held by both goes up when both have let go.
+// Returns 1 when the page should keep the browser's own action from it (a
+// key of the game's).
+EMSCRIPTEN_KEEPALIVE int web_key(int down, int source) {
   using namespace platform;
   Machine& mc = m();
   mc.code_buffer.back() = '\0';
   const int usb = web::usb_for_code(mc.code_buffer.data());
-  if (usb <= 0 || usb >= keys::kUsbLimit) return 0;
+  if (usb <= 0 || usb >= keys::kUsbLimit || (source != 1 && source != 2)) return 0;
   const keys::KeyBytes k = keys::key_bytes(usb);
+  std::uint8_t& held = mc.held[static_cast<std::size_t>(usb)];
+  const auto bit = static_cast<std::uint8_t>(source);
   if (down) {
-    // A key held down repeats its make code, as a keyboard's typematic does.
-    queue_bytes(k.make, k.make_length);
-    if (k.release_length > 0) mc.held[static_cast<std::size_t>(usb)] = true;
-    (void)repeat;
-  } else if (mc.held[static_cast<std::size_t>(usb)]) {
-    mc.held[static_cast<std::size_t>(usb)] = false;
-    queue_bytes(k.release, k.release_length);
+    // A key held down on the keyboard repeats its make code, as a
+    // keyboard's typematic does; a gamepad adds no repeats of its own.
+    if (source == 1 || held == 0) queue_bytes(k.make, k.make_length);
+    if (k.release_length > 0) held = static_cast<std::uint8_t>(held | bit);
+  } else if ((held & bit) != 0) {
+    held = static_cast<std::uint8_t>(held & ~bit);
+    if (held == 0) queue_bytes(k.release, k.release_length);
   }
   return web::is_game_key(usb) ? 1 : 0;
 }
@@ -395,8 +400,8 @@ EMSCRIPTEN_KEEPALIVE void web_release_keys() {
   using namespace platform;
   Machine& mc = m();
   for (int usb = 0; usb < keys::kUsbLimit; ++usb) {
-    if (!mc.held[static_cast<std::size_t>(usb)]) continue;
-    mc.held[static_cast<std::size_t>(usb)] = false;
+    if (mc.held[static_cast<std::size_t>(usb)] == 0) continue;
+    mc.held[static_cast<std::size_t>(usb)] = 0;
     const keys::KeyBytes k = keys::key_bytes(usb);
     queue_bytes(k.release, k.release_length);
   }

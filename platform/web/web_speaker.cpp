@@ -172,4 +172,6 @@ void render_live(float* out, int frames, double now_ms) {
   beeper::render(sp.queue, sp.voice, out, frames, 1);
 }
 
+std::uint64_t late_changes() { return s().voice.late_changes; }
+
 }  // namespace platform::web_speaker

@@ -46,4 +46,7 @@ void presented(double now_ms);  // the game presented a frame
 // is the page's clock (performance.now()) when it runs.
 void render_live(float* out, int frames, double now_ms);
 
+// Changes that came too late for their sample (rendered at once instead).
+std::uint64_t late_changes();
+
 }  // namespace platform::web_speaker

@@ -213,6 +213,12 @@ async function realKeys(browser, server, args) {
   const page = await openPage(browser, urlOf(server, `?seed=${kSeed}&capture=1`));
   await waitFor(page, () => window.skylance.firstPictureMs() !== null, 'the title page', 10000);
   const titleMs = await page.evaluate(() => window.skylance.firstPictureMs());
+  // Whether the page kept the browser's action from each key (a listener
+  // added after the page's own sees what it decided).
+  await page.evaluate(() => {
+    window.keptBack = {};
+    window.addEventListener('keydown', (e) => { window.keptBack[e.code] = e.defaultPrevented; });
+  });
   console.log(`start: the title page shown ${titleMs.toFixed(0)} ms after the address was opened`);
   const t0 = Date.now();
   await sleep(300);
@@ -277,11 +283,15 @@ async function realKeys(browser, server, args) {
   assert(fullscreen, 'Alt+Enter puts the page in fullscreen');
   console.log('Alt+Enter: fullscreen entered; the game saw Alt only');
 
-  const [hashes, keyLog, times, scrolled, sound, rate] = await page.evaluate(() => [
+  await page.keyboard.press('KeyQ');  // not one of the game's keys
+  const [hashes, keyLog, times, keptBack, sound, rate] = await page.evaluate(() => [
     window.skylance.frameHashes(), window.skylance.keyLog(), window.skylance.shownTimes(),
-    window.scrollX + window.scrollY, window.skylance.captured(), window.skylance.soundRate()]);
+    window.keptBack, window.skylance.captured(), window.skylance.soundRate()]);
   await page.close();
-  assert.strictEqual(scrolled, 0, 'the arrows and Space do not scroll the page');
+  for (const code of ['Enter', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'Space']) {
+    assert.strictEqual(keptBack[code], true, `${code} keeps no browser action (no scrolling)`);
+  }
+  assert.strictEqual(keptBack.KeyQ, false, 'a key the game does not use keeps the browser\'s action');
 
   const run = compareWithRunner(args, 'real-keys', hashes, keyLog);
   assert(run.script.some((l) => l.endsWith('down enter')), 'the game received Enter');
@@ -307,7 +317,8 @@ async function realKeys(browser, server, args) {
 }
 
 // A gamepad (the Gamepad API answered by a pad of the test's own): Start
-// starts a game, the d-pad and the stick move the craft, A fires.
+// starts a game, the d-pad and the stick move the craft, A fires, Back ends
+// the game and, held on the game-over page, the program.
 async function gamepad(browser, server, args) {
   const page = await browser.newPage();
   page.on('pageerror', (e) => console.log('  page error:', e.message));
@@ -336,20 +347,37 @@ async function gamepad(browser, server, args) {
   await set({ buttons: [[15, false]] });  // the stick still holds Right
   await sleep(300);
   const stillHeld = await bytesNow();
-  await set({ axes: [[0, 0.3]] });  // inside the dead zone: let go
+  await page.keyboard.down('ArrowRight');  // the keyboard holds Right too
+  await set({ axes: [[0, 0.3]] });  // the stick inside the dead zone: let go
+  await sleep(300);
+  const keyboardHolds = await bytesNow();
+  await page.keyboard.up('ArrowRight');
   await sleep(300);
   await set({ buttons: [[0, true]] });  // A
   await sleep(200);
   await set({ buttons: [[0, false]] });
   await sleep(300);
-  const [hashes, keyLog] = await page.evaluate(() => [window.skylance.frameHashes(), window.skylance.keyLog()]);
+  await set({ buttons: [[8, true]] });  // Back: the game ends (held on, it does not end the program)
+  await sleep(1300);
+  await set({ buttons: [[8, false]] });
+  await sleep(300);
+  assert.strictEqual(await page.evaluate(() => window.skylance.ended()), null, 'the program goes on');
+  await set({ buttons: [[8, true]] });  // pressed and held on the game-over page: the program ends
+  await waitFor(page, () => window.skylance.ended() !== null, 'a long press of Back to end the program', 5000);
+  const [hashes, keyLog, ended] = await page.evaluate(() =>
+    [window.skylance.frameHashes(), window.skylance.keyLog(), window.skylance.ended()]);
   await page.close();
   const bytes = keyLog.map(([, b]) => b);
   assert.deepStrictEqual(stillHeld, [0x1c, 0x9c, 0xe0, 0x4d], 'Right held while either the d-pad or the stick holds it');
-  assert.deepStrictEqual(bytes, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0xcd, 0x39, 0xb9], 'Start, Right, A as keys');
+  assert.deepStrictEqual(keyboardHolds, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0x4d],
+                         'Right held while the keyboard holds it (its press a repeat)');
+  assert.deepStrictEqual(bytes, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0x4d, 0xe0, 0xcd, 0x39, 0xb9, 0x01, 0x81, 0x01, 0x31],
+                         'Start, Right, A, Back and its long press as keys');
+  assert.strictEqual(ended.status, 0, 'the long press of Back ended the program as N does');
   const run = compareWithRunner(args, 'gamepad', hashes, keyLog);
   assert(Math.max(...run.xs) > run.xs[0], 'the craft moved right');
-  console.log(`gamepad: Start, d-pad and stick, A as the keys Enter, Right, Space; ${hashes.length} presentations ` +
+  console.log(`gamepad: Start, d-pad and stick, A, Back as the keys Enter, Right, Space, Escape, and a long press of ` +
+              `Back on the game-over page as N; ${hashes.length} presentations ` +
               `equal to the runner's; the craft went from x ${run.xs[0]} to ${Math.max(...run.xs)}`);
 }
 
@@ -477,7 +505,8 @@ async function main() {
   const browser = await puppeteer.launch({
     executablePath: kChromium,
     headless: true,
-    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
+    // --disable-dev-shm-usage: containers often have a small /dev/shm.
+    args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
   });
   let failed = 0;
   for (const [name, check] of [['scripted run', () => scriptedRun(browser, server, args)],

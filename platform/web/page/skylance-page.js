@@ -148,14 +148,16 @@
   }
 
   // ---- keyboard --------------------------------------------------------------
-  function key(code, down, repeat) {
+  const kKeyboard = 1;
+  const kGamepad = 2;
+  function key(code, down, source) {
     if (!ready) return 0;  // the game is not loaded yet
     // Key names are short and plain ASCII.
     const buffer = Module._web_key_code_buffer();
     const n = Math.min(code.length, 63);
     for (let i = 0; i < n; ++i) Module.HEAPU8[buffer + i] = code.charCodeAt(i) & 0x7f;
     Module.HEAPU8[buffer + n] = 0;
-    return Module._web_key(down ? 1 : 0, repeat ? 1 : 0);
+    return Module._web_key(down ? 1 : 0, source);
   }
 
   function toggleFullscreen() {
@@ -195,11 +197,11 @@
       if (e.repeat) return;
       swallowed.delete(e.code);
     }
-    if (key(e.code, true, e.repeat)) e.preventDefault();
+    if (key(e.code, true, kKeyboard)) e.preventDefault();
   });
   window.addEventListener('keyup', (e) => {
     if (swallowed.delete(e.code)) return;
-    if (key(e.code, false, false)) e.preventDefault();
+    if (key(e.code, false, kKeyboard)) e.preventDefault();
   });
   function releaseAll() {
     if (ready) Module._web_release_keys();
@@ -215,9 +217,14 @@
   });
 
   // ---- gamepads: d-pad and left stick = arrows, A = Space, Start = Enter,
-  // Back = Escape, Y = S; two inputs for one key hold it until both let go.
+  // Back = Escape, Y = S; two inputs for one key (the d-pad and the stick,
+  // or the pad and the keyboard) hold it until both let go;
+  // Back pressed on the game-over page and held for a second quits, as N does.
   const kDeadZone = 0.5;
+  const kLongPressMs = 1000;
   const padHeld = new Set();
+  let backSince = null;  // when Back went down
+  let backQuit = false;  // this press of Back has sent its N
   function pollGamepads() {
     if (!navigator.getGamepads) return;
     const wanted = new Set();
@@ -235,11 +242,23 @@
       if (pressed(8)) wanted.add('Escape');
       if (pressed(3)) wanted.add('KeyS');
     }
+    // Only a press that begins on the game-over page counts: holding on to
+    // the Back that ended the game does not end the program too.
+    if (!wanted.has('Escape')) {
+      backSince = null;
+      backQuit = false;
+    } else if (!padHeld.has('Escape')) {
+      backSince = Module._web_on_game_over() ? performance.now() : null;
+    } else if (backSince !== null && !backQuit && performance.now() - backSince >= kLongPressMs) {
+      backQuit = true;
+      wanted.add('KeyN');
+    }
+    if (backQuit && padHeld.has('KeyN')) wanted.delete('KeyN');  // a tap: down at one poll, up at the next
     for (const code of padHeld) {
-      if (!wanted.has(code)) key(code, false, false);
+      if (!wanted.has(code)) key(code, false, kGamepad);
     }
     for (const code of wanted) {
-      if (!padHeld.has(code)) key(code, true, false);
+      if (!padHeld.has(code)) key(code, true, kGamepad);
     }
     padHeld.clear();
     for (const code of wanted) padHeld.add(code);
