@@ -9,6 +9,7 @@
 
 #include "platform/common/frame_pacer.h"
 #include "platform/common/letterbox.h"
+#include "platform/common/pad_keys.h"
 #include "platform/common/palette_table.h"
 #include "platform/common/scancodes.h"
 #include "platform/common/settings_text.h"
@@ -515,4 +516,78 @@ TEST(Settings, LinesThatDoNotFitAreLeftOutAndSaid) {
                 }())
         << c.line << ": a bad line changed a setting";
   }
+}
+
+// ---- the gamepad as keys ---------------------------------------------------------
+
+TEST(PadKeys, EachInputGivesOneMakeAndOneBreak) {
+  using platform::pad::Change;
+  using platform::pad::Input;
+  using platform::pad::Key;
+  struct Case {
+    Input in;
+    Key key;
+  };
+  const std::vector<Case> cases = {{Input::up, Key::up},       {Input::down, Key::down},
+                                   {Input::left, Key::left},   {Input::right, Key::right},
+                                   {Input::south, Key::space}, {Input::start, Key::enter},
+                                   {Input::back, Key::escape}, {Input::north, Key::s}};
+  for (const Case& c : cases) {
+    platform::pad::Mapper m;
+    EXPECT_EQ(platform::pad::input(m, c.in, true, 0), (std::vector<Change>{{c.key, true}}));
+    EXPECT_TRUE(platform::pad::input(m, c.in, true, 10).empty()) << "a second down is no second make";
+    EXPECT_EQ(platform::pad::input(m, c.in, false, 20), (std::vector<Change>{{c.key, false}}));
+  }
+  EXPECT_EQ(platform::pad::usb_of(Key::up), 82);
+  EXPECT_EQ(platform::pad::usb_of(Key::space), 44);
+  EXPECT_EQ(platform::pad::usb_of(Key::n), 17);
+}
+
+TEST(PadKeys, StickHasADeadZoneAndDoesNotChatter) {
+  using platform::pad::Change;
+  using platform::pad::Key;
+  platform::pad::Mapper m;
+  EXPECT_TRUE(platform::pad::stick(m, 3000, -2000).empty()) << "inside the dead zone";
+  EXPECT_EQ(platform::pad::stick(m, 20000, 0), (std::vector<Change>{{Key::right, true}}));
+  EXPECT_TRUE(platform::pad::stick(m, 9000, 0).empty()) << "near the edge of the dead zone it stays held";
+  EXPECT_TRUE(platform::pad::stick(m, 20000, 0).empty());
+  EXPECT_EQ(platform::pad::stick(m, 1000, 0), (std::vector<Change>{{Key::right, false}}));
+  EXPECT_EQ(platform::pad::stick(m, -32768, 32767),
+            (std::vector<Change>{{Key::down, true}, {Key::left, true}}));
+  EXPECT_EQ(platform::pad::stick(m, 0, 0), (std::vector<Change>{{Key::down, false}, {Key::left, false}}));
+}
+
+TEST(PadKeys, TwoInputsHoldOneKeyUntilBothLetGo) {
+  using platform::pad::Change;
+  using platform::pad::Input;
+  using platform::pad::Key;
+  platform::pad::Mapper m;
+  EXPECT_EQ(platform::pad::stick(m, 0, -30000), (std::vector<Change>{{Key::up, true}}));
+  EXPECT_TRUE(platform::pad::input(m, Input::up, true, 0).empty()) << "the d-pad joins the stick";
+  EXPECT_TRUE(platform::pad::keyboard(m, Key::up, true).empty()) << "and the keyboard";
+  EXPECT_TRUE(platform::pad::stick(m, 0, 0).empty());
+  EXPECT_TRUE(platform::pad::input(m, Input::up, false, 5).empty());
+  EXPECT_EQ(platform::pad::keyboard(m, Key::up, false), (std::vector<Change>{{Key::up, false}}));
+
+  // A pad removed lets go what it holds, not what the keyboard holds.
+  EXPECT_EQ(platform::pad::keyboard(m, Key::space, true), (std::vector<Change>{{Key::space, true}}));
+  EXPECT_TRUE(platform::pad::input(m, Input::south, true, 0).empty());
+  EXPECT_EQ(platform::pad::input(m, Input::start, true, 0), (std::vector<Change>{{Key::enter, true}}));
+  EXPECT_EQ(platform::pad::release_pads(m), (std::vector<Change>{{Key::enter, false}}));
+  EXPECT_EQ(platform::pad::keyboard(m, Key::space, false), (std::vector<Change>{{Key::space, false}}));
+}
+
+TEST(PadKeys, ALongPressOfBackIsN) {
+  using platform::pad::Change;
+  using platform::pad::Input;
+  using platform::pad::Key;
+  platform::pad::Mapper m;
+  EXPECT_EQ(platform::pad::input(m, Input::back, true, 1000), (std::vector<Change>{{Key::escape, true}}));
+  EXPECT_TRUE(platform::pad::tick(m, 1999).empty());
+  EXPECT_EQ(platform::pad::tick(m, 2000), (std::vector<Change>{{Key::n, true}, {Key::n, false}}));
+  EXPECT_TRUE(platform::pad::tick(m, 5000).empty()) << "once per press";
+  EXPECT_EQ(platform::pad::input(m, Input::back, false, 5000), (std::vector<Change>{{Key::escape, false}}));
+  platform::pad::input(m, Input::back, true, 6000);
+  platform::pad::input(m, Input::back, false, 6500);
+  EXPECT_TRUE(platform::pad::tick(m, 9000).empty()) << "a short press is Escape alone";
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/sdl/display.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/sdl/hold.h"
 #include "platform/sdl/keyboard.h"
 
@@ -26,10 +27,17 @@ void pump() {
         keyboard::on_key(e.key);
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keyboard::release_held();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keyboard::release_held();  // the pads' keys too
         hold::on_window_event(e.window);
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) g_quit = true;
         display::needs_redraw();  // exposed, resized, shown again, ...
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+      case SDL_CONTROLLERDEVICEREMOVED:
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+      case SDL_CONTROLLERAXISMOTION:
+        gamepad::on_event(e);
         break;
       case SDL_RENDER_TARGETS_RESET:
         display::needs_redraw();
@@ -41,6 +49,7 @@ void pump() {
         break;
     }
   }
+  gamepad::tick();
 }
 
 bool quit_seen() { return g_quit; }

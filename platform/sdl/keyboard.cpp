@@ -8,6 +8,7 @@
 #include "platform/replay/session.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/events.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/sdl/hold.h"
 
 namespace platform {
@@ -47,9 +48,11 @@ void deliver_all(const std::uint8_t* bytes, int count) {
   for (int i = 0; i < count; ++i) deliver(bytes[i]);
 }
 
+// The keyboard let go a key it held: its break, unless a pad still holds it.
 void release(int sc) {
   Keys& k = keys_state();
   k.held[sc] = false;
+  if (gamepad::shared_key(sc) && !gamepad::keyboard_key(sc, false)) return;
   const keys::KeyBytes b = keys::key_bytes(sc);
   deliver_all(b.release, b.release_length);
 }
@@ -79,6 +82,10 @@ void on_key(const SDL_KeyboardEvent& e) {
     const bool pause = sc == SDL_SCANCODE_PAUSE;
     if (hold::held() && !pause) return;  // the game is held: only Pause lets it go on
     const keys::KeyBytes b = keys::key_bytes(sc);
+    if (gamepad::shared_key(sc) && !e.repeat && !k.held[sc] && !gamepad::keyboard_key(sc, true)) {
+      k.held[sc] = true;  // a pad holds it already: the game has had its make
+      return;
+    }
     deliver_all(b.make, b.make_length);
     if (b.release_length > 0) k.held[sc] = true;
     if (pause && !e.repeat) hold::pause_key();
@@ -96,6 +103,16 @@ void release_held() {
   Keys& k = keys_state();
   for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
     if (k.held[sc]) release(sc);
+  }
+  gamepad::release();
+}
+
+void send_key(int usb, bool down) {
+  const keys::KeyBytes b = keys::key_bytes(usb);
+  if (down) {
+    deliver_all(b.make, b.make_length);
+  } else {
+    deliver_all(b.release, b.release_length);
   }
 }
 

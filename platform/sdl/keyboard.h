@@ -20,6 +20,10 @@ void release_held();
 // replay's bytes).
 void deliver_byte(std::uint8_t byte);
 
+// The make (down) or break bytes of the key at USB position `usb`, for a
+// key that a gamepad presses.
+void send_key(int usb, bool down);
+
 // Forgets held and swallowed keys without sending anything (the window is gone).
 void forget_held();
 

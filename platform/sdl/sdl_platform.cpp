@@ -13,6 +13,7 @@
 #include "platform/sdl/display.h"
 #include "platform/sdl/events.h"
 #include "platform/sdl/frame_log.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/sdl/hold.h"
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/quit_signals.h"
@@ -33,6 +34,7 @@ void set_video_mode(int mode) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return;
     if (display::open()) {
       quit_signals::install();
+      gamepad::open();
       sdl_audio::open();
     } else {
       g_no_display = true;
@@ -40,6 +42,7 @@ void set_video_mode(int mode) {
   } else if (mode == 0x03) {
     keyboard::release_held();
     keyboard::forget_held();
+    gamepad::close();
     display::close();
     sdl_audio::close();
     frame_log::close();

@@ -90,6 +90,9 @@ void play_a_round(quit_by how) {
   // gtest_discover_tests.)
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // The dummy window never has the focus, and SDL keeps pads' input from a
+  // window without it unless told otherwise.
+  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
   const std::string config = ::testing::TempDir() + "window_smoke_config_" + std::to_string(::getpid());
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 
@@ -207,6 +210,34 @@ void play_a_round(quit_by how) {
   EXPECT_GE(paused_for, 0.29) << "Pause did not hold the game";
   expect_bytes(got, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5, 0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5},
                "Pause pressed twice");
+
+  // A gamepad plugged in while the game runs: SDL's virtual pad, seen by
+  // the game as the keyboard's bytes; the stick and the keyboard together
+  // hold one key; unplugged while a button is down, the key is let go.
+  const int pad_index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                  SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(pad_index, 0) << SDL_GetError();
+  SDL_Joystick* pad = SDL_JoystickOpen(pad_index);  // the test's own handle, to move its sticks and buttons
+  ASSERT_NE(pad, nullptr) << SDL_GetError();
+  expect_bytes(after_present(), {}, "a pad plugged in");
+  ++presentations;
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+  expect_bytes(after_present(), {0x39}, "A");
+  ++presentations;
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 30000);
+  expect_bytes(after_present(), {0xE0, 0x4D}, "the stick to the right");
+  ++presentations;
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_RIGHT);  // the keyboard joins the stick
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 2000);
+  expect_bytes(after_present(), {}, "the stick let go while the keyboard holds Right");
+  ++presentations;
+  push_key(SDL_KEYUP, SDL_SCANCODE_RIGHT);
+  expect_bytes(after_present(), {0xE0, 0xCD}, "Right let go by both");
+  ++presentations;
+  SDL_JoystickClose(pad);
+  SDL_JoystickDetachVirtual(pad_index);
+  expect_bytes(after_present(), {0xB9}, "the pad unplugged while A was down");
+  ++presentations;
 
   // The fullscreen shortcuts never reach the game; Alt itself does.
   push_key(SDL_KEYDOWN, SDL_SCANCODE_LALT);

@@ -1,0 +1,64 @@
+// A gamepad as the keyboard the game knows: d-pad and left stick are the
+// arrow keys, A (south) is Space, Start is Enter, Back is Escape, Y
+// (north) is S, and a long press of Back is N (it ends the program from
+// the game-over page). The game cannot tell a pad from a keyboard: it gets
+// the same set-1 bytes (platform/common/scancodes.h).
+//
+// A key held by two inputs at once (the stick and the d-pad, a pad and the
+// keyboard) goes down when the first one presses it and up when the last
+// one lets go: one make, one break. Nothing here knows about SDL or the
+// browser: both back ends feed it their pads' state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace platform::pad {
+
+// The pad's inputs that play.
+enum class Input { up, down, left, right, south, start, back, north };
+
+// The keys a pad can hold, and the keyboard's own presses of them.
+enum class Key { up, down, left, right, space, enter, escape, s, n };
+constexpr int kKeys = 9;
+
+// USB key position of each key (as platform/common/scancodes.h numbers them).
+int usb_of(Key key);
+
+// The stick's dead zone, of its full travel of 32767 each way.
+constexpr int kDeadZone = 12000;
+// A press of Back this long (ms) is also N.
+constexpr std::int64_t kLongPressMs = 1000;
+
+struct Change {
+  Key key;
+  bool down;
+  bool operator==(const Change&) const = default;
+};
+
+struct Mapper {
+  std::array<std::uint8_t, kKeys> holders{};  // which inputs hold each key (one bit per source)
+  std::array<bool, 4> stick{};      // the stick's directions past the dead zone: up, down, left, right
+  std::int64_t back_since_ms = -1;  // Back held since then (-1: not held)
+  bool long_press_sent = false;
+};
+
+// A button or d-pad direction went down or up at `now_ms`.
+std::vector<Change> input(Mapper& m, Input in, bool down, std::int64_t now_ms);
+
+// The left stick's axes (-32768..32767 each, down and right positive).
+std::vector<Change> stick(Mapper& m, int x, int y);
+
+// The keyboard pressed or let go a key the pad can hold too.
+std::vector<Change> keyboard(Mapper& m, Key key, bool down);
+
+// Time went on: a long press of Back becomes N (made and broken at once).
+std::vector<Change> tick(Mapper& m, std::int64_t now_ms);
+
+// The pads' keys let go (a pad removed, the window out of focus): one
+// break for each key that a pad holds (keys the keyboard also holds stay
+// held by it).
+std::vector<Change> release_pads(Mapper& m);
+
+}  // namespace platform::pad

@@ -1,0 +1,148 @@
+#include "platform/sdl/gamepad.h"
+
+#include <vector>
+
+#include "platform/common/pad_keys.h"
+#include "platform/sdl/hold.h"
+#include "platform/sdl/keyboard.h"
+#include "platform/sdl/settings_file.h"
+
+namespace platform::gamepad {
+namespace {
+
+struct Pads {
+  bool listening = false;
+  std::vector<SDL_GameController*> open;
+  pad::Mapper mapper;
+};
+
+Pads& pads() {
+  static Pads p;
+  return p;
+}
+
+void send(const std::vector<pad::Change>& changes) {
+  for (const pad::Change& c : changes) keyboard::send_key(pad::usb_of(c.key), c.down);
+}
+
+bool input_of(Uint8 button, pad::Input* in) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      *in = pad::Input::up;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      *in = pad::Input::down;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      *in = pad::Input::left;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      *in = pad::Input::right;
+      return true;
+    case SDL_CONTROLLER_BUTTON_A:
+      *in = pad::Input::south;
+      return true;
+    case SDL_CONTROLLER_BUTTON_START:
+      *in = pad::Input::start;
+      return true;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      *in = pad::Input::back;
+      return true;
+    case SDL_CONTROLLER_BUTTON_Y:
+      *in = pad::Input::north;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void close_pad(SDL_JoystickID id) {
+  Pads& p = pads();
+  for (auto it = p.open.begin(); it != p.open.end(); ++it) {
+    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) != id) continue;
+    SDL_GameControllerClose(*it);
+    p.open.erase(it);
+    break;
+  }
+  send(pad::release_pads(p.mapper));  // what the pad held is let go
+}
+
+int left_x = 0;
+int left_y = 0;
+
+}  // namespace
+
+void open() {
+  Pads& p = pads();
+  if (p.listening || !settings_file::current().gamepad) return;
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;  // no pads: the keyboard plays
+  p.listening = true;  // pads already connected come as "added" events
+}
+
+void close() {
+  Pads& p = pads();
+  if (!p.listening) return;
+  for (SDL_GameController* c : p.open) SDL_GameControllerClose(c);
+  p.open.clear();
+  p.mapper = pad::Mapper{};
+  left_x = left_y = 0;
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  p.listening = false;
+}
+
+void on_event(const SDL_Event& e) {
+  Pads& p = pads();
+  switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_IsGameController(e.cdevice.which)) {
+        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) p.open.push_back(c);
+      }
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      close_pad(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+      pad::Input in{};
+      if (!input_of(e.cbutton.button, &in) || (down && hold::held())) break;
+      send(pad::input(p.mapper, in, down, static_cast<std::int64_t>(SDL_GetTicks64())));
+      break;
+    }
+    case SDL_CONTROLLERAXISMOTION:
+      if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) left_x = e.caxis.value;
+      if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) left_y = e.caxis.value;
+      if (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX && e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) break;
+      if (hold::held()) break;
+      send(pad::stick(p.mapper, left_x, left_y));
+      break;
+    default:
+      break;
+  }
+}
+
+bool shared_key(int usb) {
+  for (int k = 0; k < pad::kKeys; ++k) {
+    if (pad::usb_of(static_cast<pad::Key>(k)) == usb) return true;
+  }
+  return false;
+}
+
+bool keyboard_key(int usb, bool down) {
+  for (int k = 0; k < pad::kKeys; ++k) {
+    if (pad::usb_of(static_cast<pad::Key>(k)) == usb) {
+      return !pad::keyboard(pads().mapper, static_cast<pad::Key>(k), down).empty();
+    }
+  }
+  return true;
+}
+
+void tick() { send(pad::tick(pads().mapper, static_cast<std::int64_t>(SDL_GetTicks64()))); }
+
+void release() {
+  Pads& p = pads();
+  send(pad::release_pads(p.mapper));
+  left_x = left_y = 0;
+}
+
+}  // namespace platform::gamepad
