@@ -195,7 +195,11 @@ TEST(ReplayFile, TheDataDigestTellsDataFilesApart) {
   }
   EXPECT_NE(replay::data_digest(dir.string()), digest);
   fs::remove(dir / "play3.spr");
-  EXPECT_NE(replay::data_digest(dir.string()), digest);
+  const std::string without = replay::data_digest(dir.string());
+  EXPECT_NE(without, digest);
+  // A FIFO in a data file's place is not opened (that would wait for a writer).
+  ASSERT_EQ(mkfifo((dir / "play3.spr").c_str(), 0600), 0);
+  EXPECT_EQ(replay::data_digest(dir.string()), without);
   fs::remove_all(dir);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/replay/replay_file.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -186,7 +187,12 @@ std::string data_digest(const std::string& folder) {
   for (const std::string& name : data_file_names()) {
     for (char ch : name) mix(static_cast<unsigned char>(ch));
     mix(0);
-    std::ifstream in(folder + "/" + name, std::ios::binary);
+    // Only a regular file is read: a FIFO in its place would block the open,
+    // and the game refuses such a file anyway.
+    const std::string path = folder + "/" + name;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) continue;
+    std::ifstream in(path, std::ios::binary);
     for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) mix(static_cast<unsigned char>(*it));
     mix(0);
   }
