@@ -66,8 +66,8 @@ void complete_crashed_parts(const std::string& folder) {
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
     const std::string path = entry.path().string();
-    if (!path.ends_with(std::string(".replay") + kPartSuffix)) continue;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!path.ends_with(std::string(".replay") + kPartSuffix) || !entry.is_regular_file(ec)) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       std::rename(path.c_str(), path.substr(0, path.size() - std::strlen(kPartSuffix)).c_str());
