@@ -39,7 +39,8 @@ cp "$game" "$scratch/tree/bin/skylance"
 cp "$data"/* "$scratch/tree/share/skylance/"
 cp "$data"/* "$scratch/own/"
 game_copy=$scratch/tree/bin/skylance
-quiet=(SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME="$scratch/config")
+quiet=(SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME="$scratch/config"
+  XDG_STATE_HOME="$scratch/state")
 
 # ---- the command line ----
 run help 0 -- --help

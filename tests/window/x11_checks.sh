@@ -15,6 +15,7 @@ case_name=$3
 
 scratch=$(mktemp -d)
 export XDG_CONFIG_HOME=$scratch/config  # the player's own settings stay out of it
+export XDG_STATE_HOME=$scratch/state    # and so do the player's replays
 xvfb_pid=
 game_pid=
 cleanup() {
