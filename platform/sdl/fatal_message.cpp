@@ -5,7 +5,7 @@
 // would let the box outlive the game: a signal to end the game could kill
 // it while the box stays on screen. So the box is shown by a child process
 // of ours, in a process group of its own, and the game waits for it with
-// the signals that end a game held back:
+// the signals that end a game turned on the box:
 //  - the player closes the box: the game ends as it was ending (status 1);
 //  - Ctrl+C, a polite kill or a hang-up: the whole group goes at once and
 //    the game ends as it was ending, without waiting for a second signal;
@@ -16,9 +16,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <initializer_list>
+#include <iterator>
 
 #include "platform/platform.h"
+#include "platform/sdl/quit_signals.h"
 
 #ifdef __linux__
 #include <pthread.h>
@@ -36,6 +37,10 @@ void show_box(const char* text) { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR,
 
 #ifdef __linux__
 
+// The signals that end the game, less those the game was told to ignore
+// (started under nohup, say).
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 // In the child: whatever asks it to end takes the box's process along
 // (never the game's group, should the child have failed to leave it).
 extern "C" void end_box_group(int) {
@@ -45,6 +50,10 @@ extern "C" void end_box_group(int) {
 
 [[noreturn]] void box_child(pid_t parent, const sigset_t& old_mask, const char* text) {
   setpgid(0, 0);
+  for (int sig : kEndingSignals) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) std::signal(sig, SIG_DFL);
+  }
   struct sigaction sa {};
   sa.sa_handler = end_box_group;
   sigemptyset(&sa.sa_mask);
@@ -58,47 +67,59 @@ extern "C" void end_box_group(int) {
   _exit(0);  // nothing of the game's own clean-up runs twice
 }
 
-// The signals that end the game, less those the game was told to ignore
-// (started under nohup, say).
-sigset_t ending_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaddset(&set, sig);
+// The box's process while the game waits for it; a signal that came before
+// it was known is kept for it.
+volatile sig_atomic_t box_process = 0;
+volatile sig_atomic_t ending_signal_came = 0;
+
+// A signal to end the game while the box is up: the box's group goes at
+// once, and the wait for it ends. Any thread of the game may run this (SDL
+// keeps threads of its own), so it acts itself instead of leaving the
+// signal to one thread's wait.
+extern "C" void end_box(int) {
+  ending_signal_came = 1;
+  const pid_t box = box_process;
+  if (box > 0) {
+    kill(-box, SIGKILL);
+    kill(box, SIGKILL);  // in case the group was not made yet
   }
-  return set;
 }
 
 void show_box_in_child(const char* text) {
-  sigset_t waited = ending_signals();
-  sigaddset(&waited, SIGCHLD);
-  sigset_t old_mask;
-  pthread_sigmask(SIG_BLOCK, &waited, &old_mask);
-  const pid_t parent = getpid();
-  const pid_t child = fork();
-  if (child == 0) box_child(parent, old_mask, text);
-  if (child < 0) {
-    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-    show_box(text);
-    return;
+  ending_signal_came = 0;
+  struct sigaction old_actions[std::size(kEndingSignals)] = {};
+  bool replaced[std::size(kEndingSignals)] = {};
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    if (sigaction(kEndingSignals[i], nullptr, &old_actions[i]) != 0) continue;
+    if (old_actions[i].sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = end_box;
+    sigemptyset(&sa.sa_mask);
+    replaced[i] = sigaction(kEndingSignals[i], &sa, nullptr) == 0;
   }
-  setpgid(child, child);  // also here, so that a signal right away finds the group
-  for (;;) {
-    const int sig = sigwaitinfo(&waited, nullptr);
-    if (sig == SIGCHLD) {
-      if (waitpid(child, nullptr, WNOHANG) == child) break;
-      continue;
-    }
-    if (sig < 0) continue;  // interrupted by something else
-    kill(-child, SIGKILL);
-    kill(child, SIGKILL);  // in case the group was not made yet
+  sigset_t old_mask;
+  pthread_sigmask(SIG_SETMASK, nullptr, &old_mask);
+
+  // A signal that came while the game was closing its display has asked
+  // for the end already: no box then.
+  pid_t child = 0;
+  if (!quit_signals::received() && !ending_signal_came) {
+    const pid_t parent = getpid();
+    child = fork();
+    if (child == 0) box_child(parent, old_mask, text);
+  }
+  if (child > 0) {
+    setpgid(child, child);  // also here, so that a signal right away finds the group
+    box_process = child;
+    if (ending_signal_came) end_box(0);
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
-    break;
+    box_process = 0;
   }
-  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    if (replaced[i]) sigaction(kEndingSignals[i], &old_actions[i], nullptr);
+  }
+  if (child < 0) show_box(text);
 }
 
 #endif

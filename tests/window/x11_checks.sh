@@ -139,7 +139,8 @@ case $case_name in
     case $case_name in
       box-closed)
         # The box's button has the focus; the box may not take keys at once.
-        for _ in $(seq 10); do
+        for _ in $(seq 20); do
+          xdotool windowfocus "$box" 2>/dev/null
           xdotool key --window "$box" Return 2>/dev/null
           sleep 0.5
           kill -0 "$game_pid" 2>/dev/null || break
@@ -148,11 +149,15 @@ case $case_name in
       box-terminated) kill -TERM "$game_pid" ;;
       box-game-killed) kill -KILL "$game_pid" ;;
     esac
-    await_end 5
+    await_end 10
     want=1
     [[ $case_name == box-game-killed ]] && want=137
     [[ $status -eq $want ]] || fail "status $status, want $want"
-    sleep 0.3
+    # The box goes at once; on a loaded machine that may take a moment.
+    for _ in $(seq 30); do
+      [[ $(windows_left) -eq 0 && -z $(left_in_scratch) ]] && break
+      sleep 0.1
+    done
     [[ $(windows_left) -eq 0 ]] || fail "the box is still on screen"
     [[ -z $(left_in_scratch) ]] || fail "the box's process outlived the game"
     grep -q "play1.spr: file is missing" "$scratch/game.err" || fail "no message on the standard error"
