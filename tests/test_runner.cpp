@@ -404,7 +404,7 @@ TEST_F(Runner, KeyScriptMustBeARegularFileOfASaneSize) {
       {socket_path, cannot + socket_path + ": not a regular file"},
       {path("too-large"), cannot + path("too-large") + ": larger than 64 MiB (67108865 bytes)"},
       // Read whole, and then the parser's fault: its first line is all NULs.
-      {path("largest"), path("largest") + ":1: expected 'N down|up|tap KEY'"},
+      {path("largest"), path("largest") + ":1: expected 'N down|up|tap KEY' or 'N 0xNN'"},
   };
   for (const auto& [file, message] : refused) {
     SCOPED_TRACE(file);

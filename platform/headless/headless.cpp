@@ -30,6 +30,7 @@ struct Machine {
   std::int64_t last_present_us = 0;
   bool pacing = true;
   std::uint64_t presented = 0;
+  std::uint32_t waits = 0;  // waits since the last presentation
   std::int64_t frame_limit = -1;
   bool quit = false;
   std::uint32_t calendar = 0;
@@ -55,11 +56,15 @@ void deliver(std::uint8_t byte) {
   m().handler();
 }
 
-// Delivers every scripted byte that is due once `made` presentations exist.
-void deliver_due(std::uint64_t made) {
+bool due(const headless::KeyEvent& e, std::uint64_t made, std::uint32_t waits) {
+  return e.at < made || (e.at == made && e.wait <= waits);
+}
+
+// Delivers every scripted byte that is due now.
+void deliver_due() {
   Machine& mc = m();
   if (mc.handler == platform_own_keyboard_handler) return;  // nobody listens yet
-  while (mc.next_event < mc.events.size() && mc.events[mc.next_event].at <= made) {
+  while (mc.next_event < mc.events.size() && due(mc.events[mc.next_event], mc.presented, mc.waits)) {
     deliver(mc.events[mc.next_event++].byte);
   }
 }
@@ -81,6 +86,7 @@ void present() {
   mc.last_present_us = mc.clock_us;
   const headless::Presentation p{mc.presented, mc.clock_us, mc.screen.data(), mc.palette.data()};
   ++mc.presented;
+  mc.waits = 0;
   if (mc.hook) mc.hook(p);
   if (!mc.keep_tones) mc.tones.clear();  // keeps its room
   if (mc.source && mc.handler != platform_own_keyboard_handler) {
@@ -88,7 +94,7 @@ void present() {
     mc.source(mc.presented, bytes);
     for (std::uint8_t b : bytes) deliver(b);
   }
-  deliver_due(mc.presented);
+  deliver_due();
   if (mc.frame_limit >= 0 && static_cast<std::int64_t>(mc.presented) >= mc.frame_limit) mc.quit = true;
 }
 
@@ -100,7 +106,7 @@ KeyboardHandler install_keyboard_handler(KeyboardHandler handler) {
   Machine& mc = m();
   KeyboardHandler old = mc.handler;
   mc.handler = handler ? handler : platform_own_keyboard_handler;
-  deliver_due(mc.presented);
+  deliver_due();
   return old;
 }
 
@@ -120,7 +126,11 @@ void speaker_off() {
 }
 
 void wait_ms(int ms) {
-  if (ms > 0) m().clock_us += static_cast<std::int64_t>(ms) * 1000;
+  if (ms <= 0) return;
+  Machine& mc = m();
+  ++mc.waits;
+  deliver_due();  // what arrives during the wait is there when it ends
+  mc.clock_us += static_cast<std::int64_t>(ms) * 1000;
 }
 
 std::uint32_t calendar_seconds() {
@@ -137,8 +147,9 @@ namespace headless {
 void reset() { m() = Machine{}; }
 
 void set_key_events(std::vector<KeyEvent> events) {
-  std::stable_sort(events.begin(), events.end(),
-                   [](const KeyEvent& a, const KeyEvent& b) { return a.at < b.at; });
+  std::stable_sort(events.begin(), events.end(), [](const KeyEvent& a, const KeyEvent& b) {
+    return a.at != b.at ? a.at < b.at : a.wait < b.wait;
+  });
   m().events = std::move(events);
   m().next_event = 0;
 }
@@ -157,6 +168,7 @@ void set_pacing(bool on) { m().pacing = on; }
 void request_quit() { m().quit = true; }
 std::int64_t clock_us() { return m().clock_us; }
 std::uint64_t presentations_made() { return m().presented; }
+std::uint32_t waits_since_presentation() { return m().waits; }
 const std::vector<ToneEvent>& tone_log() { return m().tones; }
 void keep_tone_log(bool keep) { m().keep_tones = keep; }
 int video_mode() { return m().mode; }

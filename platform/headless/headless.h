@@ -20,6 +20,11 @@ namespace platform::headless {
 struct KeyEvent {
   std::uint64_t at;  // delivered once this many presentations have been made
   std::uint8_t byte;
+  // 0: right after presentation number at - 1. N: at the start of the N-th
+  // wait (a sound cue's) that the game makes after `at` presentations, so
+  // that a byte the game may read later in that frame arrives where it did.
+  // A frame with fewer waits gets it with the next presentation.
+  std::uint32_t wait = 0;
 };
 
 struct Presentation {
@@ -39,10 +44,10 @@ struct ToneEvent {
 // an empty tone log that is emptied at every presentation.
 void reset();
 
-// Key bytes to deliver. Events with at == 0 arrive as soon as a keyboard
-// handler is installed; the others right after presentation number at - 1
-// (that is, once `at` presentations have been made). Events with the same
-// `at` arrive in the order given.
+// Key bytes to deliver. Events with at == 0 (and wait 0) arrive as soon as a
+// keyboard handler is installed; the others right after presentation number
+// at - 1 (that is, once `at` presentations have been made), or in the wait
+// they name. Events with the same position arrive in the order given.
 void set_key_events(std::vector<KeyEvent> events);
 
 // Called after each presentation (before that presentation's key events are
@@ -66,6 +71,7 @@ void request_quit();
 
 std::int64_t clock_us();
 std::uint64_t presentations_made();
+std::uint32_t waits_since_presentation();  // waits of more than 0 ms since the last presentation
 // The speaker requests since the last presentation, in order; inside the
 // present hook, those of the frame being presented. The log is emptied
 // after each presentation's hook, so that a run of any length holds the

@@ -54,4 +54,6 @@ void pump() {
 
 bool quit_seen() { return g_quit; }
 
+void request_quit() { g_quit = true; }
+
 }  // namespace platform::events

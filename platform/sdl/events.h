@@ -10,4 +10,7 @@ void pump();
 // True once the window was closed (or the window system asked the game to end).
 bool quit_seen();
 
+// Asks the game to end, as closing the window does.
+void request_quit();
+
 }  // namespace platform::events

@@ -5,7 +5,9 @@
 
 #include "platform/common/scancodes.h"
 #include "platform/platform.h"
+#include "platform/replay/session.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/events.h"
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/hold.h"
 
@@ -26,11 +28,20 @@ Keys& keys_state() {
   return k;
 }
 
+void hand_over(std::uint8_t byte) {
+  Keys& k = keys_state();
+  k.port = byte;
+  k.handler();
+}
+
+// A byte of the window's keyboard: to the game and into the run's replay;
+// while a replay plays, the keyboard is not the game's.
 void deliver(std::uint8_t byte) {
   Keys& k = keys_state();
   if (k.handler == platform_own_keyboard_handler) return;  // nobody listens
-  k.port = byte;
-  k.handler();
+  if (replay::session::playing()) return;
+  hand_over(byte);
+  replay::session::byte_delivered(byte);
 }
 
 void deliver_all(const std::uint8_t* bytes, int count) {
@@ -59,6 +70,11 @@ void on_key(const SDL_KeyboardEvent& e) {
     if (sc == SDL_SCANCODE_F11 || (enter && (e.keysym.mod & KMOD_ALT) != 0)) {
       k.swallowed[sc] = true;
       if (!e.repeat) display::toggle_fullscreen();
+      return;
+    }
+    if (replay::session::playing()) {  // watching a replay: the keyboard only ends or holds it
+      if (sc == SDL_SCANCODE_ESCAPE) events::request_quit();
+      if (sc == SDL_SCANCODE_PAUSE && !e.repeat) hold::pause_key();
       return;
     }
     if (k.swallowed[sc] && e.repeat) return;  // Alt let go while Enter repeats
@@ -98,6 +114,10 @@ void send_key(int usb, bool down) {
   } else {
     deliver_all(b.release, b.release_length);
   }
+}
+
+void deliver_byte(std::uint8_t byte) {
+  if (keys_state().handler != platform_own_keyboard_handler) hand_over(byte);
 }
 
 void forget_held() {

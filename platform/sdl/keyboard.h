@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 namespace platform::keyboard {
 
 void on_key(const SDL_KeyboardEvent& e);
@@ -13,6 +15,10 @@ void on_key(const SDL_KeyboardEvent& e);
 // Sends the release of every key the game holds (the window lost the focus,
 // or closes).
 void release_held();
+
+// Hands one byte to the game's handler as if the keyboard had sent it (a
+// replay's bytes).
+void deliver_byte(std::uint8_t byte);
 
 // The make (down) or break bytes of the key at USB position `usb`, for a
 // key that a gamepad presses.

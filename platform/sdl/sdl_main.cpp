@@ -17,6 +17,7 @@
 
 #include "game/flow.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/replay_entry.h"
 
 #ifndef SKYLANCE_VERSION
 #define SKYLANCE_VERSION "unknown"
@@ -40,6 +41,8 @@ constexpr const char* kHelp =
     "  --fullscreen   start on the whole screen\n"
     "  --window       start in a window\n"
     "  --data DIR     read the data files from DIR\n"
+    "  --replay FILE  watch a recorded run (Escape ends it, Pause holds it)\n"
+    "  --speed N      with --replay: 2 or 4 times as fast\n"
     "  --help         show this help and end\n"
     "  --version      show the version and end\n"
     "\n"
@@ -47,19 +50,25 @@ constexpr const char* kHelp =
     "game; Enter leaves the title and plays again from the game-over screen, N ends\n"
     "the program there; F11 or Alt+Enter: fullscreen on or off.\n"
     "\n"
+    "Replays: every run is kept in $XDG_STATE_HOME/skylance/replays (or\n"
+    "~/.local/state/skylance/replays), named by the date and time it started: the\n"
+    "last 100 runs and every run that beat the best before it.\n"
+    "\n"
     "Files: the 42 data files (*.spr, eng.fnt, mugi.pcx) are read from the current\n"
     "folder, else from SKYLANCE_DATA, else from the installed ../share/skylance\n"
     "beside the program (or data/ beside it in a build).\n"
     "\n"
     "Exit status: 0 a normal end, 1 a missing or damaged data file or no display,\n"
-    "2 a wrong command line, 3 the connection to the display was lost, 255 out of\n"
-    "memory.\n";
+    "2 a wrong command line or a replay that cannot be shown, 3 the connection to the\n"
+    "display was lost, 255 out of memory.\n";
 
 struct Options {
   bool help = false;
   bool version = false;
   int fullscreen = -1;  // -1: as it was; 0: a window; 1: the whole screen
   std::string data;
+  std::string replay;  // a replay to watch
+  int speed = 0;       // 0: not given
 };
 
 // At most a few dozen characters of what the user typed, printable.
@@ -92,10 +101,28 @@ bool parse(int argc, char** argv, Options* o) {
       o->data = argv[++i];
     } else if (std::strncmp(a, "--data=", 7) == 0 && a[7] != '\0') {
       o->data = a + 7;
+    } else if (std::strcmp(a, "--replay") == 0) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        std::fprintf(stderr, "skylance: --replay needs a file (try --help)\n");
+        return false;
+      }
+      o->replay = argv[++i];
+    } else if (std::strcmp(a, "--speed") == 0) {
+      const char* v = i + 1 < argc ? argv[i + 1] : "";
+      if (std::strcmp(v, "1") != 0 && std::strcmp(v, "2") != 0 && std::strcmp(v, "4") != 0) {
+        std::fprintf(stderr, "skylance: --speed takes 1, 2 or 4 (try --help)\n");
+        return false;
+      }
+      o->speed = v[0] - '0';
+      ++i;
     } else {
       std::fprintf(stderr, "skylance: unknown option %s (try --help)\n", quoted(a).c_str());
       return false;
     }
+  }
+  if (o->speed != 0 && o->replay.empty()) {
+    std::fprintf(stderr, "skylance: --speed is for watching a replay: --replay FILE --speed N\n");
+    return false;
   }
   return true;
 }
@@ -160,9 +187,18 @@ int main(int argc, char** argv) {
     std::printf("skylance %s\n", SKYLANCE_VERSION);
     return 0;
   }
+  if (!o.replay.empty()) {  // named from here, read from the data folder
+    std::error_code ec;
+    const fs::path whole = fs::absolute(o.replay, ec);
+    if (!ec) o.replay = whole.string();
+  }
   if (!find_data(o, argc > 0 ? argv[0] : nullptr)) return kNoData;
+  if (const int refused = platform::replay_entry::start(o.replay, o.speed == 0 ? 1 : o.speed); refused >= 0) {
+    return refused;
+  }
   if (o.fullscreen >= 0) platform::display::start_fullscreen(o.fullscreen == 1);
   const int status = skylance::run_program();
+  platform::replay_entry::end();
   // Without a display the game ends at once, as at a quit request; the
   // display has said why.
   if (platform::display::failed_to_open()) return 1;

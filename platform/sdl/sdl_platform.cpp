@@ -3,11 +3,13 @@
 // Each service lives in a file of its own (platform/sdl/README.md).
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <ctime>
 
 #include "platform/platform.h"
+#include "platform/replay/session.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/events.h"
 #include "platform/sdl/frame_log.h"
@@ -23,6 +25,7 @@ namespace {
 
 std::array<std::uint8_t, kScreenBytes> g_screen{};
 bool g_no_display = false;  // the display could not be opened: the game ends itself
+bool g_presented = false;   // a frame has been presented
 
 }  // namespace
 
@@ -55,6 +58,8 @@ void present() {
   if (drawn) display::show();
   frame_log::presented(late_us);
   sdl_audio::presented();
+  g_presented = true;
+  replay::session::presented(g_screen.data());
   events::pump();  // the keyboard right before the game's next frame
   if (hold::held()) {
     hold::wait_while_held(quit_requested);
@@ -62,20 +67,32 @@ void present() {
   }
 }
 
-void set_palette(const std::uint8_t rgb[768]) { display::set_palette(rgb); }
+void set_palette(const std::uint8_t rgb[768]) {
+  display::set_palette(rgb);
+  // The data files are loaded and the title is about to test its key: what
+  // was pressed meanwhile is latched now, so that a key pressed while the
+  // game loads skips the title without a single presentation.
+  if (!g_presented) {
+    events::pump();
+    replay::session::loaded();
+  }
+}
 
 void wait_ms(int ms) {
   if (ms <= 0) return;
-  sdl_audio::waited(ms);
+  replay::session::waiting();
+  const std::int64_t us = static_cast<std::int64_t>(ms) * 1000 / timing::speed();
+  sdl_audio::waited(std::max(1, ms / timing::speed()));
   const std::int64_t start = timing::now_ticks();
-  timing::sleep_until(start + timing::us_to_ticks(static_cast<std::int64_t>(ms) * 1000), events::pump);
-  frame_log::waited(static_cast<std::int64_t>(ms) * 1000, timing::ticks_to_us(timing::now_ticks() - start));
+  timing::sleep_until(start + timing::us_to_ticks(us), events::pump);
+  frame_log::waited(us, timing::ticks_to_us(timing::now_ticks() - start));
 }
 
 std::uint32_t calendar_seconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
 bool quit_requested() {
-  return g_no_display || events::quit_seen() || quit_signals::received() || display::window_gone();
+  return g_no_display || events::quit_seen() || quit_signals::received() || display::window_gone() ||
+         replay::session::quit_due();
 }
 
 }  // namespace platform

@@ -25,6 +25,7 @@ struct Clock {
   std::int64_t ticks_per_second = 0;
   std::uint64_t epoch = 0;
   pacing::FramePacer pacer;
+  int speed = 1;
 };
 
 Clock& clock_started() {
@@ -86,6 +87,14 @@ std::int64_t wait_for_frame() {
   pacing::frame_shown(pacer, woke);
   return ticks_to_us(late);
 }
+
+void set_speed(int times) {
+  Clock& c = clock_started();
+  c.speed = times < 1 ? 1 : times;
+  c.pacer = pacing::make_pacer(c.ticks_per_second, kFrameRate * c.speed);
+}
+
+int speed() { return clock_started().speed; }
 
 void restart_rhythm() { clock_started().pacer.started = false; }
 

@@ -24,6 +24,11 @@ void sleep_until(std::int64_t deadline, void (*serve)());
 // microseconds.
 std::int64_t wait_for_frame();
 
+// Everything `times` as fast (a replay watched at speed 2 or 4): frames
+// and the game's waits alike.
+void set_speed(int times);
+int speed();
+
 // The rhythm starts afresh: the next frame is shown at once (after the game
 // was held).
 void restart_rhythm();

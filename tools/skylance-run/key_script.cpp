@@ -40,6 +40,32 @@ bool parse_count(std::string_view word, std::uint64_t& value) {
   return true;
 }
 
+// Where an event arrives: N (once N presentations have been made) or N.W
+// (in the W-th wait after them).
+bool parse_position(std::string_view word, std::uint64_t& at, std::uint32_t& wait) {
+  wait = 0;
+  const std::size_t dot = word.find('.');
+  if (dot == std::string_view::npos) return parse_count(word, at);
+  std::uint64_t w = 0;
+  if (!parse_count(word.substr(0, dot), at) || !parse_count(word.substr(dot + 1), w) || w > 0xFFFFFFFFu)
+    return false;
+  wait = static_cast<std::uint32_t>(w);
+  return true;
+}
+
+// A byte written 0xNN: one or two hex digits.
+bool parse_hex_byte(std::string_view word, unsigned& value) {
+  if (word.size() < 3 || word.size() > 4 || word[0] != '0' || (word[1] != 'x' && word[1] != 'X'))
+    return false;
+  value = 0;
+  for (std::size_t i = 2; i < word.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(word[i]);
+    if (!std::isxdigit(ch)) return false;
+    value = value * 16 + static_cast<unsigned>(std::isdigit(ch) ? ch - '0' : std::tolower(ch) - 'a' + 10);
+  }
+  return true;
+}
+
 // Whether `word` is `name` (lower case) written in any case.
 bool same_word(std::string_view word, std::string_view name) {
   if (word.size() != name.size()) return false;
@@ -123,6 +149,18 @@ bool read_key_script(const std::string& path, std::string& text, std::string& er
   }
 }
 
+bool parse_unsigned(std::string_view text, std::uint64_t max, std::uint64_t& value) {
+  if (text.empty() || text.size() > 20) return false;
+  value = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return false;
+    const auto digit = static_cast<std::uint64_t>(ch - '0');
+    if (value > (max - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  return true;
+}
+
 bool parse_key(std::string_view word, key_name& key) {
   for (const key_name& k : kKeyNames) {
     if (same_word(word, k.name)) {
@@ -130,23 +168,16 @@ bool parse_key(std::string_view word, key_name& key) {
       return true;
     }
   }
-  if (word.size() < 3 || word.size() > 4 || word[0] != '0' || (word[1] != 'x' && word[1] != 'X'))
-    return false;
   unsigned value = 0;
-  for (std::size_t i = 2; i < word.size(); ++i) {
-    const auto ch = static_cast<unsigned char>(word[i]);
-    if (!std::isxdigit(ch)) return false;
-    value = value * 16 + static_cast<unsigned>(std::isdigit(ch) ? ch - '0' : std::tolower(ch) - 'a' + 10);
-  }
-  if (value >= kBreakBit) return false;
+  if (!parse_hex_byte(word, value) || value >= kBreakBit) return false;
   key = {"", static_cast<std::uint8_t>(value), false};
   return true;
 }
 
 void append_key_bytes(const key_name& key, bool release, std::uint64_t at,
-                      std::vector<platform::headless::KeyEvent>& out) {
-  if (key.extended) out.push_back({at, kExtendedPrefix});
-  out.push_back({at, static_cast<std::uint8_t>(release ? key.code | kBreakBit : key.code)});
+                      std::vector<platform::headless::KeyEvent>& out, std::uint32_t wait) {
+  if (key.extended) out.push_back({at, kExtendedPrefix, wait});
+  out.push_back({at, static_cast<std::uint8_t>(release ? key.code | kBreakBit : key.code), wait});
 }
 
 bool parse_key_script(std::string_view text, std::vector<platform::headless::KeyEvent>& events,
@@ -168,10 +199,19 @@ bool parse_key_script(std::string_view text, std::vector<platform::headless::Key
       error = {line_number, std::move(message)};
       return false;
     };
-    if (words.size() != 3) return fail("expected 'N down|up|tap KEY'");
+    if (words.size() != 2 && words.size() != 3) return fail("expected 'N down|up|tap KEY' or 'N 0xNN'");
     std::uint64_t at = 0;
-    if (!parse_count(words[0], at)) {
+    std::uint32_t wait = 0;
+    if (!parse_position(words[0], at, wait)) {
       return fail("bad presentation number " + quoted(words[0]));
+    }
+    if (words.size() == 2) {  // one byte as the keyboard sent it
+      unsigned value = 0;
+      const bool hex = words[1].starts_with("0x") || words[1].starts_with("0X");
+      if (!hex) return fail("expected 'N down|up|tap KEY' or 'N 0xNN'");
+      if (!parse_hex_byte(words[1], value)) return fail("bad byte " + quoted(words[1]) + " (0x00..0xff)");
+      events.push_back({at, static_cast<std::uint8_t>(value), wait});
+      continue;
     }
     key_name key{};
     if (!parse_key(words[2], key)) {
@@ -179,11 +219,11 @@ bool parse_key_script(std::string_view text, std::vector<platform::headless::Key
                   " (enter escape space up down left right s n, or a scan code 0x00..0x7f)");
     }
     if (same_word(words[1], "down")) {
-      append_key_bytes(key, false, at, events);
+      append_key_bytes(key, false, at, events, wait);
     } else if (same_word(words[1], "up")) {
-      append_key_bytes(key, true, at, events);
+      append_key_bytes(key, true, at, events, wait);
     } else if (same_word(words[1], "tap")) {
-      append_key_bytes(key, false, at, events);
+      append_key_bytes(key, false, at, events, wait);
       append_key_bytes(key, true, at + 1, events);
     } else {
       return fail("unknown event " + quoted(words[1]) + " (down, up or tap)");

@@ -5,9 +5,12 @@
 //   12 down right    the grey arrow: E0 4D
 //   40 up right      E0 CD
 //   50 down 0x2a     a scan code of its own (left Shift)
+//   60 0xe1          one byte as the keyboard sends it (0x00..0xff)
+//   61.2 down space  in the second sound cue's wait after 61 presentations
 //
 // An event numbered N is delivered once N presentations have been made;
-// events with the same number arrive in the order of the file.
+// N.W in the W-th wait of the frame that follows (N.0 is N); events with the
+// same position arrive in the order of the file.
 #pragma once
 
 #include <cstdint>
@@ -34,13 +37,16 @@ inline constexpr key_name kKeyNames[] = {
 inline constexpr std::uint8_t kExtendedPrefix = 0xE0;
 inline constexpr std::uint8_t kBreakBit = 0x80;
 
+// A whole number written in decimal digits only, at most `max`.
+bool parse_unsigned(std::string_view text, std::uint64_t max, std::uint64_t& value);
+
 // A key of a script: one of the names above (in any case) or a make code
 // written 0xNN (0x00 to 0x7F). False for anything else.
 bool parse_key(std::string_view word, key_name& key);
 
 // The bytes the keyboard sends when the key goes down (make) or up (break).
 void append_key_bytes(const key_name& key, bool release, std::uint64_t at,
-                      std::vector<platform::headless::KeyEvent>& out);
+                      std::vector<platform::headless::KeyEvent>& out, std::uint32_t wait = 0);
 
 // The largest key script read: far beyond what a person or a tool writes,
 // small enough that a wrong file cannot fill the memory.

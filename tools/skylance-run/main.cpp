@@ -18,6 +18,7 @@
 #include "game/objects.h"
 #include "game/state.h"
 #include "platform/headless/headless.h"
+#include "platform/replay/replay_file.h"
 #include "tools/skylance-run/check.h"
 #include "tools/skylance-run/key_script.h"
 #include "tools/skylance-run/monkey.h"
@@ -31,6 +32,7 @@ using namespace skylance_run;
 
 constexpr int kStatusUsage = 2;
 constexpr int kStatusCheckFailed = 3;
+constexpr int kStatusReplayDiffers = 4;
 
 int usage_error(const std::string& problem) {
   std::fprintf(stderr, "skylance-run: %s (usage: %s)\n", problem.c_str(), kSynopsis);
@@ -51,7 +53,8 @@ struct run_outputs {
   bool dump_all = false;
   bool check = false;
   std::optional<std::uint32_t> start_score;
-  int scored_game = 0;  // the last game whose score was set
+  int scored_game = 0;                // the last game whose score was set
+  std::vector<std::uint32_t> scores;  // each game's score at its last presentation in play or game over
 };
 
 run_outputs outputs;
@@ -85,6 +88,11 @@ void on_presentation(const platform::headless::Presentation& p) {
     outputs.scored_game = skylance::game_number;
     skylance::score = *outputs.start_score;
   }
+  if (skylance::shown_screen == skylance::screen_kind::playing ||
+      skylance::shown_screen == skylance::screen_kind::gameover) {
+    outputs.scores.resize(std::max<std::size_t>(outputs.scores.size(), skylance::game_number), 0);
+    outputs.scores[skylance::game_number - 1] = skylance::score;
+  }
   if (outputs.check) {
     const std::string problem = check_invariants();
     if (!problem.empty()) {
@@ -93,6 +101,36 @@ void on_presentation(const platform::headless::Presentation& p) {
       end_run_now(kStatusCheckFailed);
     }
   }
+}
+
+std::string score_list(const std::vector<std::uint32_t>& scores) {
+  std::string text;
+  for (std::uint32_t s : scores) text.append(" ").append(std::to_string(s));
+  return text;
+}
+
+// Prints the replayed run's final scores; a complete replay whose scores or
+// length differ from the recording's is a failed check.
+int replay_verdict(const replay::replay& recorded, const options& opt, int status) {
+  std::printf("scores%s\n", score_list(outputs.scores).c_str());
+  const std::uint64_t made = platform::headless::presentations_made();
+  const bool cut_here = opt.frames && static_cast<std::uint64_t>(*opt.frames) == made;
+  if (recorded.end && recorded.head.scores && !cut_here) {
+    std::string differs;
+    if (*recorded.head.scores != outputs.scores) {
+      differs = "scores" + score_list(*recorded.head.scores) + " recorded, scores" +
+                score_list(outputs.scores) + " replayed";
+    } else if (recorded.end->presentations != made) {
+      differs = std::to_string(recorded.end->presentations) + " presentations recorded, " +
+                std::to_string(made) + " replayed";
+    }
+    if (!differs.empty()) {
+      std::fprintf(stderr, "skylance-run: %s does not replay as recorded: %s\n", opt.replay_file.c_str(),
+                   differs.c_str());
+      return kStatusReplayDiffers;
+    }
+  }
+  return status;
 }
 
 }  // namespace
@@ -118,6 +156,29 @@ int main(int argc, char** argv) {
     key_script_error script_error;
     if (!parse_key_script(text, events, script_error)) {
       return failure(opt.keys_file + ":" + std::to_string(script_error.line) + ": " + script_error.message);
+    }
+  }
+
+  std::optional<replay::replay> recorded;
+  if (!opt.replay_file.empty()) {
+    std::string text;
+    std::string why;
+    if (!read_key_script(opt.replay_file, text, why)) {
+      return failure("cannot read the replay " + opt.replay_file + ": " + why);
+    }
+    recorded.emplace();
+    replay::replay_error replay_error;
+    if (!replay::parse_replay(text, *recorded, replay_error)) {
+      return failure(opt.replay_file + ":" + std::to_string(replay_error.line) + ": " + replay_error.message);
+    }
+    events = recorded->events;
+    if (!recorded->end) {
+      const std::string where =
+          recorded->cut_mid_line
+              ? std::to_string(recorded->lines + 1) + ": cut short in the middle of the line"
+              : std::to_string(recorded->lines) + ": cut short after this line";
+      std::fprintf(stderr, "skylance-run: %s:%s (the run did not end): replaying up to where it ends\n",
+                   opt.replay_file.c_str(), where.c_str());
     }
   }
 
@@ -149,17 +210,38 @@ int main(int argc, char** argv) {
     return failure(problem);
   }
 
+  std::optional<std::int64_t> frames = opt.frames;
+  if (recorded) {
+    const std::string here = replay::data_digest(".");
+    if (here != recorded->head.data) {
+      if (outputs.trace) std::fclose(outputs.trace);
+      return failure(opt.replay_file + " was recorded by Skylance " + recorded->head.version +
+                     " with other data files (digest " + recorded->head.data + ", the data here " + here +
+                     "): it would not replay that run");
+    }
+    // A run ended from outside ends at the same presentation here; a run cut
+    // short one presentation after its last key byte.
+    std::optional<std::int64_t> last;
+    if (recorded->end && recorded->end->quit) {
+      last = static_cast<std::int64_t>(recorded->end->presentations);
+    } else if (!recorded->end) {
+      last = recorded->events.empty() ? 1 : static_cast<std::int64_t>(recorded->events.back().at) + 1;
+    }
+    if (last && (!frames || *last < *frames)) frames = last;
+    skylance::fix_random_seed(recorded->head.seed);
+  }
+
   namespace headless = platform::headless;
   headless::reset();
   headless::set_key_events(std::move(events));
-  if (opt.frames) {
-    headless::set_frame_limit(*opt.frames);  // 0: the quit request stands before the first frame
+  if (frames) {
+    headless::set_frame_limit(*frames);  // 0: the quit request stands before the first frame
   }
   if (opt.monkey) headless::set_key_source(make_monkey(*opt.monkey));
   headless::set_present_hook(on_presentation);
   if (opt.seed) {
     skylance::fix_random_seed(*opt.seed);
-  } else {
+  } else if (!recorded) {
     skylance::unfix_random_seed();
   }
   skylance::set_fail_alloc(opt.fail_alloc.value_or(0));
@@ -174,5 +256,6 @@ int main(int argc, char** argv) {
     if (std::fclose(outputs.trace) != 0 || write_failed)
       return failure("writing the trace " + opt.trace_file + " failed");
   }
+  if (recorded) return replay_verdict(*recorded, opt, status);
   return status;
 }

@@ -5,10 +5,12 @@
 #include <limits>
 #include <string_view>
 
+#include "tools/skylance-run/key_script.h"
+
 namespace skylance_run {
 
 const char* const kSynopsis =
-    "skylance-run [--data DIR] [--seed N] [--keys FILE] [--frames N] [--trace FILE] "
+    "skylance-run [--data DIR] [--seed N] [--keys FILE | --replay FILE] [--frames N] [--trace FILE] "
     "[--dump DIR (--dump-at LIST | --dump-all)] [--fail-alloc N] [--monkey SEED] [--start-score N] [--check]";
 
 const char* const kHelp =
@@ -18,6 +20,8 @@ const char* const kHelp =
     "  --seed N          seed the game's random numbers with N instead of the clock\n"
     "  --keys FILE       key script: lines 'N down|up|tap KEY', '#' starts a comment;\n"
     "                    KEY: enter escape space up down left right s n, or 0xNN\n"
+    "  --replay FILE     play a recorded run (its seed and key bytes) and print the\n"
+    "                    final scores; status 4 when they differ from the recording\n"
     "  --frames N        ask the program to quit after N presentations\n"
     "  --trace FILE      one JSON line per presentation\n"
     "  --dump DIR        write presentations as DIR/NNNNNN.png (8-bit indexed)\n"
@@ -33,18 +37,6 @@ const char* const kHelp =
     "The exit status is the game's; 2 for a bad command line or an unreadable file.\n";
 
 namespace {
-
-bool parse_unsigned(std::string_view text, std::uint64_t max, std::uint64_t& value) {
-  if (text.empty() || text.size() > 20) return false;
-  value = 0;
-  for (char ch : text) {
-    if (ch < '0' || ch > '9') return false;
-    const auto digit = static_cast<std::uint64_t>(ch - '0');
-    if (value > (max - digit) / 10) return false;
-    value = value * 10 + digit;
-  }
-  return true;
-}
 
 bool parse_list(std::string_view text, std::vector<std::uint64_t>& values) {
   values.clear();
@@ -99,9 +91,9 @@ bool parse_options(int argc, const char* const* argv, options& out, std::string&
       continue;
     }
 
-    static constexpr const char* kWithValue[] = {"--data",   "--seed",       "--keys",    "--frames",
-                                                 "--trace",  "--dump",       "--dump-at", "--fail-alloc",
-                                                 "--monkey", "--start-score"};
+    static constexpr const char* kWithValue[] = {"--data",       "--seed",   "--keys",       "--frames",
+                                                 "--replay",     "--trace",  "--dump",       "--dump-at",
+                                                 "--fail-alloc", "--monkey", "--start-score"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), arg) == std::end(kWithValue)) {
       error = "unknown option '" + std::string(argv[i]) + "'";
       return false;
@@ -127,6 +119,8 @@ bool parse_options(int argc, const char* const* argv, options& out, std::string&
       if (!need_text(out.data_dir)) return false;
     } else if (arg == "--keys") {
       if (!need_text(out.keys_file)) return false;
+    } else if (arg == "--replay") {
+      if (!need_text(out.replay_file)) return false;
     } else if (arg == "--trace") {
       if (!need_text(out.trace_file)) return false;
     } else if (arg == "--dump") {
@@ -168,6 +162,10 @@ bool parse_options(int argc, const char* const* argv, options& out, std::string&
   }
   if (out.dump_dir.empty() && (seen_dump_at || out.dump_all)) {
     error = "--dump-at and --dump-all need --dump DIR";
+    return false;
+  }
+  if (!out.replay_file.empty() && (!out.keys_file.empty() || out.seed || out.monkey)) {
+    error = "--replay brings its own seed and keys: no --keys, --seed or --monkey with it";
     return false;
   }
   if (out.monkey && !out.frames) {

@@ -1,0 +1,33 @@
+// Which replays stay in the replays folder: the last 100 runs, and every
+// run whose best score beat all the runs before it (so the best runs are
+// never lost to a hundred poor ones).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace replay {
+
+inline constexpr std::size_t kKeptRuns = 100;
+
+struct kept_run {
+  std::string name;
+  std::uint32_t best = 0;  // the best final score of its games; 0 for a run cut short
+};
+
+// The runs to remove, given every run in the order they were made (oldest
+// first). A run stays if it is one of the last `keep_last`, or if its best
+// score is higher than that of every run before it.
+std::vector<std::string> runs_to_remove(const std::vector<kept_run>& oldest_first,
+                                        std::size_t keep_last = kKeptRuns);
+
+// Whether `a` was made before `b`, by their file names (see replay_writer.h).
+bool made_before(const std::string& a, const std::string& b);
+
+// Applies the rule to the replays in `folder`. False (with the reason) when
+// the folder cannot be read or a replay cannot be removed.
+bool trim_replays(const std::string& folder, std::string& error, std::size_t keep_last = kKeptRuns);
+
+}  // namespace replay

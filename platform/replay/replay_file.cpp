@@ -1,0 +1,206 @@
+#include "platform/replay/replay_file.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "assets/sprite_catalogue.h"
+#include "tools/skylance-run/key_script.h"
+
+namespace replay {
+
+namespace {
+
+constexpr std::string_view kHeaderStart = "# Skylance replay";
+constexpr std::string_view kEndStart = "# end";
+
+std::vector<std::string_view> words_of(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r')) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r') ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+bool is_digest(std::string_view word) {
+  if (word.size() != 16) return false;
+  for (char ch : word) {
+    if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'))) return false;
+  }
+  return true;
+}
+
+// "version V data D seed S [scores A B ...]" after the header's opening words.
+bool parse_header(std::string_view line, header& head, std::string& why) {
+  const std::vector<std::string_view> w = words_of(line.substr(kHeaderStart.size()));
+  std::uint64_t number = 0;
+  if (w.size() < 6 || w[0] != "version" || w[2] != "data" || w[4] != "seed") {
+    why = "a damaged header (expected '# Skylance replay version V data D seed S [scores ...]')";
+    return false;
+  }
+  head.version = w[1];
+  if (!is_digest(w[3])) {
+    why = "a damaged header (the data digest is not 16 hex digits)";
+    return false;
+  }
+  head.data = w[3];
+  if (!skylance_run::parse_unsigned(w[5], 0xFFFFFFFFu, number)) {
+    why = "a damaged header (the seed is not a number from 0 to 4294967295)";
+    return false;
+  }
+  head.seed = static_cast<std::uint32_t>(number);
+  head.scores.reset();
+  if (w.size() == 6) return true;
+  if (w[6] != "scores") {
+    why = "a damaged header (expected 'scores' after the seed)";
+    return false;
+  }
+  head.scores.emplace();
+  for (std::size_t i = 7; i < w.size(); ++i) {
+    if (!skylance_run::parse_unsigned(w[i], 0xFFFFFFFFu, number)) {
+      why = "a damaged header (a score is not a number)";
+      return false;
+    }
+    head.scores->push_back(static_cast<std::uint32_t>(number));
+  }
+  return true;
+}
+
+// "# end N" or "# end N quit".
+bool parse_end(std::string_view line, run_end& end) {
+  const std::vector<std::string_view> w = words_of(line.substr(kEndStart.size()));
+  std::uint64_t number = 0;
+  if (w.empty() || w.size() > 2 || !skylance_run::parse_unsigned(w[0], std::uint64_t{1} << 62, number))
+    return false;
+  if (w.size() == 2 && w[1] != "quit") return false;
+  end.presentations = number;
+  end.quit = w.size() == 2;
+  return true;
+}
+
+const char* key_comment(std::uint8_t byte) {
+  static thread_local char text[24];
+  const std::uint8_t code = byte & skylance_run::kBreakBit ? byte - skylance_run::kBreakBit : byte;
+  if (byte == skylance_run::kExtendedPrefix) return "";
+  for (const skylance_run::key_name& k : skylance_run::kKeyNames) {
+    if (k.code == code) {
+      std::snprintf(text, sizeof text, "  # %s %s", k.name, byte == code ? "down" : "up");
+      return text;
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string header_line(const header& head) {
+  std::string line = std::string(kHeaderStart) + " version " + head.version + " data " + head.data +
+                     " seed " + std::to_string(head.seed);
+  if (head.scores) {
+    line += " scores";
+    for (std::uint32_t s : *head.scores) line.append(" ").append(std::to_string(s));
+  }
+  return line + "\n";
+}
+
+std::string event_line(const KeyEvent& event) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(event.at));
+  std::string line = text;
+  if (event.wait != 0) line.append(".").append(std::to_string(event.wait));
+  std::snprintf(text, sizeof text, " 0x%02x%s\n", event.byte, key_comment(event.byte));
+  return line + text;
+}
+
+std::string end_line(const run_end& end) {
+  return std::string(kEndStart) + " " + std::to_string(end.presentations) + (end.quit ? " quit" : "") + "\n";
+}
+
+bool parse_replay(std::string_view text, replay& out, replay_error& error) {
+  out = replay{};
+  auto fail = [&](int line, std::string message) {
+    error = {line, std::move(message)};
+    return false;
+  };
+  if (text.empty()) return fail(1, "an empty file, not a replay");
+  // The writer ends every line: a last line without its newline was cut
+  // short by a crash and is left out.
+  if (text.back() != '\n') {
+    const std::size_t last = text.rfind('\n');
+    text = last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+    out.cut_mid_line = true;
+  }
+  std::size_t pos = 0;
+  int line_number = 0;
+  while (pos < text.size()) {
+    const std::size_t end = text.find('\n', pos);
+    const std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++line_number;
+    if (line_number == 1) {
+      if (!line.starts_with(kHeaderStart)) {
+        return fail(1, "not a Skylance replay (it does not open with '# Skylance replay')");
+      }
+      std::string why;
+      if (!parse_header(line, out.head, why)) return fail(1, why);
+      continue;
+    }
+    if (out.end) {
+      if (words_of(line).empty()) continue;
+      return fail(line_number, "a line after the end line");
+    }
+    if (line.starts_with(kEndStart)) {
+      run_end e;
+      if (!parse_end(line, e))
+        return fail(line_number, "a damaged end line (expected '# end N' or '# end N quit')");
+      out.end = e;
+    }
+  }
+  if (line_number == 0) return fail(1, "cut short inside its header");
+  out.lines = line_number;
+  skylance_run::key_script_error script_error;
+  if (!skylance_run::parse_key_script(text, out.events, script_error)) {
+    return fail(script_error.line, script_error.message);
+  }
+  return true;
+}
+
+std::vector<std::string> data_file_names() {
+  std::vector<std::string> names;
+  for (const skylance::catalogue_entry& e : skylance::sprite_catalogue) names.emplace_back(e.file);
+  names.emplace_back("eng.fnt");
+  names.emplace_back("mugi.pcx");
+  return names;
+}
+
+std::string data_digest(const std::string& folder) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  auto mix = [&](unsigned char byte) {
+    hash ^= byte;
+    hash *= 0x100000001b3ull;
+  };
+  for (const std::string& name : data_file_names()) {
+    for (char ch : name) mix(static_cast<unsigned char>(ch));
+    mix(0);
+    // Only a regular file is read: a FIFO in its place would block the open,
+    // and the game refuses such a file anyway.
+    const std::string path = folder + "/" + name;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) continue;
+    std::ifstream in(path, std::ios::binary);
+    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) mix(static_cast<unsigned char>(*it));
+    mix(0);
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+const char* program_version() { return SKYLANCE_VERSION; }
+
+}  // namespace replay

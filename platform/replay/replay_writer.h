@@ -1,0 +1,57 @@
+// Records one run of the program as a replay in a folder, as it goes.
+//
+// The run is written to NAME.replay.part, a line per key byte, appended and
+// handed to the system at most once per presentation, so that a crash of
+// the program keeps the replay up to the crash. When the run ends the
+// whole replay (its header now with the final scores) is written to
+// NAME.replay in one rename, the part removed, and the folder trimmed to
+// the replays worth keeping (kept_replays.h). A part left by a run that
+// crashed is completed as it stands when the next run starts.
+//
+// NAME is the local date and time the run started, YYYYMMDD-HHMMSS (with
+// "-2", "-3", ... for a second run started within the same second).
+//
+// Nothing here stops the game: a folder that cannot be made or written, a
+// full disk, print one line on the standard error, once, and the run goes
+// on unrecorded.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/replay/replay_file.h"
+
+namespace replay {
+
+struct recording {
+  std::string folder;
+  std::string name;         // NAME.replay, once started
+  int fd = -1;              // the part file, locked while the run lasts
+  std::string head;         // the header line without the scores
+  std::string body;         // every line after the header
+  std::size_t written = 0;  // bytes of body already in the part file
+  bool failed = false;      // said so once; nothing more is written
+  bool finished = false;
+};
+
+// The folder of the user's replays: $XDG_STATE_HOME/skylance/replays, or
+// ~/.local/state/skylance/replays. Empty when neither can be found.
+std::string default_folder();
+
+// Starts recording a run in `folder` (made if missing) at time `now`.
+void start(recording& rec, const std::string& folder, const header& head, std::time_t now);
+
+void add_byte(recording& rec, const KeyEvent& event);
+
+// At each presentation: what was recorded since the last one goes to the file.
+void presented(recording& rec);
+
+// A run that never showed anything (no display): its part is removed.
+void discard(recording& rec);
+
+// At the end of the run: the replay completed with its scores and end line.
+void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end);
+
+}  // namespace replay

@@ -1,0 +1,127 @@
+#include "platform/replay/session.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "platform/replay/replay_writer.h"
+
+namespace replay::session {
+
+namespace {
+
+enum class mode { off, recording, playing };
+
+struct state {
+  mode now = mode::off;
+  std::uint64_t presentations = 0;
+  std::uint32_t waits = 0;  // since the last presentation
+  // recording
+  recording rec;
+  probe_fn probe = nullptr;
+  std::vector<std::uint32_t> scores;
+  // playing
+  replay played;
+  std::size_t next = 0;
+  deliver_fn deliver = nullptr;
+  std::FILE* frame_log = nullptr;
+};
+
+state& s() {
+  static state st;
+  return st;
+}
+
+void deliver_due() {
+  state& st = s();
+  if (st.now != mode::playing) return;
+  while (st.next < st.played.events.size()) {
+    const KeyEvent& e = st.played.events[st.next];
+    if (!(e.at < st.presentations || (e.at == st.presentations && e.wait <= st.waits))) break;
+    ++st.next;
+    st.deliver(e.byte);
+  }
+}
+
+}  // namespace
+
+void record(const std::string& folder, std::uint32_t seed, probe_fn probe, std::time_t now) {
+  state& st = s();
+  std::FILE* log = st.frame_log;
+  st = state{};
+  st.frame_log = log;
+  st.now = mode::recording;
+  st.probe = probe;
+  start(st.rec, folder, header{program_version(), data_digest("."), seed, std::nullopt}, now);
+}
+
+void play(replay r, deliver_fn deliver) {
+  state& st = s();
+  std::FILE* log = st.frame_log;
+  st = state{};
+  st.frame_log = log;
+  st.now = mode::playing;
+  std::stable_sort(r.events.begin(), r.events.end(), [](const KeyEvent& a, const KeyEvent& b) {
+    return a.at != b.at ? a.at < b.at : a.wait < b.wait;
+  });
+  st.played = std::move(r);
+  st.deliver = deliver;
+}
+
+bool playing() { return s().now == mode::playing; }
+
+void byte_delivered(std::uint8_t byte) {
+  state& st = s();
+  if (st.now == mode::recording) add_byte(st.rec, {st.presentations, byte, st.waits});
+}
+
+void presented(const std::uint8_t* screen) {
+  state& st = s();
+  ++st.presentations;
+  if (st.frame_log && screen) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (int i = 0; i < 64000; ++i) hash = (hash ^ screen[i]) * 0x100000001b3ull;
+    std::fprintf(st.frame_log, "%016llx\n", static_cast<unsigned long long>(hash));
+  }
+  st.waits = 0;
+  if (st.now == mode::recording) {
+    if (st.probe) {
+      const game_probe g = st.probe();
+      if (g.scoring && g.game > 0) {
+        st.scores.resize(std::max<std::size_t>(st.scores.size(), static_cast<std::size_t>(g.game)), 0);
+        st.scores[static_cast<std::size_t>(g.game) - 1] = g.score;
+      }
+    }
+    ::replay::presented(st.rec);
+  }
+  deliver_due();
+}
+
+void waiting() {
+  ++s().waits;
+  deliver_due();
+}
+
+void loaded() { deliver_due(); }
+
+bool quit_due() {
+  const state& st = s();
+  if (st.now != mode::playing) return false;
+  if (st.played.end) return st.played.end->quit && st.presentations >= st.played.end->presentations;
+  // Cut short: one presentation past the last byte.
+  const std::uint64_t last = st.played.events.empty() ? 0 : st.played.events.back().at;
+  return st.presentations >= last + 1;
+}
+
+void log_frames(std::FILE* log) { s().frame_log = log; }
+
+void finish(bool quit_requested, bool shown) {
+  state& st = s();
+  if (st.now == mode::recording && !shown) ::replay::discard(st.rec);
+  if (st.now == mode::recording) ::replay::finish(st.rec, st.scores, {st.presentations, quit_requested});
+  std::FILE* log = st.frame_log;
+  st = state{};
+  st.frame_log = log;
+}
+
+}  // namespace replay::session

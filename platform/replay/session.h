@@ -1,0 +1,61 @@
+// The replay of the run in progress, for a back end with a real keyboard
+// (the window build, the web page): either the run is recorded, every byte
+// the game's keyboard handler gets written down at its position, or a
+// replay is played, its bytes handed to the handler where they were
+// recorded and the window's own keys kept from the game.
+//
+// The back end tells the session where the run stands: each presentation,
+// the start of each wait of more than 0 ms, each byte it hands to the
+// handler, and the moment the data files are loaded (before the first
+// presentation). Positions follow the runner's key scripts
+// (tools/skylance-run/README.md, "Replays").
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "platform/replay/replay_file.h"
+
+namespace replay::session {
+
+// What the session needs to know of the game at a presentation.
+struct game_probe {
+  int game = 0;          // the game's number, from 1
+  bool scoring = false;  // in play or on the game-over screen: `score` is the game's
+  std::uint32_t score = 0;
+};
+using probe_fn = game_probe (*)();
+
+// Hands one byte to the game's keyboard handler.
+using deliver_fn = void (*)(std::uint8_t byte);
+
+// Records this run into `folder` (replay_writer.h): the seed the game takes,
+// and `probe` for the final scores.
+void record(const std::string& folder, std::uint32_t seed, probe_fn probe, std::time_t now);
+
+// Plays `r` instead of the keyboard: its bytes go to `deliver`.
+void play(replay r, deliver_fn deliver);
+
+bool playing();
+
+// ---- the back end's hooks -------------------------------------------------
+
+void byte_delivered(std::uint8_t byte);      // a byte of the real keyboard reached the handler
+void presented(const std::uint8_t* screen);  // a presentation was made (before the keyboard is served)
+void waiting();                              // a wait of more than 0 ms begins
+void loaded();                               // the data files are loaded: the title is about to be tested
+// While playing: the recorded run was ended from outside at this point.
+bool quit_due();
+
+// Writes each presented frame's 64-bit FNV-1a hash of its 64000 bytes, one
+// a line as 16 hex digits (the runner's trace calls it "frame"), for tests
+// that hold a run against its replay. Null: none.
+void log_frames(std::FILE* log);
+
+// The run is over: the replay is completed (recording) or let go. A run
+// that presented nothing because it had no display is not kept.
+void finish(bool quit_requested, bool shown = true);
+
+}  // namespace replay::session

@@ -1,0 +1,497 @@
+// Replays: the key script's positions inside a frame, the replay file read
+// back (and refused when damaged), skylance-run --replay, the writer that
+// records a run as it goes, and the rule of which replays are kept.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "platform/replay/kept_replays.h"
+#include "platform/replay/replay_file.h"
+#include "platform/replay/replay_writer.h"
+#include "run_program.h"
+#include "tools/skylance-run/key_script.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::headless::KeyEvent;
+
+const std::string kData = SKYLANCE_DATA_DIR;
+
+std::vector<KeyEvent> parse(const std::string& text) {
+  std::vector<KeyEvent> events;
+  skylance_run::key_script_error error;
+  EXPECT_TRUE(skylance_run::parse_key_script(text, events, error)) << error.line << ": " << error.message;
+  return events;
+}
+
+std::string write_file(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+  return path.string();
+}
+
+// ---- positions inside a frame ------------------------------------------------
+
+TEST(KeyScriptPositions, RawBytesAndWaitsReadBackAsWritten) {
+  const std::vector<KeyEvent> events = parse(
+      "0 0xe1\n"
+      "3.2 0x39   # during the second wait after 3 presentations\n"
+      "3.0 down space\n"
+      "4.1 tap enter\n");
+  const std::vector<std::tuple<std::uint64_t, std::uint32_t, std::uint8_t>> expected = {
+      {0, 0, 0xE1}, {3, 2, 0x39}, {3, 0, 0x39}, {4, 1, 0x1C}, {5, 0, 0x9C}};
+  ASSERT_EQ(events.size(), expected.size());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(std::make_tuple(events[i].at, events[i].wait, events[i].byte), expected[i]) << "event " << i;
+  }
+  // Every line the writer makes is read back as the same event.
+  for (const KeyEvent& e : events) {
+    const std::vector<KeyEvent> again = parse(replay::event_line(e));
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(std::make_tuple(again[0].at, again[0].wait, again[0].byte),
+              std::make_tuple(e.at, e.wait, e.byte));
+  }
+}
+
+TEST(KeyScriptPositions, FaultsNameTheirLine) {
+  const std::vector<std::tuple<std::string, int, std::string>> cases = {
+      {"0 0x1c\n1 0x100\n", 2, "bad byte"},
+      {"0 0xzz\n", 1, "bad byte"},
+      {"1 enter\n", 1, "expected"},
+      {"1. 0x1c\n", 1, "presentation number"},
+      {"1.x tap enter\n", 1, "presentation number"},
+      {".2 0x1c\n", 1, "presentation number"},
+      {"1.99999999999 0x1c\n", 1, "presentation number"},
+  };
+  for (const auto& [text, line, fragment] : cases) {
+    SCOPED_TRACE(text);
+    std::vector<KeyEvent> events;
+    skylance_run::key_script_error error;
+    EXPECT_FALSE(skylance_run::parse_key_script(text, events, error));
+    EXPECT_EQ(error.line, line);
+    EXPECT_NE(error.message.find(fragment), std::string::npos) << error.message;
+  }
+}
+
+// Where each byte reached the handler: (presentations made, waits since).
+std::vector<std::tuple<std::uint64_t, std::uint32_t, std::uint8_t>> seen;
+void recording_handler() {
+  seen.emplace_back(platform::headless::presentations_made(), platform::headless::waits_since_presentation(),
+                    platform::read_keyboard_port());
+}
+
+TEST(KeyScriptPositions, TheHeadlessMachineDeliversABytesInTheWaitItNames) {
+  namespace headless = platform::headless;
+  headless::reset();
+  seen.clear();
+  headless::set_key_events(parse("0 0x01\n1.2 0x02\n1.1 0x03\n1 0x04\n2.5 0x05\n3 0x06\n"));
+  platform::install_keyboard_handler(recording_handler);
+  platform::present();   // 1 made
+  platform::wait_ms(0);  // no wait at all
+  platform::wait_ms(5);
+  platform::wait_ms(5);
+  platform::present();  // 2 made: its frame has one wait, so 2.5 comes with the next presentation
+  platform::wait_ms(5);
+  platform::present();
+  const std::vector<std::tuple<std::uint64_t, std::uint32_t, std::uint8_t>> expected = {
+      {0, 0, 0x01}, {1, 0, 0x04}, {1, 1, 0x03}, {1, 2, 0x02}, {3, 0, 0x05}, {3, 0, 0x06}};
+  EXPECT_EQ(seen, expected);
+  platform::install_keyboard_handler(nullptr);
+  headless::reset();
+}
+
+// ---- the replay file ----------------------------------------------------------
+
+const char* const kHeader = "# Skylance replay version 1.0.0 data 0123456789abcdef seed 40321";
+
+TEST(ReplayFile, ReadsBackWhatTheWriterMakes) {
+  replay::header head{"1.0.0", "0123456789abcdef", 40321, std::vector<std::uint32_t>{1230, 0, 560}};
+  const std::string text = replay::header_line(head) + replay::event_line({0, 0x1C}) +
+                           replay::event_line({1, 0x9C}) + replay::event_line({57, 0xE0, 2}) +
+                           replay::end_line({5410, true});
+  EXPECT_EQ(text,
+            std::string(kHeader) +
+                " scores 1230 0 560\n0 0x1c  # enter down\n1 0x9c  # enter up\n57.2 0xe0\n# end 5410 quit\n");
+  replay::replay r;
+  replay::replay_error error;
+  ASSERT_TRUE(replay::parse_replay(text, r, error)) << error.line << ": " << error.message;
+  EXPECT_EQ(r.head.version, "1.0.0");
+  EXPECT_EQ(r.head.data, "0123456789abcdef");
+  EXPECT_EQ(r.head.seed, 40321u);
+  EXPECT_EQ(r.head.scores, head.scores);
+  ASSERT_EQ(r.events.size(), 3u);
+  EXPECT_EQ(r.events[2].wait, 2u);
+  ASSERT_TRUE(r.end);
+  EXPECT_EQ(r.end->presentations, 5410u);
+  EXPECT_TRUE(r.end->quit);
+  EXPECT_FALSE(r.cut_mid_line);
+
+  // While a run is recorded: no scores, no end line.
+  ASSERT_TRUE(replay::parse_replay(std::string(kHeader) + "\n0 0x1c\n", r, error));
+  EXPECT_FALSE(r.head.scores);
+  EXPECT_FALSE(r.end);
+}
+
+TEST(ReplayFile, DamageIsNamedByItsLine) {
+  const std::string h = std::string(kHeader) + "\n";
+  const std::vector<std::tuple<std::string, int, std::string>> cases = {
+      {"", 1, "empty"},
+      {"0 tap enter\n", 1, "not a Skylance replay"},
+      {"\x89PNG\r\n", 1, "not a Skylance replay"},
+      {"# Skylance repl", 1, "cut short inside its header"},
+      {"# Skylance replay version 1.0.0 data 12 seed 4\n", 1, "digest"},
+      {"# Skylance replay version 1.0.0 data 0123456789abcdef seed -4\n", 1, "seed"},
+      {"# Skylance replay version 1.0.0 data 0123456789abcdef seed 4 scores x\n", 1, "score"},
+      {h + "0 0x1c\n3 0x1\x01c\n4 0x9c\n", 3, "bad byte"},
+      {h + "0 0x1c\n1 0x9c\n2 0x9c 0x1c 0x1c\n", 4, "expected"},
+      {h + "0 0x1c\n# end x\n", 3, "end line"},
+      {h + "0 0x1c\n# end 4\n5 0x1c\n", 4, "after the end"},
+  };
+  for (const auto& [text, line, fragment] : cases) {
+    SCOPED_TRACE(text);
+    replay::replay r;
+    replay::replay_error error;
+    EXPECT_FALSE(replay::parse_replay(text, r, error));
+    EXPECT_EQ(error.line, line);
+    EXPECT_NE(error.message.find(fragment), std::string::npos) << error.message;
+  }
+}
+
+TEST(ReplayFile, ACutLastLineIsLeftOut) {
+  const std::string text = std::string(kHeader) + "\n0 0x1c\n1 0x9c\n120 0x0";  // "120 0x01" cut short
+  replay::replay r;
+  replay::replay_error error;
+  ASSERT_TRUE(replay::parse_replay(text, r, error)) << error.message;
+  EXPECT_TRUE(r.cut_mid_line);
+  EXPECT_EQ(r.lines, 3);
+  EXPECT_EQ(r.events.size(), 2u);
+  EXPECT_FALSE(r.end);
+}
+
+TEST(ReplayFile, TheDataDigestTellsDataFilesApart) {
+  char pattern[] = "/tmp/skylance-digest-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  for (const std::string& name : replay::data_file_names()) fs::copy_file(fs::path(kData) / name, dir / name);
+  const std::string digest = replay::data_digest(dir.string());
+  EXPECT_EQ(digest, replay::data_digest(kData));
+  EXPECT_EQ(digest.size(), 16u);
+  {
+    std::fstream f(dir / "play3.spr", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(100);
+    f.put('\x55');
+  }
+  EXPECT_NE(replay::data_digest(dir.string()), digest);
+  fs::remove(dir / "play3.spr");
+  const std::string without = replay::data_digest(dir.string());
+  EXPECT_NE(without, digest);
+  // A FIFO in a data file's place is not opened (that would wait for a writer).
+  ASSERT_EQ(mkfifo((dir / "play3.spr").c_str(), 0600), 0);
+  EXPECT_EQ(replay::data_digest(dir.string()), without);
+  fs::remove_all(dir);
+}
+
+// ---- skylance-run --replay ----------------------------------------------------
+
+class RunnerReplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/skylance-replay-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fixture::program_result run(const std::vector<std::string>& args) {
+    const fixture::program_result r = fixture::run_runner(args, (dir_ / "run").string());
+    EXPECT_TRUE(r.ran);
+    return r;
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // A replay of the key script's run of `frames` presentations with seed
+  // 11, ended from outside, with the scores the runner printed for it.
+  std::string make_replay(const std::string& script, int frames, const std::string& scores) {
+    std::string text =
+        replay::header_line({replay::program_version(), replay::data_digest(kData), 11, std::nullopt});
+    text.pop_back();
+    text.append(" scores").append(scores).append("\n");
+    for (const KeyEvent& e : parse(script)) text += replay::event_line(e);
+    return text + replay::end_line({static_cast<std::uint64_t>(frames), true});
+  }
+
+  fs::path dir_;
+};
+
+// Each game's score at its last presentation in play or game over, as the
+// trace shows it: " S1 S2 ...".
+std::string scores_in_trace(const std::string& trace) {
+  std::vector<long> scores;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("\"screen\":\"title\"") != std::string::npos) continue;
+    const std::size_t g = line.find("\"game\":");
+    const std::size_t s = line.find("\"score\":");
+    const auto game = static_cast<std::size_t>(std::stol(line.substr(g + 7)));
+    scores.resize(std::max(scores.size(), game));
+    scores[game - 1] = std::stol(line.substr(s + 8));
+  }
+  std::string text;
+  for (long v : scores) text.append(" ").append(std::to_string(v));
+  return text;
+}
+
+// Two games: fire and fly in the first, Escape, Enter for another, a few
+// presses in its first frames, then the window closed.
+const char* const kScript =
+    "0 tap enter\n5 down right\n8 tap space\n20 tap space\n35.1 tap space\n40 up right\n"
+    "60 down up\n64 up up\n70 tap escape\n74 tap enter\n80 tap space\n";
+
+TEST_F(RunnerReplay, GivesTheFramesAndScoresOfTheRunItRecords) {
+  const fixture::program_result keys =
+      run({"--data", kData, "--seed", "11", "--keys", write_file(path("k.txt"), kScript), "--frames", "200",
+           "--trace", path("keys.jsonl")});
+  ASSERT_EQ(keys.status, 0) << keys.err;
+  const std::string scores = scores_in_trace(fixture::read_file(path("keys.jsonl")));
+  const std::string replay_file = write_file(path("run.replay"), make_replay(kScript, 200, scores));
+  const fixture::program_result r = run({"--data", kData, "--replay", replay_file, "--trace",
+                                         path("replay.jsonl"), "--dump", path("png"), "--dump-at", "199"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "scores" + scores + "\n");
+  EXPECT_NE(scores, " 0 0") << "the run scores points in both games";
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(fixture::read_file(path("replay.jsonl")), fixture::read_file(path("keys.jsonl")));
+  EXPECT_TRUE(fs::exists(path("png/000199.png")));
+
+  // Recorded scores that the replay does not reach: a failed check.
+  write_file(path("wrong.replay"), make_replay(kScript, 200, scores + " 10"));
+  const fixture::program_result wrong = run({"--data", kData, "--replay", path("wrong.replay")});
+  EXPECT_EQ(wrong.status, 4);
+  EXPECT_NE(wrong.err.find("scores" + scores + " 10 recorded, scores" + scores + " replayed"),
+            std::string::npos)
+      << wrong.err;
+}
+
+TEST_F(RunnerReplay, ACutReplayPlaysUpToWhereItEnds) {
+  ASSERT_EQ(run({"--data", kData, "--seed", "11", "--keys", write_file(path("k.txt"), kScript), "--frames",
+                 "200", "--trace", path("keys.jsonl")})
+                .status,
+            0);
+  std::istringstream whole(fixture::read_file(path("keys.jsonl")));
+  std::vector<std::string> frames;
+  for (std::string line; std::getline(whole, line);) frames.push_back(line + "\n");
+  const std::string text = make_replay(kScript, 200, " 30 10");
+  std::mt19937 random(12);
+  for (int i = 0; i < 6; ++i) {
+    // Somewhere after the header: a crash in the middle of the run.
+    const std::size_t cut = text.find('\n') + 1 + random() % (text.size() - text.find('\n') - 2);
+    SCOPED_TRACE("cut at byte " + std::to_string(cut));
+    write_file(path("cut.replay"), text.substr(0, cut));
+    const fixture::program_result r =
+        run({"--data", kData, "--replay", path("cut.replay"), "--trace", path("cut.jsonl")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("cut.replay:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cut short"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.rfind("scores", 0), 0u) << r.out;
+    // The frames it gives are the first frames of the whole run.
+    std::istringstream cut_trace(fixture::read_file(path("cut.jsonl")));
+    std::size_t n = 0;
+    for (std::string line; std::getline(cut_trace, line); ++n) {
+      ASSERT_LT(n, frames.size());
+      ASSERT_EQ(line + "\n", frames[n]) << "presentation " << n;
+    }
+    EXPECT_GT(n, 0u);
+  }
+}
+
+TEST_F(RunnerReplay, RefusesWhatItCannotReplay) {
+  const std::string good = make_replay(kScript, 200, " 30 10");
+  std::string other_data = good;
+  other_data.replace(other_data.find(" data ") + 6, 16, "0123456789abcdef");
+  std::string damaged = good;
+  damaged.replace(damaged.find("\n20 ") + 1, 2, "2O");
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"empty.replay", "", "empty.replay:1: an empty file, not a replay"},
+      {"damaged.replay", damaged, "damaged.replay:8: bad presentation number '2O'"},
+      {"other.replay", other_data, "other.replay was recorded by Skylance 1.0.0 with other data files"},
+  };
+  for (const auto& [name, text, message] : cases) {
+    SCOPED_TRACE(name);
+    const fixture::program_result r =
+        run({"--data", kData, "--replay", write_file(path(name), text), "--trace", path("t.jsonl")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  const fixture::program_result both =
+      run({"--data", kData, "--replay", path("empty.replay"), "--seed", "3"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.err.find("--replay brings its own seed"), std::string::npos) << both.err;
+}
+
+// ---- which replays are kept -------------------------------------------------------
+
+TEST(KeptReplays, TheLastOnesAndEveryRecordStay) {
+  struct test_case {
+    const char* what;
+    std::vector<std::uint32_t> bests;  // oldest first
+    std::size_t keep_last;
+    std::vector<int> removed;  // indexes into bests
+  };
+  const std::vector<test_case> cases = {
+      {"fewer runs than the limit", {5, 3, 9}, 3, {}},
+      {"the oldest go", {0, 0, 0, 0, 0}, 3, {0, 1}},
+      {"a record stays however old", {100, 50, 60, 70, 80}, 2, {1, 2}},
+      {"each record in its day stays", {10, 20, 15, 30, 5, 5, 5}, 2, {2, 4}},
+      {"a tie beats nothing", {40, 40, 40, 1}, 1, {1, 2}},
+      {"runs without points are no records", {0, 0, 7, 0}, 1, {0, 1}},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<replay::kept_run> runs;
+    for (std::size_t i = 0; i < c.bests.size(); ++i) runs.push_back({"run" + std::to_string(i), c.bests[i]});
+    std::vector<std::string> expected;
+    for (int i : c.removed) expected.push_back("run" + std::to_string(i));
+    EXPECT_EQ(replay::runs_to_remove(runs, c.keep_last), expected);
+  }
+  EXPECT_TRUE(replay::made_before("20261220-094701.replay", "20261220-094701-2.replay"));
+  EXPECT_TRUE(replay::made_before("20261220-094701-2.replay", "20261220-094701-10.replay"));
+  EXPECT_TRUE(replay::made_before("20261220-094701-10.replay", "20261220-094702.replay"));
+}
+
+// ---- recording ------------------------------------------------------------------
+
+class Recording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/skylance-recording-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> all;
+    for (const auto& e : fs::directory_iterator(dir_)) all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+  fs::path dir_;
+};
+
+const replay::header kHead{"1.0.0", "0123456789abcdef", 77, std::nullopt};
+
+TEST_F(Recording, WritesAsTheRunGoesAndCompletesAtTheEnd) {
+  replay::recording rec;
+  replay::start(rec, dir_.string(), kHead, 1766224021);
+  replay::add_byte(rec, {0, 0x1C});
+  replay::presented(rec);
+  replay::add_byte(rec, {1, 0x9C});
+  ASSERT_EQ(names().size(), 1u);
+  const fs::path part = dir_ / names()[0];
+  EXPECT_TRUE(part.string().ends_with(".replay.part"));
+  // What a crash now would leave: everything up to the last presentation.
+  EXPECT_EQ(fixture::read_file(part.string()),
+            "# Skylance replay version 1.0.0 data 0123456789abcdef seed 77\n0 0x1c  # enter down\n");
+  replay::presented(rec);
+  replay::finish(rec, {120, 30}, {2, false});
+  ASSERT_EQ(names().size(), 1u);
+  const std::string done = names()[0];
+  EXPECT_TRUE(done.ends_with(".replay")) << done;
+  replay::replay r;
+  replay::replay_error error;
+  ASSERT_TRUE(replay::parse_replay(fixture::read_file((dir_ / done).string()), r, error)) << error.message;
+  EXPECT_EQ(r.head.scores, (std::vector<std::uint32_t>{120, 30}));
+  EXPECT_EQ(r.events.size(), 2u);
+  ASSERT_TRUE(r.end);
+  EXPECT_FALSE(r.end->quit);
+
+  // A second run in the same second gets a name of its own, after the first.
+  replay::recording second;
+  replay::start(second, dir_.string(), kHead, 1766224021);
+  replay::finish(second, {}, {0, true});
+  ASSERT_EQ(names().size(), 2u);
+  EXPECT_TRUE(replay::made_before(done, names()[0] == done ? names()[1] : names()[0]));
+}
+
+TEST_F(Recording, ARunThatShowedNothingIsNotKept) {
+  replay::recording rec;
+  replay::start(rec, dir_.string(), kHead, 1766224021);
+  ASSERT_EQ(names().size(), 1u);
+  replay::discard(rec);
+  replay::finish(rec, {}, {0, true});
+  EXPECT_TRUE(names().empty());
+}
+
+TEST_F(Recording, APartLeftByACrashIsCompletedByTheNextRun) {
+  replay::recording crashed;
+  replay::start(crashed, dir_.string(), kHead, 1766224021);
+  replay::add_byte(crashed, {0, 0x1C});
+  replay::presented(crashed);
+  ::close(crashed.fd);  // the program died: its lock goes with it
+  replay::recording next;
+  replay::start(next, dir_.string(), kHead, 1766224099);
+  const std::vector<std::string> all = names();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_TRUE(all[0].ends_with(".replay")) << all[0];
+  EXPECT_TRUE(all[1].ends_with(".replay.part")) << all[1];
+  replay::replay r;
+  replay::replay_error error;
+  ASSERT_TRUE(replay::parse_replay(fixture::read_file((dir_ / all[0]).string()), r, error)) << error.message;
+  EXPECT_FALSE(r.end);
+  EXPECT_EQ(r.events.size(), 1u);
+  replay::finish(next, {}, {0, true});
+}
+
+TEST_F(Recording, AFolderThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
+  if (::geteuid() == 0) {
+    // root writes anyway: a file where the folder should be does the same
+    write_file(dir_ / "file", "");
+  }
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string folder = ::geteuid() == 0 ? (dir_ / "file" / "replays").string() : (dir_ / "r").string();
+  testing::internal::CaptureStderr();
+  replay::recording rec;
+  replay::start(rec, folder, kHead, 1766224021);
+  for (std::uint64_t n = 0; n < 50; ++n) {
+    replay::add_byte(rec, {n, 0x39});
+    replay::presented(rec);
+  }
+  replay::finish(rec, {10}, {50, false});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("Skylance: not recording this run: "), std::string::npos) << err;
+  EXPECT_TRUE(rec.failed);
+}
+
+TEST_F(Recording, TheFolderKeepsTheLastRunsAndTheBest) {
+  // 104 runs: the 3rd the best of all, the rest without points: the 3rd and
+  // the last 100 stay, the 1st, 2nd and 4th go.
+  for (int i = 0; i < 104; ++i) {
+    replay::recording rec;
+    replay::start(rec, dir_.string(), kHead, 1766224021 + i);
+    replay::finish(rec, {i == 2 ? 5000u : 0u}, {1, true});
+  }
+  const std::vector<std::string> all = names();
+  ASSERT_EQ(all.size(), 101u);
+  replay::replay r;
+  replay::replay_error error;
+  ASSERT_TRUE(replay::parse_replay(fixture::read_file((dir_ / all[0]).string()), r, error));
+  EXPECT_EQ(r.head.scores, (std::vector<std::uint32_t>{5000}));
+}
+
+}  // namespace
