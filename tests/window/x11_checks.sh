@@ -67,6 +67,22 @@ find_window() {
   return 1
 }
 
+# The id of the error box: once the game has said what is wrong, the window
+# titled Skylance that is not the game's own 960x720 one (which may still
+# be up for a moment while the display closes).
+find_box() {
+  local w=
+  for _ in $(seq 100); do
+    if grep -q "file is missing" "$scratch/game.err" 2>/dev/null; then
+      w=$(xwininfo -root -tree 2>/dev/null | awk '/"Skylance"/ && !/ 960x720\+/ { print $1; exit }')
+      [[ -n $w ]] && { echo "$w"; return 0; }
+    fi
+    kill -0 "$game_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 # The game's window: "W H X Y" as the X server has it.
 geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
@@ -136,7 +152,7 @@ case $case_name in
     copy_data
     rm "$scratch/data/play1.spr"  # a bad data file: the game ends with the box up
     start_game
-    box=$(find_window) || fail "no error box appeared"
+    box=$(find_box) || fail "no error box appeared"
     case $case_name in
       box-closed)
         # The box's button has the focus; the box may not take keys at once.
