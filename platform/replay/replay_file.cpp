@@ -1,9 +1,8 @@
 #include "platform/replay/replay_file.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "assets/sprite_catalogue.h"
 #include "tools/skylance-run/key_script.h"
@@ -188,12 +187,18 @@ std::string data_digest(const std::string& folder) {
     for (char ch : name) mix(static_cast<unsigned char>(ch));
     mix(0);
     // Only a regular file is read: a FIFO in its place would block the open,
-    // and the game refuses such a file anyway.
+    // and the game refuses such a file anyway. (Plain stdio: the web page
+    // computes the same digest without the weight of iostreams.)
     const std::string path = folder + "/" + name;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) continue;
-    std::ifstream in(path, std::ios::binary);
-    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) mix(static_cast<unsigned char>(*it));
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+      unsigned char chunk[4096];
+      for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
+        for (std::size_t i = 0; i < n; ++i) mix(chunk[i]);
+      }
+      std::fclose(in);
+    }
     mix(0);
   }
   char text[17];

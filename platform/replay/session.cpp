@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/replay/player.h"
 #include "platform/replay/replay_writer.h"
 
 namespace replay::session {
@@ -21,8 +22,7 @@ struct state {
   probe_fn probe = nullptr;
   std::vector<std::uint32_t> scores;
   // playing
-  replay played;
-  std::size_t next = 0;
+  ::replay::player player;
   deliver_fn deliver = nullptr;
   std::FILE* frame_log = nullptr;
 };
@@ -34,13 +34,7 @@ state& s() {
 
 void deliver_due() {
   state& st = s();
-  if (st.now != mode::playing) return;
-  while (st.next < st.played.events.size()) {
-    const KeyEvent& e = st.played.events[st.next];
-    if (!(e.at < st.presentations || (e.at == st.presentations && e.wait <= st.waits))) break;
-    ++st.next;
-    st.deliver(e.byte);
-  }
+  if (st.now == mode::playing) ::replay::deliver_due(st.player, st.presentations, st.waits, st.deliver);
 }
 
 }  // namespace
@@ -61,10 +55,7 @@ void play(replay r, deliver_fn deliver) {
   st = state{};
   st.frame_log = log;
   st.now = mode::playing;
-  std::stable_sort(r.events.begin(), r.events.end(), [](const KeyEvent& a, const KeyEvent& b) {
-    return a.at != b.at ? a.at < b.at : a.wait < b.wait;
-  });
-  st.played = std::move(r);
+  st.player = make_player(std::move(r));
   st.deliver = deliver;
 }
 
@@ -106,11 +97,7 @@ void loaded() { deliver_due(); }
 
 bool quit_due() {
   const state& st = s();
-  if (st.now != mode::playing) return false;
-  if (st.played.end) return st.played.end->quit && st.presentations >= st.played.end->presentations;
-  // Cut short: one presentation past the last byte.
-  const std::uint64_t last = st.played.events.empty() ? 0 : st.played.events.back().at;
-  return st.presentations >= last + 1;
+  return st.now == mode::playing && ::replay::quit_due(st.player, st.presentations);
 }
 
 void log_frames(std::FILE* log) { s().frame_log = log; }

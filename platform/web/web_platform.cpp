@@ -39,6 +39,8 @@
 #include "platform/common/scancodes.h"
 #include "platform/common/sharp_scaler.h"
 #include "platform/platform.h"
+#include "platform/replay/player.h"
+#include "platform/replay/replay_file.h"
 #include "platform/web/dom_keys.h"
 #include "platform/web/web_speaker.h"
 #include "tools/skylance-run/key_script.h"
@@ -85,6 +87,8 @@ namespace {
 constexpr int kFrameRate = 30;
 constexpr std::size_t kMaxHashes = 1u << 20;  // about ten hours of frames
 constexpr std::size_t kMaxKeyLog = 1u << 16;
+constexpr std::size_t kMaxRecorded = 1u << 22;  // key bytes of the run's replay: days of play
+constexpr int kUsbEscape = 41;
 
 void platform_own_keyboard_handler() {}
 
@@ -122,6 +126,19 @@ struct Machine {
   std::vector<headless::KeyEvent> script;
   std::size_t next_scripted = 0;
   bool scripted = false;  // keys come from the script, not from the keyboard
+
+  // The run's replay: recorded as it goes, or played instead of the keyboard.
+  bool watching = false;  // a replay plays: the keyboard only ends it
+  replay::player player;
+  bool quit_asked = false;  // Escape while watching
+  std::uint32_t waits = 0;  // waits of more than 0 ms since the last presentation
+  bool recording = false;
+  replay::header head;  // the recorded run's
+  std::vector<headless::KeyEvent> recorded;
+  std::vector<std::uint32_t> scores;
+  replay::session::probe_fn probe = nullptr;
+  bool run_over = false;
+  std::string replay_text;  // the last one asked for by the page
 };
 
 Machine& m() {
@@ -136,6 +153,8 @@ void deliver(std::uint8_t byte) {
   if (mc.handler == platform_own_keyboard_handler) return;  // nobody listens yet
   mc.port = byte;
   if (mc.key_log.size() < kMaxKeyLog) mc.key_log.push_back({mc.presented, byte});
+  if (mc.recording && mc.recorded.size() < kMaxRecorded)
+    mc.recorded.push_back({mc.presented, byte, mc.waits});
   mc.handler();
 }
 
@@ -261,9 +280,18 @@ void present() {
     pacing::frame_shown(mc.pacer, static_cast<std::int64_t>(shown * 1000.0));
   }
   ++mc.presented;
+  mc.waits = 0;
+  if (mc.recording && mc.probe) {
+    const replay::session::game_probe g = mc.probe();
+    if (g.scoring && g.game > 0) {
+      mc.scores.resize(std::max<std::size_t>(mc.scores.size(), static_cast<std::size_t>(g.game)), 0);
+      mc.scores[static_cast<std::size_t>(g.game) - 1] = g.score;
+    }
+  }
   if (mc.hold >= 0 && mc.presented == static_cast<std::uint64_t>(mc.hold) + 1) hold_forever();
   web_speaker::presented(now_ms());
   page_poll_gamepads();
+  if (mc.watching) replay::deliver_due(mc.player, mc.presented, 0, deliver);
   deliver_due();
 }
 
@@ -271,6 +299,10 @@ void set_palette(const std::uint8_t rgb[768]) {
   Machine& mc = m();
   for (int i = 0; i < 768; ++i) mc.palette[i] = rgb[i] & 63;
   mc.palette_changed = true;
+  // The data files are loaded and the title is about to test its key: a
+  // replay's bytes from before the first presentation arrive now, as in
+  // the window build.
+  if (mc.presented == 0 && mc.watching) replay::deliver_due(mc.player, 0, 0, deliver);
 }
 
 KeyboardHandler install_keyboard_handler(KeyboardHandler handler) {
@@ -294,8 +326,11 @@ void speaker_off() { web_speaker::off(); }
 
 void wait_ms(int ms) {
   if (ms <= 0) return;
+  Machine& mc = m();
+  ++mc.waits;
+  if (mc.watching) replay::deliver_due(mc.player, mc.presented, mc.waits, deliver);
   web_speaker::waited(ms);
-  if (m().fast) return;
+  if (mc.fast) return;
   const double deadline = now_ms() + ms;
   for (;;) {
     const double left = deadline - now_ms();
@@ -314,7 +349,10 @@ void wait_ms(int ms) {
 
 std::uint32_t calendar_seconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
-bool quit_requested() { return false; }
+bool quit_requested() {
+  const Machine& mc = m();
+  return mc.quit_asked || (mc.watching && replay::quit_due(mc.player, mc.presented));
+}
 
 void show_fatal_message(const char* text) { page_message(text, 1); }
 
@@ -345,6 +383,37 @@ bool configure(std::uint32_t* seed, bool* seed_given) {
                      [](const headless::KeyEvent& a, const headless::KeyEvent& b) { return a.at < b.at; });
     mc.scripted = true;
   }
+  std::string replay_name = take_option("replayName", &given);
+  if (!given) replay_name = "from the address";
+  const std::string replay_text = take_option("replay", &given);
+  if (given) {
+    if (mc.scripted || *seed_given) {
+      page_message("A replay brings its own seed and keys: not with the seed or keys settings.", 2);
+      return false;
+    }
+    replay::replay r;
+    replay::replay_error error;
+    if (!replay::parse_replay(replay_text, r, error)) {
+      page_message(
+          ("The replay " + replay_name + ", line " + std::to_string(error.line) + ": " + error.message + ".")
+              .c_str(),
+          2);
+      return false;
+    }
+    if (const std::string here = replay::data_digest("."); here != r.head.data) {
+      page_message(("The replay " + replay_name + " was recorded by Skylance " + r.head.version +
+                    " with other data files (digest " + r.head.data + ", the data here " + here +
+                    "): it would not show that run.")
+                       .c_str(),
+                   2);
+      return false;
+    }
+    *seed = r.head.seed;
+    *seed_given = true;
+    mc.watching = true;
+    mc.scripted = true;  // the keyboard's bytes are not the game's
+    mc.player = replay::make_player(std::move(r));
+  }
   take_option("fast", &mc.fast);
   const std::string hold = take_option("hold", &given);
   if (given) {
@@ -360,6 +429,21 @@ bool configure(std::uint32_t* seed, bool* seed_given) {
   if (record) web_speaker::start_recording();
   return true;
 }
+
+void record_run(std::uint32_t seed, replay::session::probe_fn probe) {
+  Machine& mc = m();
+  if (mc.watching) return;
+  mc.recording = true;
+  mc.probe = probe;
+  mc.head = replay::header{replay::program_version(), replay::data_digest("."), seed, std::nullopt};
+}
+
+void run_ended() {
+  Machine& mc = m();
+  mc.run_over = true;
+}
+
+bool watching() { return m().watching; }
 
 }  // namespace web
 }  // namespace platform
@@ -380,6 +464,10 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, int source) {
   mc.code_buffer.back() = '\0';
   const int usb = web::usb_for_code(mc.code_buffer.data());
   if (usb <= 0 || usb >= keys::kUsbLimit || (source != 1 && source != 2)) return 0;
+  if (mc.watching) {  // watching a replay: the keyboard only ends it
+    if (down && usb == kUsbEscape) mc.quit_asked = true;
+    return web::is_game_key(usb) ? 1 : 0;
+  }
   const keys::KeyBytes k = keys::key_bytes(usb);
   std::uint8_t& held = mc.held[static_cast<std::size_t>(usb)];
   const auto bit = static_cast<std::uint8_t>(source);
@@ -438,6 +526,24 @@ EMSCRIPTEN_KEEPALIVE const int* web_shown_rect() {
   rect[3] = r.h;
   return rect;
 }
+
+// The run's replay so far (complete once the run is over), for the page's
+// "Save replay"; its length in bytes through web_replay_length.
+EMSCRIPTEN_KEEPALIVE const char* web_replay_text() {
+  using namespace platform;
+  Machine& mc = m();
+  std::string& text = mc.replay_text;
+  text.clear();
+  if (!mc.recording) return text.c_str();
+  replay::header head = mc.head;
+  if (mc.run_over) head.scores = mc.scores;
+  text = replay::header_line(head);
+  for (const headless::KeyEvent& e : mc.recorded) text += replay::event_line(e);
+  if (mc.run_over) text += replay::end_line({mc.presented, false});
+  return text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int web_replay_length() { return static_cast<int>(platform::m().replay_text.size()); }
+EMSCRIPTEN_KEEPALIVE int web_watching() { return platform::m().watching ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE const float* web_recording() { return platform::web_speaker::recorded().data(); }
 EMSCRIPTEN_KEEPALIVE int web_recording_length() {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/replay/session.h"
+
 namespace platform::web {
 
 // A key byte as the game's handler received it, with the number of
@@ -15,6 +17,17 @@ struct KeyLogEntry {
 // Reads the page's settings (seed, key script, test pace, held
 // presentation, sound recording). False, with a message in the page, for
 // a setting that cannot be used.
+// A replay setting makes the run that replay: its seed, and its key bytes
+// in place of the keyboard's.
 bool configure(std::uint32_t* seed, bool* seed_given);
+
+// Records the run (unless a replay plays): `seed` the one the game took,
+// `probe` for each game's final score.
+void record_run(std::uint32_t seed, replay::session::probe_fn probe);
+
+// The program has ended: the run's replay is complete.
+void run_ended();
+
+bool watching();
 
 }  // namespace platform::web

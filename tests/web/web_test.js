@@ -12,6 +12,9 @@
 //  - 10 s of presentations: the median interval (and the worst);
 //  - the speaker's samples of the scripted run, checked by analyze-tones;
 //  - a web folder with a missing data file shows the message naming it;
+//  - a run saved as a replay by the page is the runner's run of it; a
+//    replay chosen in the page plays as the runner plays it; a damaged one
+//    is named;
 //  - the folder's size, file by file, and the time to the title page.
 //
 //   node web_test.js --web DIR --data DIR --runner EXE --analyze EXE --packager PY [--work DIR]
@@ -48,11 +51,16 @@ function parseArgs() {
   return args;
 }
 
-// ---- a static server for a folder, on a free port of 127.0.0.1 -------------
+// ---- a static server for a folder (and texts of its own), on a free port of 127.0.0.1
 const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-function serve(folder) {
+function serve(folder, texts = {}) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
+    if (Object.prototype.hasOwnProperty.call(texts, name)) {
+      res.writeHead(200, { 'Content-Type': 'text/plain' });
+      res.end(texts[name]);
+      return;
+    }
     const file = path.join(folder, path.normalize(name));
     if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404);
@@ -467,6 +475,132 @@ async function missingFile(browser, args) {
   }
 }
 
+// The runner's frames for a replay file.
+function runReplay(args, name, text) {
+  const file = path.join(args.work, name + '.replay');
+  fs.writeFileSync(file, text);
+  const trace = path.join(args.work, name + '.jsonl');
+  const result = childProcess.spawnSync(args.runner, ['--data', args.data, '--replay', file, '--trace', trace],
+    { encoding: 'utf8', timeout: 60000 });
+  assert.strictEqual(result.status, 0, `skylance-run --replay ${file} failed: ${result.stderr}`);
+  const frames = fs.readFileSync(trace, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
+  return { file, frames, stdout: result.stdout };
+}
+
+function assertSameFrames(page, runner, what) {
+  const at = firstDifference(page, runner);
+  assert.strictEqual(at, -1, `${what}: presentation ${at} differs: page ${page[at]}, runner ${runner[at]}`);
+}
+
+// Replays: a run played by real keys and saved by the page is the runner's
+// run of that replay, frame for frame, scores and length; a replay given to
+// the page, its bytes inside frames (N.W), plays as the runner plays it and
+// keeps the keyboard from the game (Escape ends it); replays that cannot be
+// played are named in the page and start no game.
+async function replays(browser, server, args) {
+  const page = await openPage(browser, urlOf(server, `?seed=${kSeed}`));
+  await waitFor(page, () => window.skylance.presentations() > 5, 'the title page', 10000);
+  await page.keyboard.press('Enter');
+  await sleep(300);
+  await page.keyboard.down('ArrowRight');
+  for (let i = 0; i < 5; ++i) {
+    await page.keyboard.press('Space');
+    await sleep(120);
+  }
+  await page.keyboard.up('ArrowRight');
+  const during = await page.evaluate(() => window.skylance.replayText());
+  await page.keyboard.press('Escape');  // the game ends
+  await sleep(500);
+  await page.keyboard.press('KeyN');  // and the program
+  await waitFor(page, () => window.skylance.ended() !== null, 'the run to end', 10000);
+  // "Save replay" hands out the run (the test keeps the browser from downloading it).
+  const [saved, linkName, hashes] = await page.evaluate(async () => {
+    const link = document.getElementById('save-replay');
+    link.addEventListener('click', (e) => e.preventDefault());
+    link.click();
+    const text = await (await fetch(link.href)).text();
+    return [text, !link.hidden && link.textContent, window.skylance.frameHashes()];
+  });
+  await page.screenshot({ path: path.join(args.work, 'page-replay-saved.png') });
+  await page.close();
+  assert.strictEqual(linkName, 'Save replay', 'the page offers its run for download');
+  const head = saved.split('\n')[0];
+  assert(/^# Skylance replay version \S+ data [0-9a-f]{16} seed 7 scores \d+$/.test(head), `a replay header: ${head}`);
+  assert(saved.endsWith(`# end ${hashes.length}\n`), 'the replay ends with its presentations');
+  assert(during.startsWith(head.replace(/ scores.*/, '') + '\n') && !during.includes('# end'),
+         'during the run: its replay so far, without scores or an end');
+  const own = runReplay(args, 'page-run', saved);
+  assertSameFrames(hashes, own.frames.map((t) => t.frame), 'the page\'s saved run');
+  const scores = head.replace(/.* scores /, '');
+  assert(own.stdout.includes(`scores ${scores}`), `the runner replays the scores ${scores}: ${own.stdout}`);
+  console.log(`replay saved by the page: ${saved.trim().split('\n').length} lines, scores ${scores}; ` +
+              `skylance-run --replay: ${own.frames.length} presentations, all ${hashes.length} equal to the page's`);
+
+  // The scripted run's keys as a replay, each byte a frame early in that
+  // frame's first wait (delivered at the presentation where it has none),
+  // cut short after its last byte: given to the page as a chosen file.
+  const inFrames = kScript.split('\n').filter((l) => /^\d+ /.test(l)).map((l) => {
+    const n = Number(l.split(' ')[0]);
+    return n > 0 ? `${n - 1}.1${l.slice(String(n).length)}` : l;
+  });
+  const given = head.replace(/ seed .*/, ` seed ${kSeed}`) + '\n' + inFrames.join('\n') + '\n';
+  const runner = runReplay(args, 'given', given);
+  const waited = inFrames.filter((l) => {
+    const m = /^(\d+)\.1 /.exec(l);
+    return m && runner.frames[Number(m[1])] && runner.frames[Number(m[1])].tones.length > 0;
+  }).length;
+  assert(waited > 0, 'some bytes of the replay arrive inside a sound cue\'s wait');
+  const watch = await openPage(browser, urlOf(server), { fast: '1' });
+  await waitFor(watch, () => window.skylance.presentations() > 0, 'the title page', 10000);
+  const input = await watch.$('#replay-file');
+  await Promise.all([watch.waitForNavigation({ waitUntil: 'load' }), input.uploadFile(runner.file)]);
+  for (const key of ['ArrowLeft', 'Space', 'Enter']) await watch.keyboard.press(key);  // not the game's now
+  await waitFor(watch, () => window.skylance.ended() !== null, 'the replay to end', 60000);
+  const [watched, watchedBytes, saveShown] = await watch.evaluate(() => [window.skylance.frameHashes(),
+    window.skylance.keyLog().map(([, b]) => b), !document.getElementById('save-replay').hidden]);
+  await watch.close();
+  assertSameFrames(watched, runner.frames.map((t) => t.frame), 'the chosen replay');
+  assert.strictEqual(watched.length, runner.frames.length, 'the replay ends where the runner\'s does');
+  assert(!watchedBytes.includes(0x4b) && !saveShown, 'the keyboard is not the game\'s while a replay plays');
+  console.log(`replay chosen in the page: ${watched.length} presentations equal to skylance-run --replay's, ` +
+              `${waited} of its ${inFrames.length} bytes inside a sound cue's wait`);
+
+  // The same replay by its address on the page's site, at the page's own
+  // pace: its frames, until Escape ends it.
+  const site = await serve(args.web, { 'given.replay': given });
+  try {
+    const ending = await openPage(browser, urlOf(site, '?replay=given.replay'));
+    await waitFor(ending, () => window.skylance.presentations() > 40, 'the replay to play', 10000);
+    await ending.keyboard.press('Escape');
+    await waitFor(ending, () => window.skylance.ended() !== null, 'Escape to end the replay', 5000);
+    const [fetched, ended] = await ending.evaluate(() => [window.skylance.frameHashes(), window.skylance.ended()]);
+    await ending.close();
+    assertSameFrames(fetched, runner.frames.slice(0, fetched.length).map((t) => t.frame), 'the fetched replay');
+    assert(fetched.length < runner.frames.length && ended.status === 0, 'Escape ended the replay before its end');
+    console.log(`replay by address: ${fetched.length} presentations equal to the runner's, then Escape: "${ended.message}"`);
+  } finally {
+    site.close();
+  }
+
+  // Replays that cannot be played: named, and no game.
+  const digest = /data ([0-9a-f]{16})/.exec(head)[1];
+  const other = digest === '0123456789abcdef' ? 'fedcba9876543210' : '0123456789abcdef';
+  for (const [query, start] of [
+    [head.replace(/ scores.*/, '') + '\n6 0x1c\n7 0xzz\n', 'The replay from the address, line 3: '],
+    [head.replace(digest, other) + '\n6 0x1c\n', 'The replay from the address was recorded by Skylance '],
+    ['6 0x1c\n', 'The replay from the address, line 1: not a Skylance replay'],
+    ['nothing-here.replay', 'The replay nothing-here.replay could not be fetched: the site answered 404'],
+    ['http://example.invalid/a.replay', "The replay address 'http://example.invalid/a.replay' is not a file of this site"]]) {
+    const bad = await openPage(browser, urlOf(server, '?replay=' + encodeURIComponent(query.startsWith('6') ? '#' + query : query)));
+    await waitFor(bad, () => !document.getElementById('message').hidden, 'the message', 10000);
+    const [text, presented] = await bad.evaluate(() =>
+      [document.getElementById('message-text').textContent, window.skylance.presentations()]);
+    await bad.close();
+    console.log(`replay '${query.split('\n').slice(-2)[0]}...': the page says "${text}"`);
+    assert(text.startsWith(start) && presented === 0, `a replay that cannot be played is named, no game: "${text}"`);
+  }
+}
+
 // Settings from the address that cannot be used: a message, no game.
 async function badSettings(browser, server) {
   for (const [query, start] of [['?seed=12ab', "The seed '12ab'"], ['?keys=' + encodeURIComponent('5 jump enter'),
@@ -514,7 +648,8 @@ async function main() {
                                ['gamepad', () => gamepad(browser, server, args)],
                                ['screenshots', () => screenshots(browser, server, args)],
                                ['missing data file', () => missingFile(browser, args)],
-                               ['bad settings', () => badSettings(browser, server)]]) {
+                               ['bad settings', () => badSettings(browser, server)],
+                               ['replays', () => replays(browser, server, args)]]) {
     if (args.only && args.only !== name) continue;
     try {
       await check();

@@ -10,13 +10,72 @@
   const messageBox = document.getElementById('message');
   const messageText = document.getElementById('message-text');
 
-  // Settings: the address (?seed=1&keys=...&fast=1&hold=N&record=1), or a
-  // test's window.skylanceSettings made before the page loads.
+  // Settings: the address (?seed=1&keys=...&fast=1&hold=N&record=1&replay=...),
+  // or a test's window.skylanceSettings made before the page loads.
   const params = new URLSearchParams(window.location.search);
-  const given = window.skylanceSettings || {};
+  const given = Object.assign({}, window.skylanceSettings || {});
   function option(name) {
     if (Object.prototype.hasOwnProperty.call(given, name)) return given[name];
     return params.has(name) ? params.get(name) : null;
+  }
+
+  // ---- replays: one chosen in the page or dropped on it is kept for the
+  // page's next load (the game starts afresh to play it); one in the
+  // address is its text or the address of a file of this site.
+  const kReplayKey = 'skylance-replay';
+  const kMaxReplayBytes = 16 * 1024 * 1024;
+  let replayFailure = null;  // why a replay given cannot be had: no game starts
+  let replayFetch = null;    // a replay being fetched: the game waits for it
+  try {
+    const kept = sessionStorage.getItem(kReplayKey);
+    if (kept !== null) {
+      sessionStorage.removeItem(kReplayKey);
+      const r = JSON.parse(kept);
+      given.replay = String(r.text);
+      given.replayName = String(r.name);
+    }
+  } catch (e) {
+    // No session storage (or a damaged entry): nothing was kept.
+  }
+  if (!Object.prototype.hasOwnProperty.call(given, 'replay') && params.has('replay')) {
+    const value = params.get('replay');
+    if (!value.startsWith('#')) {  // not the text itself: an address
+      let url = null;
+      try {
+        url = new URL(value, window.location.href);
+      } catch (e) {
+        url = null;
+      }
+      if (url === null || url.origin !== window.location.origin) {
+        replayFailure = `The replay address '${value}' is not a file of this site: only those are fetched.`;
+      } else {
+        given.replayName = url.pathname.split('/').pop() || value;
+        replayFetch = fetch(url.href, { mode: 'same-origin', credentials: 'same-origin' }).then(async (response) => {
+          if (!response.ok) throw new Error(`the site answered ${response.status}`);
+          const text = await response.text();
+          if (text.length > kMaxReplayBytes) throw new Error('larger than any replay');
+          given.replay = text;
+        }).catch((e) => {
+          replayFailure = `The replay ${given.replayName} could not be fetched: ${e.message}.`;
+        });
+      }
+    }
+  }
+  function watchReplay(file) {
+    if (!file) return;
+    if (file.size > kMaxReplayBytes) {
+      message(`The replay ${file.name} is larger than any replay (${file.size} bytes).`, 2);
+      return;
+    }
+    file.text().then((text) => {
+      try {
+        sessionStorage.setItem(kReplayKey, JSON.stringify({ name: file.name, text }));
+      } catch (e) {
+        message(`The replay ${file.name} could not be kept for the page: ${e.message}`, 2);
+        return;
+      }
+      window.location.reload();
+    }, (e) => message(`The replay ${file.name} could not be read: ${e.message}`, 2));
   }
 
   // ---- the canvas in real device pixels ------------------------------------
@@ -70,7 +129,12 @@
   let held = false;
   let ended = null;  // { status, message } once the program has ended
 
+  let saveOffered = false;
   function draw(pixels, x, y, w, h) {
+    if (!saveOffered) {  // the run has begun: its replay may be saved (unless it is one)
+      saveOffered = true;
+      document.getElementById('save-replay').hidden = Module._web_watching() !== 0;
+    }
     if (!pixels || w <= 0 || h <= 0) return;
     const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, w * h * 4);
     context.putImageData(new ImageData(bytes, w, h), x, y);
@@ -143,6 +207,7 @@
       message(status === 255 ? 'Out of memory' : 'Skylance has ended. Thank you for playing.', status === 0 ? 0 : 1);
     }
     ended = { status: status, message: messageText.textContent };
+    document.getElementById('replays').classList.add('stay');  // "Save replay" stays at hand
     stopSound();
     soundHint.hidden = true;
   }
@@ -168,6 +233,7 @@
     }
   }
   const fullscreenButton = document.getElementById('fullscreen');
+  const replayPanel = document.getElementById('replays');
   fullscreenButton.addEventListener('click', (e) => {
     toggleFullscreen();
     e.currentTarget.blur();  // Space and Enter stay the game's
@@ -176,10 +242,48 @@
   let buttonTimer = null;
   function showButton(forMs) {
     fullscreenButton.classList.remove('idle');
+    replayPanel.classList.remove('idle');
     clearTimeout(buttonTimer);
-    buttonTimer = setTimeout(() => fullscreenButton.classList.add('idle'), forMs);
+    buttonTimer = setTimeout(() => {
+      fullscreenButton.classList.add('idle');
+      replayPanel.classList.add('idle');
+    }, forMs);
   }
   window.addEventListener('mousemove', () => showButton(2000));
+
+  const replayInput = document.getElementById('replay-file');
+  replayInput.addEventListener('change', () => watchReplay(replayInput.files[0]));
+  window.addEventListener('dragover', (e) => {
+    if (e.dataTransfer && Array.from(e.dataTransfer.types).includes('Files')) e.preventDefault();
+  });
+  window.addEventListener('drop', (e) => {
+    e.preventDefault();
+    if (e.dataTransfer && e.dataTransfer.files.length > 0) watchReplay(e.dataTransfer.files[0]);
+  });
+  // "Save replay": the run so far (or whole, once it has ended).
+  const saveLink = document.getElementById('save-replay');
+  function replayText() {
+    if (!ready) return '';
+    const at = Module._web_replay_text();
+    return new TextDecoder().decode(Module.HEAPU8.slice(at, at + Module._web_replay_length()));
+  }
+  function replayFileName() {
+    const d = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    return `skylance-${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}-` +
+           `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}.replay`;
+  }
+  let savedUrl = null;
+  saveLink.addEventListener('click', (e) => {
+    const text = replayText();
+    if (savedUrl !== null) URL.revokeObjectURL(savedUrl);
+    savedUrl = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+    saveLink.href = savedUrl;
+    saveLink.download = replayFileName();
+    setTimeout(() => saveLink.blur(), 0);  // Space and Enter stay the game's
+    if (!text) e.preventDefault();
+  });
+  replayInput.addEventListener('click', () => setTimeout(() => replayInput.blur(), 0));
   showButton(2500);
 
   const swallowed = new Set();  // keys of a shortcut, kept from the game until released
@@ -324,6 +428,22 @@
       ready = true;
       if (soundWanted) startSound();
     },
+    // A replay still being fetched (or one that cannot be had) holds the game.
+    preRun: [() => {
+      if (replayFailure !== null) {
+        Module.addRunDependency('skylance-replay');
+        failReplay();
+      } else if (replayFetch !== null) {
+        Module.addRunDependency('skylance-replay');
+        replayFetch.then(() => {
+          if (replayFailure !== null) {
+            failReplay();
+          } else {
+            Module.removeRunDependency('skylance-replay');
+          }
+        });
+      }
+    }],
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
     onAbort: (what) => {
@@ -331,6 +451,11 @@
       ended = { status: -1, message: messageText.textContent };
     },
   };
+
+  function failReplay() {
+    message(replayFailure, 2);
+    ended = { status: 2, message: messageText.textContent };
+  }
 
   // A file of the page that does not load (the data package, the module)
   // would otherwise leave a black page.
@@ -383,6 +508,8 @@
     firstPictureMs: () => firstPictureMs,
     held: () => held,
     ended: () => ended,
+    // The run's replay as "Save replay" hands it out.
+    replayText,
     soundStarted: () => audio !== null,
     soundRate: () => (audio !== null ? audio.sampleRate : 0),
     // capture=1: the sound played so far, as little-endian 32-bit floats in base64.
