@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "assets/sprite_catalogue.h"
+#include "platform/common/fnv1a.h"
 #include "tools/skylance-run/key_script.h"
 
 namespace replay {
@@ -179,11 +180,8 @@ std::vector<std::string> data_file_names() {
 }
 
 std::string data_digest(const std::string& folder) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  auto mix = [&](unsigned char byte) {
-    hash ^= byte;
-    hash *= 0x100000001b3ull;
-  };
+  std::uint64_t hash = platform::kFnv1aStart;
+  auto mix = [&](unsigned char byte) { hash = platform::fnv1a64(&byte, 1, hash); };
   for (const std::string& name : data_file_names()) {
     for (char ch : name) mix(static_cast<unsigned char>(ch));
     mix(0);
