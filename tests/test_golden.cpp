@@ -16,20 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/fnv1a.h"
 #include "run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::uint64_t fnv1a64(const std::string& text) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
 
 std::vector<std::string> lines_of(const fs::path& path) {
   std::vector<std::string> lines;
@@ -70,7 +62,8 @@ TEST(Golden, RecordedRunsReplayExactly) {
     const std::vector<std::string> lines = lines_of(trace);
     for (const std::string& line : lines) {
       char hex[17];
-      std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a64(line)));
+      std::snprintf(hex, sizeof hex, "%016llx",
+                    static_cast<unsigned long long>(platform::fnv1a64(line.data(), line.size())));
       digest << hex << "\n";
     }
     const fs::path stored =

@@ -24,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/common/fnv1a.h"
 #include "run_program.h"
 #include "tools/skylance-run/key_script.h"
 
@@ -193,15 +194,6 @@ const std::vector<std::string> kLineKeys = {"n",     "screen",  "game",     "ms"
                                             "frame", "player",  "objects"};
 const std::vector<std::string> kObjectKeys = {"id",   "x",     "y", "xspeed", "yspeed",
                                               "live", "chong", "c", "action"};
-
-std::uint64_t fnv1a64(const std::vector<std::uint8_t>& bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (std::uint8_t b : bytes) {
-    h ^= b;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
 
 // ---- reading the dumps back -----------------------------------------------
 
@@ -493,7 +485,8 @@ TEST_F(Runner, ShortScriptedRunTracesAndDumpsEveryPresentation) {
     const indexed_png img = read_png(path(name));
     ASSERT_TRUE(img.ok) << name << ": not a 320x200 8-bit indexed PNG";
     char hash[24];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a64(img.pixels)));
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(platform::fnv1a64(img.pixels.data(), img.pixels.size())));
     EXPECT_EQ(frame, hash);
   }
   EXPECT_NE(trace[0]["frame"].str(), trace[1]["frame"].str()) << "the strips scroll";

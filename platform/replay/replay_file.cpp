@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "assets/sprite_catalogue.h"
+#include "platform/common/fnv1a.h"
 #include "tools/skylance-run/key_script.h"
 
 namespace replay {
@@ -178,11 +179,8 @@ std::vector<std::string> data_file_names() {
 }
 
 std::string data_digest(const std::string& folder) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  auto mix = [&](unsigned char byte) {
-    hash ^= byte;
-    hash *= 0x100000001b3ull;
-  };
+  std::uint64_t hash = platform::kFnv1aStart;
+  auto mix = [&](unsigned char byte) { hash = platform::fnv1a64(&byte, 1, hash); };
   for (const std::string& name : data_file_names()) {
     for (char ch : name) mix(static_cast<unsigned char>(ch));
     mix(0);
@@ -194,9 +192,8 @@ std::string data_digest(const std::string& folder) {
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
       unsigned char chunk[4096];
-      for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
-        for (std::size_t i = 0; i < n; ++i) mix(chunk[i]);
-      }
+      for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+        hash = platform::fnv1a64(chunk, n, hash);
       std::fclose(in);
     }
     mix(0);

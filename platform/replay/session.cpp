@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/common/fnv1a.h"
+#include "platform/platform.h"
 #include "platform/replay/player.h"
 #include "platform/replay/replay_writer.h"
 
@@ -70,8 +72,7 @@ void presented(const std::uint8_t* screen) {
   state& st = s();
   ++st.presentations;
   if (st.frame_log && screen) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (int i = 0; i < 64000; ++i) hash = (hash ^ screen[i]) * 0x100000001b3ull;
+    const std::uint64_t hash = platform::fnv1a64(screen, platform::kScreenBytes);
     std::fprintf(st.frame_log, "%016llx\n", static_cast<unsigned long long>(hash));
   }
   st.waits = 0;

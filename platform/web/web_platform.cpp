@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/common/fnv1a.h"
 #include "platform/common/frame_pacer.h"
 #include "platform/common/letterbox.h"
 #include "platform/common/palette_table.h"
@@ -137,6 +138,7 @@ struct Machine {
   std::vector<headless::KeyEvent> recorded;
   std::vector<std::uint32_t> scores;
   replay::session::probe_fn probe = nullptr;
+  bool recording_full = false;
   bool run_over = false;
   std::string replay_text;  // the last one asked for by the page
 };
@@ -153,8 +155,15 @@ void deliver(std::uint8_t byte) {
   if (mc.handler == platform_own_keyboard_handler) return;  // nobody listens yet
   mc.port = byte;
   if (mc.key_log.size() < kMaxKeyLog) mc.key_log.push_back({mc.presented, byte});
-  if (mc.recording && mc.recorded.size() < kMaxRecorded)
-    mc.recorded.push_back({mc.presented, byte, mc.waits});
+  if (mc.recording) {
+    // Past the limit the replay stops where its bytes do, as a replay cut
+    // short: never a complete one that lacks bytes.
+    if (mc.recorded.size() < kMaxRecorded && !mc.recording_full) {
+      mc.recorded.push_back({mc.presented, byte, mc.waits});
+    } else {
+      mc.recording_full = true;
+    }
+  }
   mc.handler();
 }
 
@@ -174,15 +183,6 @@ void queue_bytes(const std::uint8_t* bytes, int count) {
   Machine& mc = m();
   if (mc.scripted) return;
   mc.pending.insert(mc.pending.end(), bytes, bytes + count);
-}
-
-std::uint64_t fnv1a64(const std::uint8_t* bytes, std::size_t size) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (std::size_t i = 0; i < size; ++i) {
-    hash ^= bytes[i];
-    hash *= 0x100000001b3ull;
-  }
-  return hash;
 }
 
 // The canvas wants RGBA bytes: the colour table with red and blue swapped.
@@ -535,11 +535,12 @@ EMSCRIPTEN_KEEPALIVE const char* web_replay_text() {
   std::string& text = mc.replay_text;
   text.clear();
   if (!mc.recording) return text.c_str();
+  const bool complete = mc.run_over && !mc.recording_full;
   replay::header head = mc.head;
-  if (mc.run_over) head.scores = mc.scores;
+  if (complete) head.scores = mc.scores;
   text = replay::header_line(head);
   for (const headless::KeyEvent& e : mc.recorded) text += replay::event_line(e);
-  if (mc.run_over) text += replay::end_line({mc.presented, false});
+  if (complete) text += replay::end_line({mc.presented, false});
   return text.c_str();
 }
 EMSCRIPTEN_KEEPALIVE int web_replay_length() { return static_cast<int>(platform::m().replay_text.size()); }

@@ -6,6 +6,7 @@
 #include "game/actors.h"
 #include "game/hooks.h"
 #include "game/state.h"
+#include "platform/common/fnv1a.h"
 #include "platform/platform.h"
 #include "tools/skylance-run/records.h"
 
@@ -92,15 +93,6 @@ std::vector<tone_call> take_tones() {
   return taken;
 }
 
-std::uint64_t fnv1a64(const std::uint8_t* bytes, std::size_t size) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (std::size_t i = 0; i < size; ++i) {
-    hash ^= bytes[i];
-    hash *= 0x100000001b3ull;
-  }
-  return hash;
-}
-
 std::string trace_line(const platform::headless::Presentation& p, const std::vector<tone_call>& tones) {
   using namespace skylance;
   std::string out;
@@ -134,7 +126,7 @@ std::string trace_line(const platform::headless::Presentation& p, const std::vec
   }
   char hash[24];
   std::snprintf(hash, sizeof hash, "%016llx",
-                static_cast<unsigned long long>(fnv1a64(p.screen, platform::kScreenBytes)));
+                static_cast<unsigned long long>(platform::fnv1a64(p.screen, platform::kScreenBytes)));
   out += "],\"frame\":\"";
   out += hash;
   out += "\",\"player\":";

@@ -23,9 +23,6 @@ struct tone_call {
 // The make_sound calls since the last take_tones().
 std::vector<tone_call> take_tones();
 
-// 64-bit FNV-1a of the bytes.
-std::uint64_t fnv1a64(const std::uint8_t* bytes, std::size_t size);
-
 // The trace line of a presentation, without the newline.
 std::string trace_line(const platform::headless::Presentation& p, const std::vector<tone_call>& tones);
 
