@@ -13,8 +13,8 @@
 //  - the speaker's samples of the scripted run, checked by analyze-tones;
 //  - a web folder with a missing data file shows the message naming it;
 //  - a run saved as a replay by the page is the runner's run of it; a
-//    replay chosen in the page plays as the runner plays it; a damaged one
-//    is named;
+//    replay chosen in the page or fetched by its address plays as the
+//    runner plays it; a damaged one (in the address, or dropped) is named;
 //  - the folder's size, file by file, and the time to the title page.
 //
 //   node web_test.js --web DIR --data DIR --runner EXE --analyze EXE --packager PY [--work DIR]
@@ -581,6 +581,21 @@ async function replays(browser, server, args) {
   } finally {
     site.close();
   }
+
+  // A damaged replay dropped on the page: named by its file and line, no game.
+  const drop = await openPage(browser, urlOf(server));
+  await waitFor(drop, () => window.skylance.presentations() > 0, 'the title page', 10000);
+  await Promise.all([drop.waitForNavigation({ waitUntil: 'load' }), drop.evaluate((text) => {
+    const data = new DataTransfer();
+    data.items.add(new File([text], 'dropped.replay', { type: 'text/plain' }));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, given.replace(/\n(\d+)\.1 /, '\n$1.x '))]);
+  await waitFor(drop, () => !document.getElementById('message').hidden, 'the message', 10000);
+  const [dropSays, dropPresented] = await drop.evaluate(() =>
+    [document.getElementById('message-text').textContent, window.skylance.presentations()]);
+  await drop.close();
+  console.log(`a damaged replay dropped on the page: "${dropSays}"`);
+  assert(dropSays.startsWith('The replay dropped.replay, line ') && dropPresented === 0, 'a dropped replay is named');
 
   // Replays that cannot be played: named, and no game.
   const digest = /data ([0-9a-f]{16})/.exec(head)[1];
