@@ -18,7 +18,7 @@ std::string open_problem(int err) {
 
 }  // namespace
 
-data_file::data_file(const char* file_name) : name(file_name), bytes(0), f(nullptr) {
+data_file::data_file(const char* file_name) : name(file_name), bytes(-1), f(nullptr) {
   // Looked at before it is opened: opening a FIFO waits for a writer, for
   // ever if none comes.
   std::error_code ec;
@@ -28,16 +28,6 @@ data_file::data_file(const char* file_name) : name(file_name), bytes(0), f(nullp
   if (st.type() != std::filesystem::file_type::regular) fail("not a regular file");
   f = std::fopen(name, "rb");
   if (f == nullptr) fail(open_problem(errno));
-  // Its length, then back to the start. The destructor does not run for an
-  // object whose constructor ends the program: the file is closed here.
-  const bool measured =
-      std::fseek(f, 0, SEEK_END) == 0 && (bytes = std::ftell(f)) >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-  if (!measured) {
-    const int err = errno;
-    std::fclose(f);
-    f = nullptr;
-    fail(open_problem(err));
-  }
 }
 
 data_file::~data_file() {
@@ -56,6 +46,16 @@ void data_file::read_exactly(void* to, std::size_t n) {
 
 void data_file::seek(long offset) {
   if (std::fseek(f, offset, SEEK_SET) != 0) fail(open_problem(errno));
+}
+
+long data_file::length() {
+  if (bytes < 0) {
+    const long at = std::ftell(f);
+    const bool measured = at >= 0 && std::fseek(f, 0, SEEK_END) == 0 && (bytes = std::ftell(f)) >= 0 &&
+                          std::fseek(f, at, SEEK_SET) == 0;
+    if (!measured) fail(open_problem(errno));
+  }
+  return bytes;
 }
 
 void data_file::fail(const std::string& problem) const { bad_data_file(name, problem); }

@@ -31,11 +31,16 @@ struct data_file {
   // Goes to byte `offset` of the file.
   void seek(long offset);
 
+  // The file's length, measured when first asked for (a sprite or the font
+  // never asks, and opens no faster than it reads); the reading position
+  // stays where it was.
+  long length();
+
   // Ends the program with "NAME: PROBLEM" (status 1).
   [[noreturn]] void fail(const std::string& problem) const;
 
   const char* name;
-  long bytes;  // the file's length
+  long bytes;  // the file's length once length() has measured it, else -1
   std::FILE* f;
 };
 

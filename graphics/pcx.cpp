@@ -25,11 +25,12 @@ constexpr long kPaletteBytes = 768;
 // the two may overlap, and the pixel data may be cut short: what is missing
 // there reads as colour 255.
 void load_palette(data_file& file) {
-  if (file.bytes < kPaletteBytes) {
-    file.fail("file holds " + std::to_string(file.bytes) +
+  const long bytes = file.length();
+  if (bytes < kPaletteBytes) {
+    file.fail("file holds " + std::to_string(bytes) +
               " bytes, shorter than the 128-byte header and the 768-byte palette");
   }
-  file.seek(file.bytes - kPaletteBytes);
+  file.seek(bytes - kPaletteBytes);
   file.read_exactly(palette, sizeof palette);
   for (std::uint8_t& c : palette) c = static_cast<std::uint8_t>(c >> 2);
   set_palette(palette);
