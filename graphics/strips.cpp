@@ -10,7 +10,7 @@
 
 namespace skylance {
 
-std::uint8_t* temp[3];
+std::uint8_t* temp[kStripCount];
 
 void make_strip_buffers() {
   for (int i = 0; i < kStripCount; ++i) {
