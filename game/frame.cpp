@@ -36,7 +36,7 @@ constexpr int kScoreDigitsThatFit = 7;
 
 int score_x(const char* text) {
   const int digits = static_cast<int>(std::strlen(text));
-  return digits <= kScoreDigitsThatFit ? kScoreX : kScoreX - 8 * (digits - kScoreDigitsThatFit);
+  return digits <= kScoreDigitsThatFit ? kScoreX : kScoreX - kGlyphWidth * (digits - kScoreDigitsThatFit);
 }
 
 }  // namespace
