@@ -55,12 +55,16 @@ start_game() {
   game_pid=$!
 }
 
-# The id of the top-level window titled Skylance (the game's or its box).
+# The id of the top-level window titled Skylance (the game's or its box)
+# that also matches the awk pattern $1 (any, without one), looked for once
+# the game has written $2 to its errors (at once, without it).
 find_window() {
-  local w=
+  local filter=${1:-1} said=${2:-} w=
   for _ in $(seq 100); do
-    w=$(xwininfo -root -tree 2>/dev/null | awk '/"Skylance"/ { print $1; exit }')
-    [[ -n $w ]] && { echo "$w"; return 0; }
+    if [[ -z $said ]] || grep -q "$said" "$scratch/game.err" 2>/dev/null; then
+      w=$(xwininfo -root -tree 2>/dev/null | awk "/\"Skylance\"/ && ($filter) { print \$1; exit }")
+      [[ -n $w ]] && { echo "$w"; return 0; }
+    fi
     kill -0 "$game_pid" 2>/dev/null || return 1
     sleep 0.1
   done
@@ -70,18 +74,7 @@ find_window() {
 # The id of the error box: once the game has said what is wrong, the window
 # titled Skylance that is not the game's own 960x720 one (which may still
 # be up for a moment while the display closes).
-find_box() {
-  local w=
-  for _ in $(seq 100); do
-    if grep -q "file is missing" "$scratch/game.err" 2>/dev/null; then
-      w=$(xwininfo -root -tree 2>/dev/null | awk '/"Skylance"/ && !/ 960x720\+/ { print $1; exit }')
-      [[ -n $w ]] && { echo "$w"; return 0; }
-    fi
-    kill -0 "$game_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+find_box() { find_window '!/ 960x720\+/' "file is missing"; }
 
 # The game's window: "W H X Y" as the X server has it.
 geometry() {
