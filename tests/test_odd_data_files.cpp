@@ -21,6 +21,7 @@
 #include "data_fixture.h"
 #include "game/flow.h"
 #include "platform/headless/headless.h"
+#include "platform/replay/replay_file.h"
 
 namespace {
 
@@ -123,14 +124,6 @@ run_result run_in(const std::string& dir) {
   return r;
 }
 
-std::vector<std::string> all_data_files() {
-  std::vector<std::string> files;
-  for (const skylance::catalogue_entry& e : skylance::sprite_catalogue) files.emplace_back(e.file);
-  files.emplace_back("eng.fnt");
-  files.emplace_back("mugi.pcx");
-  return files;
-}
-
 class OddDataFiles : public testing::Test {
  protected:
   void SetUp() override { data_ = fixture::write_data_folder(); }
@@ -139,7 +132,7 @@ class OddDataFiles : public testing::Test {
 };
 
 TEST_F(OddDataFiles, AnythingButARegularFileEndsTheProgramAtOnce) {
-  for (const std::string& file : all_data_files()) {
+  for (const std::string& file : replay::data_file_names()) {
     const fs::path path = fs::path(data_) / file;
     const fs::path saved = fs::path(data_) / (file + ".saved");
     fs::rename(path, saved);

@@ -22,6 +22,11 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPartSuffix = ".part";
 
+// The file a run is written to as it goes, renamed when it ends.
+std::string part_path(const recording& rec) {
+  return (fs::path(rec.folder) / rec.name).string() + kPartSuffix;
+}
+
 void give_up(recording& rec, const std::string& why) {
   if (!rec.failed) std::fprintf(stderr, "Skylance: not recording this run: %s\n", why.c_str());
   rec.failed = true;
@@ -123,7 +128,7 @@ void start(recording& rec, const std::string& folder, const header& head, std::t
   if (rec.fd < 0) return give_up(rec, "no free name for a replay in " + folder);
   ::flock(rec.fd, LOCK_EX | LOCK_NB);  // a run that holds its part is not a crashed one
   if (!write_all(rec.fd, rec.head.data(), rec.head.size())) {
-    give_up(rec, (fs::path(folder) / rec.name).string() + kPartSuffix + ": " + std::strerror(errno));
+    give_up(rec, part_path(rec) + ": " + std::strerror(errno));
   }
 }
 
@@ -135,8 +140,7 @@ void add_byte(recording& rec, const KeyEvent& event) {
 void presented(recording& rec) {
   if (rec.failed || rec.fd < 0 || rec.written == rec.body.size()) return;
   if (!write_all(rec.fd, rec.body.data() + rec.written, rec.body.size() - rec.written)) {
-    return give_up(rec,
-                   (fs::path(rec.folder) / rec.name).string() + kPartSuffix + ": " + std::strerror(errno));
+    return give_up(rec, part_path(rec) + ": " + std::strerror(errno));
   }
   rec.written = rec.body.size();
 }
@@ -145,7 +149,7 @@ void discard(recording& rec) {
   if (rec.finished) return;
   rec.finished = true;
   if (rec.fd < 0) return;
-  ::unlink(((fs::path(rec.folder) / rec.name).string() + kPartSuffix).c_str());
+  ::unlink(part_path(rec).c_str());
   ::close(rec.fd);
   rec.fd = -1;
 }

@@ -34,6 +34,13 @@ state& s() {
   return st;
 }
 
+// A new run (or none): everything but the frame log, which outlives runs.
+void start_over(state& st) {
+  std::FILE* log = st.frame_log;
+  st = state{};
+  st.frame_log = log;
+}
+
 void deliver_due() {
   state& st = s();
   if (st.now == mode::playing) ::replay::deliver_due(st.player, st.presentations, st.waits, st.deliver);
@@ -43,9 +50,7 @@ void deliver_due() {
 
 void record(const std::string& folder, std::uint32_t seed, probe_fn probe, std::time_t now) {
   state& st = s();
-  std::FILE* log = st.frame_log;
-  st = state{};
-  st.frame_log = log;
+  start_over(st);
   st.now = mode::recording;
   st.probe = probe;
   start(st.rec, folder, header{program_version(), data_digest("."), seed, std::nullopt}, now);
@@ -53,9 +58,7 @@ void record(const std::string& folder, std::uint32_t seed, probe_fn probe, std::
 
 void play(replay r, deliver_fn deliver) {
   state& st = s();
-  std::FILE* log = st.frame_log;
-  st = state{};
-  st.frame_log = log;
+  start_over(st);
   st.now = mode::playing;
   st.player = make_player(std::move(r));
   st.deliver = deliver;
@@ -107,9 +110,7 @@ void finish(bool quit_requested, bool shown) {
   state& st = s();
   if (st.now == mode::recording && !shown) ::replay::discard(st.rec);
   if (st.now == mode::recording) ::replay::finish(st.rec, st.scores, {st.presentations, quit_requested});
-  std::FILE* log = st.frame_log;
-  st = state{};
-  st.frame_log = log;
+  start_over(st);
 }
 
 }  // namespace replay::session
