@@ -87,7 +87,8 @@ std::string stamp(std::time_t now) {
 }  // namespace
 
 std::string default_folder() {
-  // The base directory specification: a relative XDG_STATE_HOME is ignored.
+  // Only an absolute XDG_STATE_HOME counts: a relative one is ignored, as
+  // desktops do.
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
     return std::string(state) + "/skylance/replays";
   }
