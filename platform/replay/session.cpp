@@ -48,6 +48,12 @@ void deliver_due() {
 
 }  // namespace
 
+void keep_score(std::vector<std::uint32_t>& scores, const game_probe& g) {
+  if (!g.scoring || g.game <= 0) return;
+  scores.resize(std::max<std::size_t>(scores.size(), static_cast<std::size_t>(g.game)), 0);
+  scores[static_cast<std::size_t>(g.game) - 1] = g.score;
+}
+
 void record(const std::string& folder, std::uint32_t seed, probe_fn probe, std::time_t now) {
   state& st = s();
   start_over(st);
@@ -80,13 +86,7 @@ void presented(const std::uint8_t* screen) {
   }
   st.waits = 0;
   if (st.now == mode::recording) {
-    if (st.probe) {
-      const game_probe g = st.probe();
-      if (g.scoring && g.game > 0) {
-        st.scores.resize(std::max<std::size_t>(st.scores.size(), static_cast<std::size_t>(g.game)), 0);
-        st.scores[static_cast<std::size_t>(g.game) - 1] = g.score;
-      }
-    }
+    if (st.probe) keep_score(st.scores, st.probe());
     ::replay::presented(st.rec);
   }
   deliver_due();

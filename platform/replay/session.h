@@ -1,8 +1,9 @@
-// The replay of the run in progress, for a back end with a real keyboard
-// (the window build, the web page): either the run is recorded, every byte
-// the game's keyboard handler gets written down at its position, or a
-// replay is played, its bytes handed to the handler where they were
-// recorded and the window's own keys kept from the game.
+// The replay of the run in progress, for the window build: either the run
+// is recorded into a folder of replays, every byte the game's keyboard
+// handler gets written down at its position, or a replay is played, its
+// bytes handed to the handler where they were recorded and the window's own
+// keys kept from the game. The web page keeps its replay in memory but takes
+// the game's scores the same way (`game_probe`, `keep_score`).
 //
 // The back end tells the session where the run stands: each presentation,
 // the start of each wait of more than 0 ms, each byte it hands to the
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/replay/replay_file.h"
 
@@ -27,6 +29,9 @@ struct game_probe {
   std::uint32_t score = 0;
 };
 using probe_fn = game_probe (*)();
+
+// Keeps the score `g` shows in `scores`, one a game, grown to hold its game.
+void keep_score(std::vector<std::uint32_t>& scores, const game_probe& g);
 
 // Hands one byte to the game's keyboard handler.
 using deliver_fn = void (*)(std::uint8_t byte);

@@ -281,13 +281,7 @@ void present() {
   }
   ++mc.presented;
   mc.waits = 0;
-  if (mc.recording && mc.probe) {
-    const replay::session::game_probe g = mc.probe();
-    if (g.scoring && g.game > 0) {
-      mc.scores.resize(std::max<std::size_t>(mc.scores.size(), static_cast<std::size_t>(g.game)), 0);
-      mc.scores[static_cast<std::size_t>(g.game) - 1] = g.score;
-    }
-  }
+  if (mc.recording && mc.probe) replay::session::keep_score(mc.scores, mc.probe());
   if (mc.hold >= 0 && mc.presented == static_cast<std::uint64_t>(mc.hold) + 1) hold_forever();
   web_speaker::presented(now_ms());
   page_poll_gamepads();

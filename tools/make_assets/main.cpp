@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
+#include <utility>
 
 #include "art.h"
 #include "icons.h"
@@ -223,27 +225,17 @@ int usage() {
 int main(int argc, char** argv) {
   std::string art_dir, out_dir, preview_dir, check_dir, contrast_dir, proof_dir, before_dir, icons_dir;
   if (argc == 2 && std::string(argv[1]) == "--self-test") return self_test();
+  const std::pair<const char*, std::string*> options[] = {
+      {"--art", &art_dir},       {"--out", &out_dir},           {"--preview", &preview_dir},
+      {"--check", &check_dir},   {"--contrast", &contrast_dir}, {"--proof", &proof_dir},
+      {"--before", &before_dir}, {"--icons", &icons_dir}};
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
     if (i + 1 >= argc) return usage();
-    if (a == "--art")
-      art_dir = argv[++i];
-    else if (a == "--out")
-      out_dir = argv[++i];
-    else if (a == "--preview")
-      preview_dir = argv[++i];
-    else if (a == "--check")
-      check_dir = argv[++i];
-    else if (a == "--contrast")
-      contrast_dir = argv[++i];
-    else if (a == "--proof")
-      proof_dir = argv[++i];
-    else if (a == "--before")
-      before_dir = argv[++i];
-    else if (a == "--icons")
-      icons_dir = argv[++i];
-    else
-      return usage();
+    std::string* value = nullptr;
+    for (const auto& [name, dir] : options)
+      if (std::string(argv[i]) == name) value = dir;
+    if (!value) return usage();
+    *value = argv[++i];
   }
   try {
     if (!check_dir.empty()) return check_data(check_dir, nullptr);
