@@ -43,7 +43,9 @@ class loaded_data_set {
 };
 
 // Runs f, which must end the program because of a bad data file (status 1,
-// its one line on the standard error), and returns the line it printed.
+// its one line "skylance: FILE: PROBLEM" on the standard error, the same
+// "FILE: PROBLEM" carried for the message box), and returns the line it
+// printed after "skylance: ".
 std::string bad_file_line(const std::function<void()>& f);
 
 // A fresh folder below the system's temporary folder, made the current

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/say.h"
 #include "platform/common/letterbox.h"
 #include "platform/common/palette_table.h"
 #include "platform/common/sharp_scaler.h"
@@ -115,7 +116,7 @@ bool frame_texture_for(const letterbox::Layout& l) {
                             : SDL_PIXELFORMAT_ARGB8888;
   d.frame = SDL_CreateTexture(d.renderer, format, SDL_TEXTUREACCESS_STREAMING, l.shown.w, l.shown.h);
   if (!d.frame) {
-    std::fprintf(stderr, "Skylance: cannot make the frame texture: %s\n", SDL_GetError());
+    skylance::say("cannot make the frame texture: %s", SDL_GetError());
     return false;
   }
   SDL_SetTextureScaleMode(d.frame, SDL_ScaleModeLinear);  // only used where the window outgrows it
@@ -160,7 +161,7 @@ void bring_back_oversized() {
 // The connection to the display broke: nothing can be shown or closed any
 // more. One line and a status of its own.
 [[noreturn]] void lost_display() {
-  std::fputs("Skylance: the connection to the display was lost\n", stderr);
+  skylance::say("the connection to the display was lost");
   frame_log::close();
   std::_Exit(kLostDisplayStatus);
 }
@@ -263,12 +264,11 @@ bool open() {
   const char* x = SDL_getenv("DISPLAY");
   const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
   if ((!x || !*x) && (!wayland || !*wayland) && !(asked && *asked)) {
-    std::fputs("Skylance: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
-               stderr);
+    skylance::say("no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     return false;
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "Skylance: cannot open the display: %s\n", SDL_GetError());
+    skylance::say("cannot open the display: %s", SDL_GetError());
     return false;
   }
   // Where no display answers, SDL falls back to drawing nowhere: only for
@@ -276,20 +276,20 @@ bool open() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
       !(asked && SDL_strcasecmp(asked, driver) == 0)) {
-    std::fprintf(stderr, "Skylance: cannot open the display %s\n", x && *x ? x : wayland);
+    skylance::say("cannot open the display %s", x && *x ? x : wayland);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   const settings::Settings& s = settings_file::current();
   d.window = create_window(s);
   if (!d.window) {
-    std::fprintf(stderr, "Skylance: cannot open the window: %s\n", SDL_GetError());
+    skylance::say("cannot open the window: %s", SDL_GetError());
     close();
     return false;
   }
   d.renderer = create_renderer(d.window);
   if (!d.renderer) {
-    std::fprintf(stderr, "Skylance: cannot draw in the window: %s\n", SDL_GetError());
+    skylance::say("cannot draw in the window: %s", SDL_GetError());
     close();
     return false;
   }
@@ -306,7 +306,7 @@ bool open() {
     int w = 0;
     int h = 0;
     SDL_GetRendererOutputSize(d.renderer, &w, &h);
-    std::fprintf(stderr, "Skylance: drawing with %s into %dx%d pixels\n", info.name ? info.name : "?", w, h);
+    skylance::say("drawing with %s into %dx%d pixels", info.name ? info.name : "?", w, h);
   }
   SDL_StopTextInput();  // keys only, no text composition
   d.want_fullscreen = g_start_fullscreen >= 0 ? g_start_fullscreen == 1 : s.fullscreen;

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/say.h"
 #include "platform/common/beeper.h"
 #include "platform/platform.h"
 #include "platform/sdl/settings_file.h"
@@ -156,7 +157,7 @@ bool open() {
   if (s.tried) return s.open;
   s.tried = true;  // a missing device leaves the speaker silent; no retrying on every tone
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "skylance: no sound: %s\n", SDL_GetError());
+    skylance::say("no sound: %s", SDL_GetError());
     return false;
   }
   SDL_AudioSpec wanted{};
@@ -179,7 +180,7 @@ bool open() {
   // dummy driver hand the callback a longer length than its buffer.)
   s.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (s.device == 0) {
-    std::fprintf(stderr, "skylance: no sound: %s\n", SDL_GetError());
+    skylance::say("no sound: %s", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
@@ -217,8 +218,7 @@ void close() {
   SDL_CloseAudioDevice(s.device);  // waits for the callback to finish
   s.device = 0;
   s.open = false;
-  if (s.dropped > 0)
-    std::fprintf(stderr, "skylance: %llu speaker changes lost\n", static_cast<unsigned long long>(s.dropped));
+  if (s.dropped > 0) skylance::say("%llu speaker changes lost", static_cast<unsigned long long>(s.dropped));
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 

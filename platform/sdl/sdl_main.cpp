@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/say.h"
 #include "game/flow.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/replay_entry.h"
@@ -95,7 +96,7 @@ bool parse(int argc, char** argv, Options* o) {
       o->fullscreen = 0;
     } else if (std::strcmp(a, "--data") == 0) {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-        std::fprintf(stderr, "skylance: --data needs a folder (try --help)\n");
+        skylance::say("--data needs a folder (try --help)");
         return false;
       }
       o->data = argv[++i];
@@ -103,25 +104,25 @@ bool parse(int argc, char** argv, Options* o) {
       o->data = a + 7;
     } else if (std::strcmp(a, "--replay") == 0) {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-        std::fprintf(stderr, "skylance: --replay needs a file (try --help)\n");
+        skylance::say("--replay needs a file (try --help)");
         return false;
       }
       o->replay = argv[++i];
     } else if (std::strcmp(a, "--speed") == 0) {
       const char* v = i + 1 < argc ? argv[i + 1] : "";
       if (std::strcmp(v, "1") != 0 && std::strcmp(v, "2") != 0 && std::strcmp(v, "4") != 0) {
-        std::fprintf(stderr, "skylance: --speed takes 1, 2 or 4 (try --help)\n");
+        skylance::say("--speed takes 1, 2 or 4 (try --help)");
         return false;
       }
       o->speed = v[0] - '0';
       ++i;
     } else {
-      std::fprintf(stderr, "skylance: unknown option %s (try --help)\n", quoted(a).c_str());
+      skylance::say("unknown option %s (try --help)", quoted(a).c_str());
       return false;
     }
   }
   if (o->speed != 0 && o->replay.empty()) {
-    std::fprintf(stderr, "skylance: --speed is for watching a replay: --replay FILE --speed N\n");
+    skylance::say("--speed is for watching a replay: --replay FILE --speed N");
     return false;
   }
   return true;
@@ -164,13 +165,13 @@ bool find_data(const Options& o, const char* argv0) {
     fs::current_path(dir, ec);
     if (!ec) return true;
   }
-  std::fprintf(stderr,
-               "skylance: the data files (play0.spr, eng.fnt, mugi.pcx, ...) are in none of these "
-               "folders:\n");
-  for (const fs::path& dir : tried) std::fprintf(stderr, "  %s\n", dir.c_str());
-  std::fprintf(stderr,
-               "Start the game in the folder that holds them, or name it: skylance --data DIR, or\n"
-               "SKYLANCE_DATA=DIR skylance. From the source, ./play builds them into build/release/data.\n");
+  std::string folders;
+  for (const fs::path& dir : tried) folders += "\n  " + dir.string();
+  skylance::say(
+      "the data files (play0.spr, eng.fnt, mugi.pcx, ...) are in none of these folders:%s\n"
+      "Start the game in the folder that holds them, or name it: skylance --data DIR, or\n"
+      "SKYLANCE_DATA=DIR skylance. From the source, ./play builds them into build/release/data.",
+      folders.c_str());
   return false;
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "art.h"
+#include "base/say.h"
 #include "icons.h"
 
 namespace fs = std::filesystem;
@@ -77,7 +78,7 @@ struct data_faults {
   int packed = 0;  // sprite files written packed, and plain
   int plain = 0;
   void operator()(const std::string& m) {
-    std::cerr << "make_assets: " << m << "\n";
+    skylance::say("%s", m.c_str());
     ++count;
   }
 };
@@ -223,6 +224,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  skylance::set_program_name("make_assets");
   std::string art_dir, out_dir, preview_dir, check_dir, contrast_dir, proof_dir, before_dir, icons_dir;
   if (argc == 2 && std::string(argv[1]) == "--self-test") return self_test();
   const std::pair<const char*, std::string*> options[] = {
@@ -255,7 +257,7 @@ int main(int argc, char** argv) {
     if (check_data(out_dir, &b) != 0) return 1;
     if (!preview_dir.empty()) write_previews(b, preview_dir);
   } catch (const std::exception& e) {
-    std::cerr << "make_assets: " << e.what() << "\n";
+    skylance::say("%s", e.what());
     return 1;
   }
   return 0;
