@@ -20,7 +20,7 @@ std::vector<std::uint8_t> sprite_file(int num, bool packed);
 std::vector<std::uint8_t> font_file();
 std::vector<std::uint8_t> picture_file();
 
-// Writes all 42 files into a new folder below the system's temporary
+// Writes every data file into a new folder below the system's temporary
 // folder and returns its path; remove_folder deletes it again.
 std::string write_data_folder();
 void remove_folder(const std::string& path);

@@ -171,11 +171,7 @@ bool parse_replay(std::string_view text, replay& out, replay_error& error) {
 }
 
 std::vector<std::string> data_file_names() {
-  std::vector<std::string> names;
-  for (const skylance::catalogue_entry& e : skylance::sprite_catalogue) names.emplace_back(e.file);
-  names.emplace_back("eng.fnt");
-  names.emplace_back("mugi.pcx");
-  return names;
+  return {skylance::data_files.begin(), skylance::data_files.end()};
 }
 
 std::string data_digest(const std::string& folder) {

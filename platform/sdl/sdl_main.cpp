@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "assets/sprite_catalogue.h"
 #include "base/say.h"
 #include "game/flow.h"
 #include "platform/sdl/display.h"
@@ -32,8 +33,10 @@ constexpr int kBadCommandLine = 2;
 constexpr int kNoData = 1;
 
 // The files the game loads first: a folder that holds them is the one.
-constexpr const char* kMarkers[] = {"play0.spr", "eng.fnt", "mugi.pcx"};
+constexpr const char* kMarkers[] = {skylance::sprite_catalogue[0].file, skylance::kFontFile,
+                                    skylance::kPictureFile};
 
+// The help text; %d is the number of data files.
 constexpr const char* kHelp =
     "Usage: skylance [OPTION]...\n"
     "A horizontally scrolling shoot-'em-up in the style of the early 1990s.\n"
@@ -55,7 +58,7 @@ constexpr const char* kHelp =
     "~/.local/state/skylance/replays), named by the date and time it started: the\n"
     "last 100 runs and every run that beat the best before it.\n"
     "\n"
-    "Files: the 42 data files (*.spr, eng.fnt, mugi.pcx) are read from the current\n"
+    "Files: the %d data files (*.spr, eng.fnt, mugi.pcx) are read from the current\n"
     "folder, else from SKYLANCE_DATA, else from the installed ../share/skylance\n"
     "beside the program (or data/ beside it in a build).\n"
     "\n"
@@ -181,7 +184,7 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, &o)) return kBadCommandLine;
   if (o.help) {
-    std::fputs(kHelp, stdout);
+    std::printf(kHelp, skylance::kDataFileCount);
     return 0;
   }
   if (o.version) {
