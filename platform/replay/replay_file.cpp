@@ -6,6 +6,7 @@
 
 #include "assets/sprite_catalogue.h"
 #include "platform/common/fnv1a.h"
+#include "platform/version.h"
 #include "tools/skylance-run/key_script.h"
 
 namespace replay {
@@ -199,6 +200,6 @@ std::string data_digest(const std::string& folder) {
   return text;
 }
 
-const char* program_version() { return SKYLANCE_VERSION; }
+const char* program_version() { return platform::kVersion; }
 
 }  // namespace replay

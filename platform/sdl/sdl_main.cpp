@@ -20,10 +20,7 @@
 #include "game/flow.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/replay_entry.h"
-
-#ifndef SKYLANCE_VERSION
-#define SKYLANCE_VERSION "unknown"
-#endif
+#include "platform/version.h"
 
 namespace {
 
@@ -188,7 +185,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (o.version) {
-    std::printf("skylance %s\n", SKYLANCE_VERSION);
+    std::printf("skylance %s\n", platform::kVersion);
     return 0;
   }
   if (!o.replay.empty()) {  // named from here, read from the data folder
