@@ -84,7 +84,9 @@ TEST(CommandLine, AWrongOneIsRefusedWithWhatIsWrong) {
       {{"--replay", "r", "--speed", "3"}, "--speed takes 1, 2 or 4 (try --help)"},
       {{"--replay", "r", "--speed", "22"}, "--speed takes 1, 2 or 4 (try --help)"},
       {{"--speed", "2"}, "--speed is for watching a replay: --replay FILE --speed N"},
-      {{"--\x01\x7f"}, "unknown option '--?" "?' (try --help)"},
+      {{"--\x01\x7f"},
+       "unknown option '--?"
+       "?' (try --help)"},
       {{std::string(50, 'x')}, "unknown option '" + std::string(40, 'x') + "...' (try --help)"},
   };
   for (const auto& [args, problem] : cases) {
