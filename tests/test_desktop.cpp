@@ -40,6 +40,7 @@ TEST(CommandLine, EveryOptionSetsWhatItNames) {
     int fullscreen;
     std::string data, replay;
     int speed;
+    int scale = 0;
   };
   const want cases[] = {
       {{}, false, false, -1, "", "", 0},
@@ -56,6 +57,8 @@ TEST(CommandLine, EveryOptionSetsWhatItNames) {
       {{"--replay", "r", "--speed", "1"}, false, false, -1, "", "r", 1},
       {{"--speed", "4", "--replay", "r"}, false, false, -1, "", "r", 4},
       {{"--window", "--data", "d", "--replay", "r", "--speed", "2"}, false, false, 0, "d", "r", 2},
+      {{"--scale", "1"}, false, false, -1, "", "", 0, 1},
+      {{"--scale", "8", "--window"}, false, false, 0, "", "", 0, 8},
   };
   for (const want& w : cases) {
     std::string line;
@@ -69,6 +72,7 @@ TEST(CommandLine, EveryOptionSetsWhatItNames) {
     EXPECT_EQ(p.o.data, w.data);
     EXPECT_EQ(p.o.replay, w.replay);
     EXPECT_EQ(p.o.speed, w.speed);
+    EXPECT_EQ(p.o.scale, w.scale);
   }
 }
 
@@ -84,6 +88,10 @@ TEST(CommandLine, AWrongOneIsRefusedWithWhatIsWrong) {
       {{"--replay", "r", "--speed", "3"}, "--speed takes 1, 2 or 4 (try --help)"},
       {{"--replay", "r", "--speed", "22"}, "--speed takes 1, 2 or 4 (try --help)"},
       {{"--speed", "2"}, "--speed is for watching a replay: --replay FILE --speed N"},
+      {{"--scale"}, "--scale takes a whole number from 1 to 8 (try --help)"},
+      {{"--scale", "0"}, "--scale takes a whole number from 1 to 8 (try --help)"},
+      {{"--scale", "9"}, "--scale takes a whole number from 1 to 8 (try --help)"},
+      {{"--scale", "12"}, "--scale takes a whole number from 1 to 8 (try --help)"},
       {{"--\x01\x7f"},
        "unknown option '--?"
        "?' (try --help)"},

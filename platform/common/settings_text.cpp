@@ -57,9 +57,17 @@ bool apply(std::string_view name, std::string_view value, Settings* s, bool* kno
     int w = 0;
     int h = 0;
     if (!pair(value, 'x', 320, 16384, &w, &h) || h < 240) return false;
+    s->sized = true;
     s->window_w = w;
     s->window_h = h;
     return true;
+  }
+  if (name == "window_scale") {
+    if (value == "none") {
+      s->window_scale = 0;
+      return true;
+    }
+    return whole_number(value, 1, kLargestScale, &s->window_scale);
   }
   if (name == "window_position") {
     if (value == "centred") {
@@ -85,7 +93,8 @@ bool apply(std::string_view name, std::string_view value, Settings* s, bool* kno
 }  // namespace
 
 bool operator==(const Settings& a, const Settings& b) {
-  return a.window_w == b.window_w && a.window_h == b.window_h && a.placed == b.placed &&
+  return a.sized == b.sized && (!a.sized || (a.window_w == b.window_w && a.window_h == b.window_h)) &&
+         a.window_scale == b.window_scale && a.placed == b.placed &&
          (!a.placed || (a.window_x == b.window_x && a.window_y == b.window_y)) &&
          a.fullscreen == b.fullscreen && a.volume == b.volume &&
          a.pause_on_focus_loss == b.pause_on_focus_loss && a.gamepad == b.gamepad;
@@ -121,12 +130,18 @@ void parse(const std::string& text, Settings* out, std::vector<std::string>* pro
 }
 
 std::string format(const Settings& s) {
-  char text[512];
+  char text[1024];
   const std::string place =
       s.placed ? std::to_string(s.window_x) + ", " + std::to_string(s.window_y) : std::string("centred");
+  const std::string size =
+      s.sized ? "window_size = " + std::to_string(s.window_w) + "x" + std::to_string(s.window_h) + "\n"
+              : std::string();
+  const std::string scale = s.window_scale > 0 ? std::to_string(s.window_scale) : std::string("none");
   std::snprintf(text, sizeof text,
                 "# Skylance's settings, one a line. The game writes this file when a setting changes.\n"
-                "window_size = %dx%d\n"
+                "%s"
+                "# the window's size as 1 to 8 times 320x240 (Ctrl+plus, Ctrl+minus), or none\n"
+                "window_scale = %s\n"
                 "window_position = %s\n"
                 "fullscreen = %s\n"
                 "# the speaker's loudness, 0 to 100 (%% of full scale)\n"
@@ -134,7 +149,7 @@ std::string format(const Settings& s) {
                 "# hold the game while its window is minimised or out of focus\n"
                 "pause_on_focus_loss = %s\n"
                 "gamepad = %s\n",
-                s.window_w, s.window_h, place.c_str(), s.fullscreen ? "yes" : "no", s.volume,
+                size.c_str(), scale.c_str(), place.c_str(), s.fullscreen ? "yes" : "no", s.volume,
                 s.pause_on_focus_loss ? "yes" : "no", s.gamepad ? "yes" : "no");
   return text;
 }

@@ -8,10 +8,15 @@
 
 namespace platform::settings {
 
+// The window's size presets: 1 to this many times 320x240.
+constexpr int kLargestScale = 8;
+
 struct Settings {
+  bool sized = false;  // false: the largest preset that fits the screen
   int window_w = 960;  // the window's size and place when not fullscreen
   int window_h = 720;
-  bool placed = false;  // false: centred on the screen
+  int window_scale = 0;  // 1..8: the window opens at that many times 320x240 (0: at window_size)
+  bool placed = false;   // false: centred on the screen
   int window_x = 0;
   int window_y = 0;
   bool fullscreen = false;

@@ -56,6 +56,13 @@ bool parse_command_line(int argc, const char* const* argv, options& o, std::stri
       }
       o.speed = next[0] - '0';
       ++i;
+    } else if (is(a, "--scale")) {
+      if (std::strlen(next) != 1 || next[0] < '1' || next[0] > '8') {
+        problem = "--scale takes a whole number from 1 to 8 (try --help)";
+        return false;
+      }
+      o.scale = next[0] - '0';
+      ++i;
     } else {
       problem = "unknown option " + quoted(a) + " (try --help)";
       return false;
@@ -75,6 +82,7 @@ std::string help_text() {
          "Options:\n"
          "  --fullscreen   start on the whole screen\n"
          "  --window       start in a window\n"
+         "  --scale N      open the window at N times 320x240 (1 to 8)\n"
          "  --data DIR     read the data files from DIR\n"
          "  --replay FILE  watch a recorded run (Escape ends it, Pause holds it)\n"
          "  --speed N      with --replay: 2 or 4 times as fast\n"

@@ -13,6 +13,7 @@ struct options {
   std::string data;     // --data DIR: the one folder to read the data files from
   std::string replay;   // --replay FILE: a replay to watch
   int speed = 0;        // --speed N; 0: not given
+  int scale = 0;        // --scale N: the window at N times 320x240 (1..8); 0: not given
 };
 
 // Reads argv[1..argc-1] into o. A wrong command line gives false and, in

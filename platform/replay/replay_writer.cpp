@@ -107,15 +107,26 @@ std::string default_folder() {
 void start(recording& rec, const std::string& folder, const header& head, std::time_t now) {
   rec = recording{};
   rec.folder = folder;
+  rec.started = now;
   header unscored = head;
   unscored.scores.reset();
   rec.head = header_line(unscored);
-  if (folder.empty()) return give_up(rec, "no home folder to keep replays in");
+}
+
+namespace {
+
+// The folder and the run's part file, made at the run's first presentation
+// (or its end): a run that never shows anything leaves nothing behind.
+void open_part(recording& rec) {
+  if (rec.opened) return;
+  rec.opened = true;
+  if (rec.folder.empty()) return give_up(rec, "no home folder to keep replays in");
+  const std::string& folder = rec.folder;
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (!fs::is_directory(folder, ec)) return give_up(rec, "cannot make the folder " + folder);
   complete_crashed_parts(folder);
-  const std::string base = stamp(now);
+  const std::string base = stamp(rec.started);
   for (int n = 1; n < 1000 && rec.fd < 0; ++n) {
     rec.name = base;
     if (n > 1) rec.name.append("-").append(std::to_string(n));
@@ -133,12 +144,15 @@ void start(recording& rec, const std::string& folder, const header& head, std::t
   }
 }
 
+}  // namespace
+
 void add_byte(recording& rec, const KeyEvent& event) {
   if (rec.finished) return;
   rec.body += event_line(event);
 }
 
 void presented(recording& rec) {
+  if (!rec.finished) open_part(rec);
   if (rec.failed || rec.fd < 0 || rec.written == rec.body.size()) return;
   if (!write_all(rec.fd, rec.body.data() + rec.written, rec.body.size() - rec.written)) {
     return give_up(rec, part_path(rec) + ": " + std::strerror(errno));
@@ -157,6 +171,7 @@ void discard(recording& rec) {
 
 void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end) {
   if (rec.finished) return;
+  open_part(rec);
   rec.finished = true;
   if (rec.failed || rec.fd < 0) return;
   std::string head = rec.head;

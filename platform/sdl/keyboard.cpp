@@ -10,6 +10,7 @@
 #include "platform/sdl/events.h"
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/hold.h"
+#include "platform/sdl/volume.h"
 
 namespace platform {
 namespace {
@@ -21,6 +22,7 @@ struct Keys {
   std::uint8_t port = 0;
   std::array<bool, SDL_NUM_SCANCODES> held{};       // keys whose release is owed to the game
   std::array<bool, SDL_NUM_SCANCODES> swallowed{};  // shortcut keys kept from the game until released
+  bool (*between_games)() = nullptr;                // the title or the game-over page is up
 };
 
 Keys& keys_state() {
@@ -48,6 +50,35 @@ void deliver_all(const std::uint8_t* bytes, int count) {
   for (int i = 0; i < count; ++i) deliver(bytes[i]);
 }
 
+// The window's own keys, which never reach the game (true when `e` is
+// one): F11 and Alt+Enter switch fullscreen, Ctrl+plus and Ctrl+minus step
+// the window's size, minus and equals (and the keyboard's volume keys) set
+// the speaker's loudness, P holds the game as Pause does, F1 shows the
+// controls.
+bool window_key(const SDL_KeyboardEvent& e) {
+  const int sc = e.keysym.scancode;
+  const bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
+  const bool ctrl = (e.keysym.mod & KMOD_CTRL) != 0;
+  const bool plus = sc == SDL_SCANCODE_EQUALS || sc == SDL_SCANCODE_KP_PLUS;
+  const bool minus = sc == SDL_SCANCODE_MINUS || sc == SDL_SCANCODE_KP_MINUS;
+  if (sc == SDL_SCANCODE_F11 || (enter && (e.keysym.mod & KMOD_ALT) != 0)) {
+    if (!e.repeat) display::toggle_fullscreen();
+  } else if (ctrl && (plus || minus)) {
+    if (!e.repeat) display::step_scale(plus ? 1 : -1);
+  } else if (sc == SDL_SCANCODE_EQUALS || sc == SDL_SCANCODE_VOLUMEUP) {
+    volume::step(1);
+  } else if (sc == SDL_SCANCODE_MINUS || sc == SDL_SCANCODE_VOLUMEDOWN) {
+    volume::step(-1);
+  } else if (sc == SDL_SCANCODE_P) {
+    if (!e.repeat) hold::pause_key();
+  } else if (sc == SDL_SCANCODE_F1) {
+    if (!e.repeat) hold::show_controls();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // The keyboard let go a key it held: its break, unless a pad still holds it.
 void release(int sc) {
   Keys& k = keys_state();
@@ -66,10 +97,13 @@ void on_key(const SDL_KeyboardEvent& e) {
   const int sc = e.keysym.scancode;
   if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
   if (e.type == SDL_KEYDOWN) {
-    const bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
-    if (sc == SDL_SCANCODE_F11 || (enter && (e.keysym.mod & KMOD_ALT) != 0)) {
+    if (hold::controls_shown()) {  // the controls page: any key takes it away
       k.swallowed[sc] = true;
-      if (!e.repeat) display::toggle_fullscreen();
+      if (!e.repeat) hold::controls_key();
+      return;
+    }
+    if (window_key(e)) {
+      k.swallowed[sc] = true;
       return;
     }
     if (replay::session::playing()) {  // watching a replay: the keyboard only ends or holds it
@@ -81,6 +115,10 @@ void on_key(const SDL_KeyboardEvent& e) {
     k.swallowed[sc] = false;
     const bool pause = sc == SDL_SCANCODE_PAUSE;
     if (hold::held() && !pause) return;  // the game is held: only Pause lets it go on
+    if (held_back(sc)) {
+      if (!k.held[sc]) k.swallowed[sc] = true;  // held since play: its release is still owed
+      return;
+    }
     const keys::KeyBytes b = keys::key_bytes(sc);
     if (gamepad::shared_key(sc) && !e.repeat && !k.held[sc] && !gamepad::keyboard_key(sc, true)) {
       k.held[sc] = true;  // a pad holds it already: the game has had its make
@@ -99,6 +137,13 @@ void on_key(const SDL_KeyboardEvent& e) {
   }
 }
 
+bool held_back(int usb) {
+  bool (*between)() = keys_state().between_games;
+  return usb == SDL_SCANCODE_ESCAPE && between && between();
+}
+
+void hold_back_escape_when(bool (*between_games)()) { keys_state().between_games = between_games; }
+
 void release_held() {
   Keys& k = keys_state();
   for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
@@ -108,6 +153,7 @@ void release_held() {
 }
 
 void send_key(int usb, bool down) {
+  if (down && held_back(usb)) return;
   const keys::KeyBytes b = keys::key_bytes(usb);
   if (down) {
     deliver_all(b.make, b.make_length);

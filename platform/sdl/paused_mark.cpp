@@ -1,43 +1,138 @@
 #include "platform/sdl/paused_mark.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace platform {
 namespace {
 
-// The word "paused" in letters of 5 x 9 cells (two rows above the small
-// letters, two below).
-constexpr int kMarkRows = 9;
-constexpr const char* kMark[6][kMarkRows] = {
-    {".....", ".....", "####.", "#...#", "#...#", "#...#", "####.", "#....", "#...."},  // p
-    {".....", ".....", ".###.", "....#", ".####", "#...#", ".####", ".....", "....."},  // a
-    {".....", ".....", "#...#", "#...#", "#...#", "#..##", ".##.#", ".....", "....."},  // u
-    {".....", ".....", ".####", "#....", ".###.", "....#", "####.", ".....", "....."},  // s
-    {".....", ".....", ".###.", "#...#", "#####", "#....", ".###.", ".....", "....."},  // e
-    {"....#", "....#", ".####", "#...#", "#...#", "#...#", ".####", ".....", "....."},  // d
+// Letters of 5 x 9 cells: two rows above the small letters, two below.
+constexpr int kRows = 9;
+constexpr int kColumns = 5;
+constexpr int kAdvance = kColumns + 1;
+constexpr int kLineAdvance = kRows + 2;
+
+struct Glyph {
+  char c;
+  const char* rows[kRows];
 };
 
-}  // namespace
+constexpr Glyph kFont[] = {
+    {'a', {".....", ".....", ".###.", "....#", ".####", "#...#", ".####", ".....", "....."}},
+    {'b', {"#....", "#....", "####.", "#...#", "#...#", "#...#", "####.", ".....", "....."}},
+    {'c', {".....", ".....", ".####", "#....", "#....", "#....", ".####", ".....", "....."}},
+    {'d', {"....#", "....#", ".####", "#...#", "#...#", "#...#", ".####", ".....", "....."}},
+    {'e', {".....", ".....", ".###.", "#...#", "#####", "#....", ".###.", ".....", "....."}},
+    {'f', {"..##.", ".#...", "####.", ".#...", ".#...", ".#...", ".#...", ".....", "....."}},
+    {'g', {".....", ".....", ".####", "#...#", "#...#", "#...#", ".####", "....#", ".###."}},
+    {'h', {"#....", "#....", "####.", "#...#", "#...#", "#...#", "#...#", ".....", "....."}},
+    {'i', {"..#..", ".....", ".##..", "..#..", "..#..", "..#..", ".###.", ".....", "....."}},
+    {'j', {"...#.", ".....", "..##.", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."}},
+    {'k', {"#....", "#....", "#..#.", "#.#..", "##...", "#.#..", "#..#.", ".....", "....."}},
+    {'l', {".##..", "..#..", "..#..", "..#..", "..#..", "..#..", ".###.", ".....", "....."}},
+    {'m', {".....", ".....", "##.#.", "#.#.#", "#.#.#", "#.#.#", "#.#.#", ".....", "....."}},
+    {'n', {".....", ".....", "####.", "#...#", "#...#", "#...#", "#...#", ".....", "....."}},
+    {'o', {".....", ".....", ".###.", "#...#", "#...#", "#...#", ".###.", ".....", "....."}},
+    {'p', {".....", ".....", "####.", "#...#", "#...#", "#...#", "####.", "#....", "#...."}},
+    {'q', {".....", ".....", ".####", "#...#", "#...#", "#...#", ".####", "....#", "....#"}},
+    {'r', {".....", ".....", "#.##.", "##..#", "#....", "#....", "#....", ".....", "....."}},
+    {'s', {".....", ".....", ".####", "#....", ".###.", "....#", "####.", ".....", "....."}},
+    {'t', {".#...", ".#...", "####.", ".#...", ".#...", ".#..#", "..##.", ".....", "....."}},
+    {'u', {".....", ".....", "#...#", "#...#", "#...#", "#..##", ".##.#", ".....", "....."}},
+    {'v', {".....", ".....", "#...#", "#...#", "#...#", ".#.#.", "..#..", ".....", "....."}},
+    {'w', {".....", ".....", "#...#", "#.#.#", "#.#.#", "#.#.#", ".#.#.", ".....", "....."}},
+    {'x', {".....", ".....", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", ".....", "....."}},
+    {'y', {".....", ".....", "#...#", "#...#", "#...#", "#...#", ".####", "....#", ".###."}},
+    {'z', {".....", ".....", "#####", "...#.", "..#..", ".#...", "#####", ".....", "....."}},
+    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###.", ".....", "....."}},
+    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###.", ".....", "....."}},
+    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####", ".....", "....."}},
+    {'3', {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###.", ".....", "....."}},
+    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#.", ".....", "....."}},
+    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###.", ".....", "....."}},
+    {'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###.", ".....", "....."}},
+    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#...", ".....", "....."}},
+    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###.", ".....", "....."}},
+    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##..", ".....", "....."}},
+    {'+', {".....", ".....", "..#..", "..#..", "#####", "..#..", "..#..", ".....", "....."}},
+    {'-', {".....", ".....", ".....", ".....", "#####", ".....", ".....", ".....", "....."}},
+    {'=', {".....", ".....", ".....", "#####", ".....", "#####", ".....", ".....", "....."}},
+    {',', {".....", ".....", ".....", ".....", ".....", "..#..", "..#..", ".#...", "....."}},
+    {'.', {".....", ".....", ".....", ".....", ".....", ".....", "..#..", ".....", "....."}},
+    {':', {".....", ".....", ".....", "..#..", ".....", ".....", "..#..", ".....", "....."}},
+    {'/', {"....#", "...#.", "...#.", "..#..", ".#...", ".#...", "#....", ".....", "....."}},
+    {'%', {"##..#", "##.#.", "...#.", "..#..", ".#...", ".#.##", "#..##", ".....", "....."}},
+};
 
-void draw_paused_mark(SDL_Renderer* r, const letterbox::Rect& shown) {
-  const int cell = std::max(1, shown.h / 200);
-  const int w = (6 * 6 - 1) * cell;
-  const int h = kMarkRows * cell;
-  const int x0 = shown.x + (shown.w - w) / 2;
-  const int y0 = shown.y + (shown.h - h) / 2;
-  const SDL_Rect box{x0 - 2 * cell, y0 - cell, w + 4 * cell, h + 2 * cell};
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  SDL_RenderFillRect(r, &box);
-  SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
-  for (int letter = 0; letter < 6; ++letter) {
-    for (int row = 0; row < kMarkRows; ++row) {
-      for (int col = 0; col < 5; ++col) {
-        if (kMark[letter][row][col] != '#') continue;
-        const SDL_Rect px{x0 + (letter * 6 + col) * cell, y0 + row * cell, cell, cell};
+const Glyph* glyph(char c) {
+  for (const Glyph& g : kFont) {
+    if (g.c == c) return &g;
+  }
+  return nullptr;
+}
+
+void draw_line(SDL_Renderer* r, int x0, int y0, int cell, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const Glyph* g = glyph(text[i]);
+    if (!g) continue;
+    for (int row = 0; row < kRows; ++row) {
+      for (int col = 0; col < kColumns; ++col) {
+        if (g->rows[row][col] != '#') continue;
+        const SDL_Rect px{x0 + (static_cast<int>(i) * kAdvance + col) * cell, y0 + row * cell, cell, cell};
         SDL_RenderFillRect(r, &px);
       }
     }
   }
+}
+
+// The lines in white on a black box whose top is `top` cells into the
+// picture (-1: centred).
+void draw_box(SDL_Renderer* r, const letterbox::Rect& shown, const std::vector<std::string>& lines, int top) {
+  const int cell = std::max(1, shown.h / 200);
+  std::size_t longest = 0;
+  for (const std::string& l : lines) longest = std::max(longest, l.size());
+  const int w = (static_cast<int>(longest) * kAdvance - 1) * cell;
+  const int h = (static_cast<int>(lines.size()) * kLineAdvance - 2) * cell;
+  const int x0 = shown.x + (shown.w - w) / 2;
+  const int y0 = top < 0 ? shown.y + (shown.h - h) / 2 : shown.y + top * cell;
+  const SDL_Rect box{x0 - 2 * cell, y0 - cell, w + 4 * cell, h + 2 * cell};
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderFillRect(r, &box);
+  SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    draw_line(r, x0, y0 + static_cast<int>(i) * kLineAdvance * cell, cell, lines[i]);
+  }
+}
+
+}  // namespace
+
+void draw_paused_mark(SDL_Renderer* r, const letterbox::Rect& shown) { draw_box(r, shown, {"paused"}, -1); }
+
+void draw_volume_mark(SDL_Renderer* r, const letterbox::Rect& shown, int volume) {
+  draw_box(r, shown, {"volume " + std::to_string(volume)}, 12);
+}
+
+void draw_text_box(SDL_Renderer* r, const letterbox::Rect& shown, const std::vector<std::string>& lines) {
+  draw_box(r, shown, lines, -1);
+}
+
+std::vector<std::string> controls_lines() {
+  return {
+      "controls",
+      "",
+      "arrow keys    move",
+      "space         fire",
+      "enter         start, play again",
+      "escape        end the game",
+      "n             end, at game over",
+      "s             sound on or off",
+      "p, pause      hold the game",
+      "-  =          volume",
+      "ctrl+  ctrl-  window size",
+      "f11           fullscreen",
+      "",
+      "press a key",
+  };
 }
 
 }  // namespace platform

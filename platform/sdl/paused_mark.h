@@ -1,22 +1,36 @@
-// The "paused" mark over the dimmed picture of a held game (hold.h): the
-// word in white, lower-case letters of 5 x 9 cells on a black box, centred,
-// each cell as many window pixels as the picture has per frame row.
+// The window's marks over the picture: "paused" over the dimmed picture of
+// a held game (hold.h), the speaker's loudness for a moment after the
+// volume keys, and the controls page (F1). White lower-case letters of
+// 5 x 9 cells on a black box, each cell as many window pixels as the
+// picture has per frame row.
 //
-// It has a bitmap font of its own, six letters, and not the game's: the
-// game's font comes from its data files, holds capitals, digits and a few
-// signs only, and draws into the 320x200 frame through the game. The mark
-// is the window's, not the game's: drawn at the window's own pixels while
-// the game is stopped, never into the frame, so frames and their hashes
-// stay the game's alone.
+// They have a bitmap font of their own, and not the game's: the game's
+// font comes from its data files, holds capitals, digits and a few signs
+// only, and draws into the 320x200 frame through the game. The marks are
+// the window's, not the game's: drawn at the window's own pixels, never
+// into the frame, so frames and their hashes stay the game's alone.
 #pragma once
 
 #include <SDL.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/common/letterbox.h"
 
 namespace platform {
 
-// Draws the mark into the picture lying at `shown`.
+// Draws the "paused" mark into the picture lying at `shown`.
 void draw_paused_mark(SDL_Renderer* r, const letterbox::Rect& shown);
+
+// Draws "volume N" (N: 0 to 100) near the top of the picture.
+void draw_volume_mark(SDL_Renderer* r, const letterbox::Rect& shown, int volume);
+
+// Draws `lines` in a box centred on the picture, each line as it stands
+// (characters the font lacks are left blank).
+void draw_text_box(SDL_Renderer* r, const letterbox::Rect& shown, const std::vector<std::string>& lines);
+
+// The controls page's lines.
+std::vector<std::string> controls_lines();
 
 }  // namespace platform

@@ -8,9 +8,11 @@
 
 #include "base/say.h"
 #include "game/flow.h"
+#include "game/hooks.h"
 #include "platform/desktop/command_line.h"
 #include "platform/desktop/data_folder.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/keyboard.h"
 #include "platform/sdl/replay_entry.h"
 #include "platform/version.h"
 
@@ -36,6 +38,12 @@ bool find_data(const desktop::options& o, const char* argv0) {
   if (desktop::enter_data_folder(folders)) return true;
   skylance::say("%s", desktop::no_data_message(folders).c_str());
   return false;
+}
+
+// The title or the game-over page is up: Escape there is held back.
+bool between_games() {
+  return skylance::shown_screen == skylance::screen_kind::title ||
+         skylance::shown_screen == skylance::screen_kind::gameover;
 }
 
 }  // namespace
@@ -65,6 +73,8 @@ int main(int argc, char** argv) {
     return refused;
   }
   if (o.fullscreen >= 0) platform::display::start_fullscreen(o.fullscreen == 1);
+  if (o.scale > 0) platform::display::start_scale(o.scale);
+  platform::keyboard::hold_back_escape_when(between_games);
   const int status = skylance::run_program();
   platform::replay_entry::end();
   // Without a display the game ends at once, as at a quit request; the

@@ -72,9 +72,9 @@ find_window() {
 }
 
 # The id of the error box: once the game has said what is wrong, the window
-# titled Skylance that is not the game's own 960x720 one (which may still
+# titled Skylance that is not the game's own 1280x960 one (which may still
 # be up for a moment while the display closes).
-find_box() { find_window '!/ 960x720\+/' "file is missing"; }
+find_box() { find_window '!/ 1280x960\+/' "file is missing"; }
 
 # The game's window: "W H X Y" as the X server has it.
 geometry() {
@@ -188,7 +188,7 @@ case $case_name in
     sleep 1.5
     read -r w h _ <<<"$(geometry "$window")"
     if [[ $case_name == fullscreen-even ]]; then
-      [[ "$w $h" == "960 720" ]] || fail "the window is ${w}x${h} after $presses presses, want 960x720"
+      [[ "$w $h" == "1280 960" ]] || fail "the window is ${w}x${h} after $presses presses, want 1280x960"
     else
       [[ "$w $h" == "1280 1024" ]] || fail "the window is ${w}x${h} after $presses presses, want the screen's 1280x1024"
     fi
@@ -255,7 +255,7 @@ case $case_name in
     kill -TERM "$game_pid"
     await_end 5
     [[ $status -eq 0 ]] || fail "status $status"
-    grep -q "^window_size = 960x720$" "$file" || fail "the window's size is not kept: $(cat "$file")"
+    grep -q "^window_size = 1280x960$" "$file" || fail "the window's size is not kept: $(cat "$file")"
     start_game
     window=$(find_window) || fail "no window the second time"
     sleep 1.5
@@ -267,10 +267,104 @@ case $case_name in
     window=$(find_window) || fail "no window the third time"
     sleep 1.5
     read -r w h _ <<<"$(geometry "$window")"
-    [[ "$w $h" == "960 720" ]] || fail "--window started ${w}x${h}"
+    [[ "$w $h" == "1280 960" ]] || fail "--window started ${w}x${h}"
     kill -TERM "$game_pid"
     await_end 5
     grep -qx "fullscreen = yes" "$file" || fail "--window changed the setting"
+    ;;
+  place-managed | place-bare)
+    # Five runs, each ended another way: every run opens where the last
+    # one was left, to the pixel (the window's inside as the X server has
+    # it), with and without a window manager. Runs 1 and 3 move it first.
+    # (At --scale 2, so that the moved window's close button stays on the
+    # screen.)
+    start_x
+    managed=0
+    [[ $case_name == place-managed ]] && { managed=1; openbox >/dev/null 2>&1 & sleep 1; }
+    copy_data
+    ends=(escape-n close term escape-n term)
+    ((managed)) || ends=(escape-n term escape-n term term)
+    left=
+    for run in 1 2 3 4 5; do
+      start_game --scale 2
+      window=$(find_window) || fail "run $run: no window"
+      sleep 1
+      read -r w h x y <<<"$(geometry "$window")"
+      echo "run $run opens at $x,$y (${w}x${h})"
+      [[ -z $left || "$x,$y" == "$left" ]] || fail "run $run opens at $x,$y, left at $left"
+      case $run in
+        1) xdotool windowmove "$window" 130 170 ;;
+        3) xdotool windowmove "$window" 37 11 ;;
+      esac
+      sleep 0.5
+      read -r w h x y <<<"$(geometry "$window")"
+      left=$x,$y
+      case ${ends[run - 1]} in
+        escape-n)
+          press "$window" Return 1  # the title: play
+          sleep 0.5
+          press "$window" Escape 1  # the end of the game
+          sleep 0.5
+          press "$window" n 1
+          ;;
+        close)
+          # The frame's close button, at the right end of the title bar.
+          xdotool mousemove $((x + w - 8)) $((y - 10)) click 1
+          ;;
+        term) kill -TERM "$game_pid" ;;
+      esac
+      await_end 10
+      [[ $status -eq 0 ]] || fail "run $run (${ends[run - 1]}): status $status"
+    done
+    ;;
+  off-screen)
+    # A place on no screen, a size no screen takes: the window opens
+    # centred at the largest preset that fits (1280x960 here).
+    start_x
+    copy_data
+    mkdir -p "$scratch/config/skylance"
+    for saved in "window_position = -30000, -30000" "window_size = 16384x16384" \
+      "window_position = 1200, 1000"; do
+      printf '%s\n' "$saved" >"$scratch/config/skylance/settings"
+      start_game
+      window=$(find_window) || fail "$saved: no window"
+      sleep 1
+      read -r w h x y <<<"$(geometry "$window")"
+      [[ "$w $h $x $y" == "1280 960 0 32" ]] || fail "$saved: the window is ${w}x${h} at $x,$y"
+      kill -TERM "$game_pid"
+      await_end 5
+    done
+    ;;
+  scale)
+    # --scale 2 opens 640x480; Ctrl+plus and Ctrl+minus step through the
+    # presets, never past what fits the screen; the last preset is kept.
+    start_x
+    copy_data
+    start_game --scale 2
+    window=$(find_window) || fail "no window"
+    sleep 1
+    read -r w h _ <<<"$(geometry "$window")"
+    [[ "$w $h" == "640 480" ]] || fail "--scale 2 opened ${w}x${h}"
+    for step in "ctrl+equal 960 720" "ctrl+plus 1280 960" "ctrl+equal 1280 960" "ctrl+minus 960 720" \
+      "ctrl+KP_Subtract 640 480" "ctrl+minus 320 240" "ctrl+minus 320 240" "ctrl+KP_Add 640 480"; do
+      read -r keys want_w want_h <<<"$step"
+      press "$window" "$keys" 1
+      sleep 0.5
+      read -r w h _ <<<"$(geometry "$window")"
+      [[ "$w $h" == "$want_w $want_h" ]] || fail "after $keys the window is ${w}x${h}, want ${want_w}x${want_h}"
+    done
+    [[ -n ${KEEP_SHOT:-} ]] && import -window "$window" "$scratch/shot.png"
+    kill -TERM "$game_pid"
+    await_end 5
+    file=$scratch/config/skylance/settings
+    grep -qx "window_scale = 2" "$file" || fail "the preset is not kept: $(cat "$file")"
+    start_game
+    window=$(find_window) || fail "no window the second time"
+    sleep 1
+    read -r w h _ <<<"$(geometry "$window")"
+    [[ "$w $h" == "640 480" ]] || fail "the second start is ${w}x${h}, want the kept preset's 640x480"
+    kill -TERM "$game_pid"
+    await_end 5
     ;;
   *)
     echo "x11_checks.sh: no case $case_name" >&2
