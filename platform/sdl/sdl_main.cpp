@@ -40,12 +40,6 @@ bool find_data(const desktop::options& o, const char* argv0) {
   return false;
 }
 
-// The title or the game-over page is up: Escape there is held back.
-bool between_games() {
-  return skylance::shown_screen == skylance::screen_kind::title ||
-         skylance::shown_screen == skylance::screen_kind::gameover;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,7 +68,7 @@ int main(int argc, char** argv) {
   }
   if (o.fullscreen >= 0) platform::display::start_fullscreen(o.fullscreen == 1);
   if (o.scale > 0) platform::display::start_scale(o.scale);
-  platform::keyboard::hold_back_escape_when(between_games);
+  platform::keyboard::hold_back_escape_when(skylance::between_games);
   const int status = skylance::run_program();
   platform::replay_entry::end();
   // Without a display the game ends at once, as at a quit request; the

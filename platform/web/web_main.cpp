@@ -38,6 +38,7 @@ int main() {
   std::uint32_t seed = 0;
   bool seed_given = false;
   if (!platform::web::configure(&seed, &seed_given)) return 2;
+  platform::web::hold_back_escape_when(skylance::between_games);
   if (!seed_given) seed = static_cast<std::uint32_t>(std::time(nullptr)) & kSeedMask;
   skylance::fix_random_seed(seed);
   platform::web::record_run(seed, probe);

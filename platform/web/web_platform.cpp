@@ -129,7 +129,8 @@ struct Machine {
   bool scripted = false;  // keys come from the script, not from the keyboard
 
   // The run's replay: recorded as it goes, or played instead of the keyboard.
-  bool watching = false;  // a replay plays: the keyboard only ends it
+  bool watching = false;              // a replay plays: the keyboard only ends it
+  bool (*between_games)() = nullptr;  // the title or the game-over page is up
   replay::player player;
   bool quit_asked = false;  // Escape while watching
   std::uint32_t waits = 0;  // waits of more than 0 ms since the last presentation
@@ -439,6 +440,8 @@ void run_ended() {
 
 bool watching() { return m().watching; }
 
+void hold_back_escape_when(bool (*between_games)()) { m().between_games = between_games; }
+
 }  // namespace web
 }  // namespace platform
 
@@ -465,6 +468,9 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, int source) {
   const keys::KeyBytes k = keys::key_bytes(usb);
   std::uint8_t& held = mc.held[static_cast<std::size_t>(usb)];
   const auto bit = static_cast<std::uint8_t>(source);
+  if (down && held == 0 && usb == kUsbEscape && mc.between_games && mc.between_games()) {
+    return 1;  // not held: its release goes nowhere either
+  }
   if (down) {
     // A key held down on the keyboard repeats its make code, as a
     // keyboard's typematic does; a gamepad adds no repeats of its own.

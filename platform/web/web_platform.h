@@ -30,4 +30,9 @@ void run_ended();
 
 bool watching();
 
+// Escape is kept from the game while `between_games` says the title or the
+// game-over page is up: there the game would latch it and end the next
+// game at once. (The game's rule stands; a replay records what the game got.)
+void hold_back_escape_when(bool (*between_games)());
+
 }  // namespace platform::web

@@ -366,6 +366,41 @@ case $case_name in
     kill -TERM "$game_pid"
     await_end 5
     ;;
+  escape-between-games)
+    # Escape on the title and on the game-over page is held back: Enter
+    # after it starts a game that plays (frames that change, not the still
+    # game-over page), and the replay holds only the Escape of the game.
+    start_x
+    copy_data
+    export SKYLANCE_FRAME_HASHES=$scratch/hashes
+    start_game
+    window=$(find_window) || fail "no window"
+    sleep 1
+    playing() {
+      local n
+      n=$(wc -l <"$scratch/hashes")
+      sleep 1.5
+      tail -n +"$((n + 1))" "$scratch/hashes" | sort -u | wc -l
+    }
+    press "$window" Escape 1 # the title
+    sleep 0.3
+    press "$window" Return 1
+    sleep 0.5
+    (($(playing) > 10)) || fail "Escape on the title, then Enter: no game plays"
+    press "$window" Escape 1 # the game's end
+    sleep 0.5
+    (($(playing) == 1)) || fail "Escape in play did not end the game"
+    press "$window" Escape 1 # the game-over page
+    sleep 0.3
+    press "$window" Return 1
+    sleep 0.5
+    (($(playing) > 10)) || fail "Escape on the game-over page, then Enter: no game plays"
+    kill -TERM "$game_pid"
+    await_end 5
+    replay=$(ls "$scratch"/state/skylance/replays/*.replay 2>/dev/null | head -n 1)
+    [[ -n $replay ]] || fail "no replay kept"
+    [[ $(grep -c ' 0x01 ' "$replay") -eq 1 ]] || fail "the replay does not hold one Escape: $(cat "$replay")"
+    ;;
   *)
     echo "x11_checks.sh: no case $case_name" >&2
     exit 2
