@@ -15,7 +15,9 @@
 #include <system_error>
 #include <vector>
 
+#include "game/chance.h"
 #include "game/flow.h"
+#include "game/hooks.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/replay_entry.h"
 
@@ -127,6 +129,12 @@ bool parse(int argc, char** argv, Options* o) {
   return true;
 }
 
+// How the game stands, for the replay's final scores.
+replay::session::game_probe probe() {
+  const skylance::run_probe g = skylance::probe_run();
+  return {g.game, g.scoring, g.score};
+}
+
 bool holds_data(const fs::path& dir) {
   std::error_code ec;
   for (const char* name : kMarkers) {
@@ -193,9 +201,10 @@ int main(int argc, char** argv) {
     if (!ec) o.replay = whole.string();
   }
   if (!find_data(o, argc > 0 ? argv[0] : nullptr)) return kNoData;
-  if (const int refused = platform::replay_entry::start(o.replay, o.speed == 0 ? 1 : o.speed); refused >= 0) {
-    return refused;
-  }
+  const platform::replay_entry::started run =
+      platform::replay_entry::start(o.replay, o.speed == 0 ? 1 : o.speed, skylance::clock_seed(), probe);
+  if (run.refused >= 0) return run.refused;
+  skylance::fix_random_seed(run.seed);
   if (o.fullscreen >= 0) platform::display::start_fullscreen(o.fullscreen == 1);
   const int status = skylance::run_program();
   platform::replay_entry::end();

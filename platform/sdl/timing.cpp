@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/common/frame_pacer.h"
+#include "platform/platform.h"
 
 namespace platform::timing {
 namespace {

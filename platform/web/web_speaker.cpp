@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/common/beeper.h"
+#include "platform/platform.h"
 
 namespace platform::web_speaker {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 constexpr double kMarginMs = 4.0;     // beyond one buffer: how late the page may run the callback
 constexpr double kRunSlackMs = 8.0;   // headroom that the overshoot of a run's waits eats into
 constexpr double kMaxSlackMs = 30.0;  // the headroom grows no further
-constexpr double kFrameMs = 1000.0 / 30.0;
+constexpr double kFrameMs = 1000.0 / kFrameRate;
 
 enum class Mode { silent, live, recorded };
 
