@@ -20,6 +20,7 @@
 #include "platform/headless/headless.h"
 #include "platform/replay/key_script.h"
 #include "platform/replay/replay_file.h"
+#include "platform/replay/session.h"
 #include "tools/skylance-run/check.h"
 #include "tools/skylance-run/monkey.h"
 #include "tools/skylance-run/options.h"
@@ -88,11 +89,9 @@ void on_presentation(const platform::headless::Presentation& p) {
     outputs.scored_game = skylance::game_number;
     skylance::score = *outputs.start_score;
   }
-  if (skylance::shown_screen == skylance::screen_kind::playing ||
-      skylance::shown_screen == skylance::screen_kind::gameover) {
-    outputs.scores.resize(std::max<std::size_t>(outputs.scores.size(), skylance::game_number), 0);
-    outputs.scores[skylance::game_number - 1] = skylance::score;
-  }
+  // Each game's score as a recording keeps it, to compare with the replay's.
+  const skylance::run_probe g = skylance::probe_run();
+  replay::session::keep_score(outputs.scores, {g.game, g.scoring, g.score});
   if (outputs.check) {
     const std::string problem = check_invariants();
     if (!problem.empty()) {
