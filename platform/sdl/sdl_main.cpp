@@ -129,12 +129,6 @@ bool parse(int argc, char** argv, Options* o) {
   return true;
 }
 
-// How the game stands, for the replay's final scores.
-replay::session::game_probe probe() {
-  const skylance::run_probe g = skylance::probe_run();
-  return {g.game, g.scoring, g.score};
-}
-
 bool holds_data(const fs::path& dir) {
   std::error_code ec;
   for (const char* name : kMarkers) {
@@ -202,7 +196,8 @@ int main(int argc, char** argv) {
   }
   if (!find_data(o, argc > 0 ? argv[0] : nullptr)) return kNoData;
   const platform::replay_entry::started run =
-      platform::replay_entry::start(o.replay, o.speed == 0 ? 1 : o.speed, skylance::clock_seed(), probe);
+      platform::replay_entry::start(o.replay, o.speed == 0 ? 1 : o.speed, skylance::clock_seed(),
+                                    replay::session::probe_of<skylance::probe_run>);
   if (run.refused >= 0) return run.refused;
   skylance::fix_random_seed(run.seed);
   if (o.fullscreen >= 0) platform::display::start_fullscreen(o.fullscreen == 1);

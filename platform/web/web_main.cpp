@@ -19,15 +19,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_on_game_over() {
   return skylance::shown_screen == skylance::screen_kind::gameover ? 1 : 0;
 }
 
-namespace {
-
-// How the game stands, for the replay's final scores.
-replay::session::game_probe probe() {
-  const skylance::run_probe g = skylance::probe_run();
-  return {g.game, g.scoring, g.score};
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main() {
   std::uint32_t seed = 0;
@@ -37,7 +29,7 @@ int main() {
   // run's replay can name it.
   if (!seed_given) seed = skylance::clock_seed();
   skylance::fix_random_seed(seed);
-  platform::web::record_run(seed, probe);
+  platform::web::record_run(seed, replay::session::probe_of<skylance::probe_run>);
   const int status = skylance::run_program();
   platform::web::run_ended();
   page_program_ended(status);

@@ -53,11 +53,6 @@ struct run_case {
 
 void PrintTo(const run_case& c, std::ostream* os) { *os << c.name; }
 
-replay::session::game_probe probe() {
-  const skylance::run_probe g = skylance::probe_run();
-  return {g.game, g.scoring, g.score};
-}
-
 std::uint64_t presentations_in(const fs::path& hashes) {
   std::error_code ec;
   const auto size = fs::file_size(hashes, ec);
@@ -126,7 +121,8 @@ void press_keys(const run_case& c, const fs::path& hashes, const std::atomic<boo
   setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
   setenv("SKYLANCE_FRAME_HASHES", (dir / "window.hashes").c_str(), 1);
   if (chdir(kData.c_str()) != 0) std::_Exit(10);
-  const platform::replay_entry::started run = platform::replay_entry::start("", 1, c.seed, probe);
+  const platform::replay_entry::started run =
+      platform::replay_entry::start("", 1, c.seed, replay::session::probe_of<skylance::probe_run>);
   if (run.refused >= 0) std::_Exit(11);
   skylance::fix_random_seed(run.seed);
   // Four times the pace: a few thousand presentations in seconds. The
@@ -149,8 +145,8 @@ void press_keys(const run_case& c, const fs::path& hashes, const std::atomic<boo
   setenv("XDG_STATE_HOME", (dir / "watch-state").c_str(), 1);
   setenv("SKYLANCE_FRAME_HASHES", (dir / "watched.hashes").c_str(), 1);
   if (chdir(kData.c_str()) != 0) std::_Exit(10);
-  const platform::replay_entry::started run =
-      platform::replay_entry::start(replay_file.string(), 4, skylance::clock_seed(), probe);
+  const platform::replay_entry::started run = platform::replay_entry::start(
+      replay_file.string(), 4, skylance::clock_seed(), replay::session::probe_of<skylance::probe_run>);
   if (run.refused >= 0) std::_Exit(11);
   skylance::fix_random_seed(run.seed);
   const int status = skylance::run_program();

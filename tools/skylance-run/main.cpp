@@ -90,8 +90,7 @@ void on_presentation(const platform::headless::Presentation& p) {
     skylance::score = *outputs.start_score;
   }
   // Each game's score as a recording keeps it, to compare with the replay's.
-  const skylance::run_probe g = skylance::probe_run();
-  replay::session::keep_score(outputs.scores, {g.game, g.scoring, g.score});
+  replay::session::keep_score(outputs.scores, replay::session::probe_of<skylance::probe_run>());
   if (outputs.check) {
     const std::string problem = check_invariants();
     if (!problem.empty()) {
