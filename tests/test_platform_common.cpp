@@ -17,6 +17,7 @@
 #include "platform/common/scancodes.h"
 #include "platform/common/settings_text.h"
 #include "platform/common/sharp_scaler.h"
+#include "platform/common/window_place.h"
 
 namespace {
 
@@ -493,6 +494,8 @@ TEST(Settings, LinesThatDoNotFitAreLeftOutAndSaid) {
       {"window_size = 319x240", "'319x240' does not fit window_size"},
       {"window_size = 99999999999x240", "does not fit window_size"},
       {"window_position = 10;20", "does not fit window_position"},
+      {"window_scale = 9", "'9' does not fit window_scale"},
+      {"window_scale = 0", "'0' does not fit window_scale"},
       {"fullscreen = perhaps", "'perhaps' does not fit fullscreen"},
       {"colour = blue", "there is no setting 'colour'"},
       {"just words", "is not \"name = value\""},
@@ -518,6 +521,157 @@ TEST(Settings, LinesThatDoNotFitAreLeftOutAndSaid) {
                   return d;
                 }())
         << c.line << ": a bad line changed a setting";
+  }
+}
+
+TEST(Settings, KeyBindingLinesKeepTheGoodNamesAndSayTheRest) {
+  using platform::bindings::GameKey;
+  struct Case {
+    const char* lines;
+    GameKey key;
+    std::vector<int> bound;         // the positions kept for `key`
+    std::vector<const char*> said;  // one problem each, in order
+  };
+  const std::vector<Case> cases = {
+      {"key_fire = Space, Left Ctrl", GameKey::fire, {44, 224}, {}},
+      {"key_up = up, w", GameKey::up, {82, 26}, {}},
+      {"key_enter = Keypad Enter, Return", GameKey::enter, {88, 40}, {}},
+      {"key_left = Keypad 4, F12, 0", GameKey::left, {92, 69, 39}, {}},
+      {"key_fire = Space, Laser", GameKey::fire, {44}, {"line 1: 'Laser' is no key's name (key_fire)"}},
+      {"key_fire = Space, Space", GameKey::fire, {44}, {"line 1: 'Space' is bound twice (key_fire)"}},
+      {"key_up = W\nkey_down = w, S", GameKey::down, {22}, {"line 2: 'w' is bound twice (key_down)"}},
+      {"key_quit = P, F11, Q",
+       GameKey::quit,
+       {20},
+       {"line 1: 'P' is the window's own key (key_quit)",
+        "line 1: 'F11' is the window's own key (key_quit)"}},
+      {"key_sound =", GameKey::sound, {}, {"line 1: '' is no key's name (key_sound)"}},
+      {"key_fire = Space\nkey_fire = X", GameKey::fire, {27}, {}},  // the last line counts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    platform::settings::Settings s;
+    std::vector<std::string> problems;
+    platform::settings::parse(c.lines, &s, &problems);
+    EXPECT_EQ(s.keys[static_cast<int>(c.key)], c.bound);
+    ASSERT_EQ(problems.size(), c.said.size());
+    for (std::size_t i = 0; i < problems.size(); ++i) EXPECT_EQ(problems[i], c.said[i]);
+    // Written and read back: the same bindings, said no more.
+    platform::settings::Settings back;
+    std::vector<std::string> again;
+    platform::settings::parse(platform::settings::format(s), &back, &again);
+    EXPECT_TRUE(again.empty()) << again.front();
+    EXPECT_TRUE(back == s) << platform::settings::format(s);
+  }
+}
+
+TEST(KeyBindings, ABoundKeyHasOnlyTheKeysItNames) {
+  using platform::bindings::GameKey;
+  const platform::bindings::Table plain = platform::bindings::make_table({});
+  for (int usb : {44, 82, 96, 40, 88, 26, 224}) EXPECT_EQ(plain.sends[usb], usb) << usb;  // as today
+  platform::bindings::Bound bound{};
+  bound[static_cast<int>(GameKey::fire)] = {224, 27};  // Left Ctrl, X
+  bound[static_cast<int>(GameKey::up)] = {82, 26};     // Up, W
+  const platform::bindings::Table t = platform::bindings::make_table(bound);
+  EXPECT_EQ(t.sends[224], 44);  // Left Ctrl fires (sends Space)
+  EXPECT_EQ(t.sends[27], 44);
+  EXPECT_EQ(t.sends[44], -1);  // Space does not any more
+  EXPECT_EQ(t.sends[82], 82);  // Up stays up
+  EXPECT_EQ(t.sends[26], 82);  // W is up
+  EXPECT_EQ(t.sends[96], -1);  // Keypad 8 sent up's code: no longer
+  EXPECT_EQ(t.sends[81], 81);  // Down is not bound: as today
+  EXPECT_EQ(t.sends[90], 90);  // and so is Keypad 2
+  EXPECT_EQ(t.sends[40], 40);
+  for (int usb = 0; usb < platform::keys::kUsbLimit; ++usb) {
+    const int name = platform::bindings::usb_named(platform::bindings::name_of(usb));
+    if (name >= 0) {
+      EXPECT_EQ(name, usb) << platform::bindings::name_of(usb);  // names and positions agree
+    }
+  }
+}
+
+TEST(WindowPlace, TheSavedPlaceWhileItIsOnAScreenElseCentredAtTheLargestPreset) {
+  using platform::window_place::Screen;
+  const Screen wide{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}};  // a panel below
+  const Screen beside{{1920, 0, 1280, 1024}, {1920, 0, 1280, 1024}};
+  struct Case {
+    const char* what;
+    const char* lines;
+    int scale_asked;
+    std::vector<Screen> screens;
+    bool centred;
+    int x, y, w, h;
+  };
+  const std::vector<Case> cases = {
+      {"first start: the largest preset that fits", "", 0, {wide}, true, 0, 0, 1280, 960},
+      {"first start, a small screen", "", 0, {{{0, 0, 800, 600}, {0, 0, 800, 570}}}, true, 0, 0, 640, 480},
+      {"first start, a tiny screen", "", 0, {{{0, 0, 300, 200}, {0, 0, 300, 200}}}, true, 0, 0, 320, 240},
+      {"as left", "window_size = 1000x750\nwindow_position = 40, 60", 0, {wide}, false, 40, 60, 1000, 750},
+      {"on the second screen",
+       "window_size = 640x480\nwindow_position = 2000, 100",
+       0,
+       {wide, beside},
+       false,
+       2000,
+       100,
+       640,
+       480},
+      {"the second screen gone",
+       "window_size = 640x480\nwindow_position = 2000, 100",
+       0,
+       {wide},
+       true,
+       0,
+       0,
+       1280,
+       960},
+      {"far off every screen", "window_position = -30000, -30000", 0, {wide}, true, 0, 0, 1280, 960},
+      {"mostly off the screen",
+       "window_size = 1280x960\nwindow_position = 1800, 1000",
+       0,
+       {wide},
+       true,
+       0,
+       0,
+       1280,
+       960},
+      {"a size no screen takes",
+       "window_size = 16384x16384\nwindow_position = 0, 0",
+       0,
+       {wide},
+       true,
+       0,
+       0,
+       1280,
+       960},
+      {"too large, centred", "window_size = 16384x16384", 0, {wide}, true, 0, 0, 1280, 960},
+      {"a preset kept", "window_scale = 2\nwindow_size = 1000x750", 0, {wide}, true, 0, 0, 640, 480},
+      {"a preset too large", "window_scale = 8", 0, {wide}, true, 0, 0, 1280, 960},
+      {"--scale over the settings",
+       "window_scale = 2\nwindow_position = 10, 10",
+       3,
+       {wide},
+       false,
+       10,
+       10,
+       960,
+       720},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::settings::Settings s;
+    std::vector<std::string> problems;
+    platform::settings::parse(c.lines, &s, &problems);
+    ASSERT_TRUE(problems.empty()) << problems.front();
+    const platform::window_place::Place p =
+        platform::window_place::opening_place(s, c.scale_asked, c.screens);
+    EXPECT_EQ(p.centred, c.centred);
+    if (!c.centred) {
+      EXPECT_EQ(p.x, c.x);
+      EXPECT_EQ(p.y, c.y);
+    }
+    EXPECT_EQ(p.w, c.w);
+    EXPECT_EQ(p.h, c.h);
   }
 }
 

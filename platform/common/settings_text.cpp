@@ -49,6 +49,40 @@ bool yes_no(std::string_view s, bool* out) {
   return false;
 }
 
+// A line that binds a game key: `key_fire = Space, Left Ctrl`. The names
+// that cannot be taken are said in `problems`, the others kept.
+bool bind(std::string_view name, std::string_view value, Settings* s, const std::string& where,
+          std::vector<std::string>* problems) {
+  for (int k = 0; k < bindings::kGameKeys; ++k) {
+    if (name != bindings::setting_name(static_cast<bindings::GameKey>(k))) continue;
+    std::vector<int> taken;
+    while (true) {
+      const std::size_t comma = value.find(',');
+      const std::string_view key = trimmed(value.substr(0, comma));
+      const int usb = bindings::usb_named(key);
+      bool twice = false;
+      for (const std::vector<int>& other : s->keys) {
+        for (int u : other) twice = twice || (u == usb && &other != &s->keys[k]);
+      }
+      for (int u : taken) twice = twice || u == usb;
+      if (usb < 0) {
+        problems->push_back(where + quoted(key) + " is no key's name (" + std::string(name) + ")");
+      } else if (bindings::window_own(usb)) {
+        problems->push_back(where + quoted(key) + " is the window's own key (" + std::string(name) + ")");
+      } else if (twice) {
+        problems->push_back(where + quoted(key) + " is bound twice (" + std::string(name) + ")");
+      } else {
+        taken.push_back(usb);
+      }
+      if (comma == std::string_view::npos) break;
+      value.remove_prefix(comma + 1);
+    }
+    s->keys[k] = taken;
+    return true;
+  }
+  return false;
+}
+
 // False when the value does not fit the setting; `known` false when there
 // is no such setting.
 bool apply(std::string_view name, std::string_view value, Settings* s, bool* known) {
@@ -97,7 +131,7 @@ bool operator==(const Settings& a, const Settings& b) {
          a.window_scale == b.window_scale && a.placed == b.placed &&
          (!a.placed || (a.window_x == b.window_x && a.window_y == b.window_y)) &&
          a.fullscreen == b.fullscreen && a.volume == b.volume &&
-         a.pause_on_focus_loss == b.pause_on_focus_loss && a.gamepad == b.gamepad;
+         a.pause_on_focus_loss == b.pause_on_focus_loss && a.gamepad == b.gamepad && a.keys == b.keys;
 }
 
 void parse(const std::string& text, Settings* out, std::vector<std::string>* problems) {
@@ -117,6 +151,7 @@ void parse(const std::string& text, Settings* out, std::vector<std::string>* pro
     }
     const std::string_view name = trimmed(line.substr(0, eq));
     const std::string_view value = trimmed(line.substr(eq + 1));
+    if (bind(name, value, out, where, problems)) continue;
     bool known = false;
     Settings changed = *out;
     if (apply(name, value, &changed, &known)) {
@@ -151,7 +186,16 @@ std::string format(const Settings& s) {
                 "gamepad = %s\n",
                 size.c_str(), scale.c_str(), place.c_str(), s.fullscreen ? "yes" : "no", s.volume,
                 s.pause_on_focus_loss ? "yes" : "no", s.gamepad ? "yes" : "no");
-  return text;
+  std::string all = text;
+  for (int k = 0; k < bindings::kGameKeys; ++k) {
+    if (s.keys[k].empty()) continue;
+    all += bindings::setting_name(static_cast<bindings::GameKey>(k));
+    for (std::size_t i = 0; i < s.keys[k].size(); ++i) {
+      all += (i == 0 ? " = " : ", ") + bindings::name_of(s.keys[k][i]);
+    }
+    all += "\n";
+  }
+  return all;
 }
 
 }  // namespace platform::settings

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/common/key_bindings.h"
 #include "platform/common/scancodes.h"
 #include "platform/platform.h"
 #include "platform/replay/session.h"
@@ -20,9 +21,12 @@ void platform_own_keyboard_handler() {}
 struct Keys {
   KeyboardHandler handler = platform_own_keyboard_handler;
   std::uint8_t port = 0;
-  std::array<bool, SDL_NUM_SCANCODES> held{};       // keys whose release is owed to the game
-  std::array<bool, SDL_NUM_SCANCODES> swallowed{};  // shortcut keys kept from the game until released
-  bool (*between_games)() = nullptr;                // the title or the game-over page is up
+  std::array<bool, SDL_NUM_SCANCODES> held{};             // keys whose release is owed to the game
+  std::array<bool, SDL_NUM_SCANCODES> swallowed{};        // shortcut keys kept from the game until released
+  bool (*between_games)() = nullptr;                      // the title or the game-over page is up
+  bindings::Table table = bindings::make_table({});       // what each key sends
+  std::array<std::int16_t, SDL_NUM_SCANCODES> sent_as{};  // the key whose bytes a held key sent
+  std::array<std::uint8_t, SDL_NUM_SCANCODES> holders{};  // the keys holding each key the game got
 };
 
 Keys& keys_state() {
@@ -83,8 +87,10 @@ bool window_key(const SDL_KeyboardEvent& e) {
 void release(int sc) {
   Keys& k = keys_state();
   k.held[sc] = false;
-  if (gamepad::shared_key(sc) && !gamepad::keyboard_key(sc, false)) return;
-  const keys::KeyBytes b = keys::key_bytes(sc);
+  const int to = k.sent_as[sc];
+  if (k.holders[to] > 0 && --k.holders[to] > 0) return;  // another key bound to it still holds it
+  if (gamepad::shared_key(to) && !gamepad::keyboard_key(to, false)) return;
+  const keys::KeyBytes b = keys::key_bytes(to);
   deliver_all(b.release, b.release_length);
 }
 
@@ -115,17 +121,22 @@ void on_key(const SDL_KeyboardEvent& e) {
     k.swallowed[sc] = false;
     const bool pause = sc == SDL_SCANCODE_PAUSE;
     if (hold::held() && !pause) return;  // the game is held: only Pause lets it go on
-    if (held_back(sc)) {
-      if (!k.held[sc]) k.swallowed[sc] = true;  // held since play: its release is still owed
+    const int to = k.held[sc] ? k.sent_as[sc] : k.table.sends[sc];
+    if (to < 0 || (held_back(to) && !k.held[sc])) {
+      k.swallowed[sc] = true;  // bound away, or Escape between games
       return;
     }
-    const keys::KeyBytes b = keys::key_bytes(sc);
-    if (gamepad::shared_key(sc) && !e.repeat && !k.held[sc] && !gamepad::keyboard_key(sc, true)) {
-      k.held[sc] = true;  // a pad holds it already: the game has had its make
-      return;
+    if (held_back(to)) return;  // held since play: its release is still owed
+    const keys::KeyBytes b = keys::key_bytes(to);
+    if (!k.held[sc] && b.release_length > 0) {
+      k.held[sc] = true;
+      k.sent_as[sc] = static_cast<std::int16_t>(to);
+      // Another key bound to the same game key holds it, or a pad does:
+      // the game has had its make.
+      if (k.holders[to]++ > 0) return;
+      if (gamepad::shared_key(to) && !e.repeat && !gamepad::keyboard_key(to, true)) return;
     }
     deliver_all(b.make, b.make_length);
-    if (b.release_length > 0) k.held[sc] = true;
     if (pause && !e.repeat) hold::pause_key();
   } else {
     if (k.swallowed[sc]) {
@@ -143,6 +154,8 @@ bool held_back(int usb) {
 }
 
 void hold_back_escape_when(bool (*between_games)()) { keys_state().between_games = between_games; }
+
+void bind(const bindings::Bound& bound) { keys_state().table = bindings::make_table(bound); }
 
 void release_held() {
   Keys& k = keys_state();
@@ -169,6 +182,7 @@ void deliver_byte(std::uint8_t byte) {
 void forget_held() {
   keys_state().held.fill(false);
   keys_state().swallowed.fill(false);
+  keys_state().holders.fill(0);
 }
 
 }  // namespace keyboard

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "platform/common/key_bindings.h"
+
 namespace platform::keyboard {
 
 void on_key(const SDL_KeyboardEvent& e);
@@ -19,6 +21,9 @@ void on_key(const SDL_KeyboardEvent& e);
 // Escape is held back while `between_games` says the title or the
 // game-over page is up (the program's own probe of the game).
 void hold_back_escape_when(bool (*between_games)());
+
+// The game's keys as the settings bind them (key_bindings.h).
+void bind(const bindings::Bound& bound);
 
 // True for a key kept from the game on the page it shows now.
 bool held_back(int usb);

@@ -18,6 +18,7 @@
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/settings_file.h"
 #include "platform/sdl/timing.h"
 
 namespace platform {
@@ -32,6 +33,7 @@ void set_video_mode(int mode) {
   if (mode == 0x13) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return;
     if (display::open()) {
+      keyboard::bind(settings_file::current().keys);
       quit_signals::install();
       gamepad::open();
       sdl_audio::open();
