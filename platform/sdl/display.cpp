@@ -279,7 +279,7 @@ void show_paused() {
   if (!picture::draw(target(), picture::last_frame(), true, &shown)) return;
   if (shown.w > 0 && shown.h > 0) {
     if (hold::controls_shown()) {
-      draw_text_box(win().renderer, shown, controls_lines());
+      draw_text_box(win().renderer, shown, controls_lines(settings_file::current().keys));
     } else {
       draw_paused_mark(win().renderer, shown);
     }

@@ -1,6 +1,7 @@
 #include "platform/sdl/paused_mark.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 namespace platform {
@@ -116,23 +117,43 @@ void draw_text_box(SDL_Renderer* r, const letterbox::Rect& shown, const std::vec
   draw_box(r, shown, lines, -1);
 }
 
-std::vector<std::string> controls_lines() {
-  return {
-      "controls",
-      "",
-      "arrow keys    move",
-      "space         fire",
-      "enter         start, play again",
-      "escape        end the game",
-      "n             end, at game over",
-      "s             sound on or off",
-      "p, pause      hold the game",
-      "-  =          volume",
-      "ctrl+  ctrl-  window size",
-      "f11           fullscreen",
-      "",
-      "press a key",
+std::vector<std::string> controls_lines(const bindings::Bound& bound) {
+  // A key as the player bound it (in the font's small letters), or as it is.
+  auto keys = [&](bindings::GameKey k, const char* as_is) {
+    const std::vector<int>& b = bound[static_cast<int>(k)];
+    if (b.empty()) return std::string(as_is);
+    std::string names;
+    for (int usb : b) names += (names.empty() ? "" : ", ") + bindings::name_of(usb);
+    for (char& c : names) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return names;
   };
+  auto line = [](std::string what, const char* does) {
+    what.resize(std::max<std::size_t>(what.size() + 2, 14), ' ');
+    return what + does;
+  };
+  using bindings::GameKey;
+  std::vector<std::string> lines = {"controls", ""};
+  const bool arrows = bound[0].empty() && bound[1].empty() && bound[2].empty() && bound[3].empty();
+  if (arrows) {
+    lines.push_back(line("arrow keys", "move"));
+  } else {
+    lines.push_back(line(keys(GameKey::up, "up"), "up"));
+    lines.push_back(line(keys(GameKey::down, "down"), "down"));
+    lines.push_back(line(keys(GameKey::left, "left"), "left"));
+    lines.push_back(line(keys(GameKey::right, "right"), "right"));
+  }
+  lines.push_back(line(keys(GameKey::fire, "space"), "fire"));
+  lines.push_back(line(keys(GameKey::enter, "enter"), "start, play again"));
+  lines.push_back(line(keys(GameKey::escape, "escape"), "end the game"));
+  lines.push_back(line(keys(GameKey::quit, "n"), "end, at game over"));
+  lines.push_back(line(keys(GameKey::sound, "s"), "sound on or off"));
+  lines.push_back(line("p, pause", "hold the game"));
+  lines.push_back(line("-  =", "volume"));
+  lines.push_back(line("ctrl+  ctrl-", "window size"));
+  lines.push_back(line("f11", "fullscreen"));
+  lines.push_back("");
+  lines.push_back("press a key");
+  return lines;
 }
 
 }  // namespace platform

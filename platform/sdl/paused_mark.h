@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/key_bindings.h"
 #include "platform/common/letterbox.h"
 
 namespace platform {
@@ -30,7 +31,7 @@ void draw_volume_mark(SDL_Renderer* r, const letterbox::Rect& shown, int volume)
 // (characters the font lacks are left blank).
 void draw_text_box(SDL_Renderer* r, const letterbox::Rect& shown, const std::vector<std::string>& lines);
 
-// The controls page's lines.
-std::vector<std::string> controls_lines();
+// The controls page's lines, with the game's keys as the player bound them.
+std::vector<std::string> controls_lines(const bindings::Bound& bound);
 
 }  // namespace platform

@@ -401,6 +401,79 @@ case $case_name in
     [[ -n $replay ]] || fail "no replay kept"
     [[ $(grep -c ' 0x01 ' "$replay") -eq 1 ]] || fail "the replay does not hold one Escape: $(cat "$replay")"
     ;;
+  comforts)
+    # The player's keys, the volume keys, P and F1: none reaches the game;
+    # the bindings send the game's own bytes; the run's replay shows the
+    # same frames again. KEEP_SHOTS=DIR keeps the pictures looked at.
+    start_x
+    copy_data
+    mkdir -p "$scratch/config/skylance"
+    file=$scratch/config/skylance/settings
+    printf 'key_fire = Left Ctrl, X\nkey_up = Up, W\nvolume = 40\n' >"$file"
+    SKYLANCE_FRAME_HASHES=$scratch/run.hashes start_game --scale 2
+    window=$(find_window) || fail "no window"
+    sleep 1
+    frames() { wc -l <"$1"; }
+    shot() {
+      local w h x y
+      read -r w h x y <<<"$(geometry "$window")"
+      import -window root -crop "${w}x${h}+${x}+${y}" +repage "$scratch/$1.png" 2>/dev/null || fail "no screenshot"
+      [[ -n ${KEEP_SHOTS:-} ]] && cp "$scratch/$1.png" "$KEEP_SHOTS/"
+    }
+    press "$window" Return 1
+    sleep 0.5
+    for key in w Control_L x space Up; do
+      press "$window" "$key" 1
+      sleep 0.2
+    done
+    press "$window" equal 2
+    sleep 0.2
+    shot volume
+    press "$window" minus 1
+    sleep 0.3
+    # P holds the game: no frame is made until P again.
+    press "$window" p 1
+    sleep 0.3
+    before=$(frames "$scratch/run.hashes")
+    sleep 1
+    [[ $(frames "$scratch/run.hashes") -eq $before ]] || fail "P did not hold the game"
+    shot paused
+    press "$window" p 1
+    sleep 0.5
+    (($(frames "$scratch/run.hashes") > before + 5)) || fail "P again did not let the game go on"
+    # F1: the controls, the game held until a key is pressed.
+    press "$window" F1 1
+    sleep 0.3
+    before=$(frames "$scratch/run.hashes")
+    sleep 1
+    [[ $(frames "$scratch/run.hashes") -eq $before ]] || fail "F1 did not hold the game"
+    shot controls
+    press "$window" space 1
+    sleep 0.5
+    (($(frames "$scratch/run.hashes") > before + 5)) || fail "a key on the controls page did not let the game go on"
+    shot playing
+    kill -TERM "$game_pid"
+    await_end 5
+    [[ $status -eq 0 ]] || fail "status $status"
+    [[ -n ${KEEP_SHOTS:-} ]] && cp "$file" "$KEEP_SHOTS/settings"
+    grep -qx "volume = 50" "$file" || fail "the volume is not kept: $(cat "$file")"
+    grep -qx "key_fire = Left Ctrl, X" "$file" && grep -qx "key_up = Up, W" "$file" ||
+      fail "the bindings are not kept: $(cat "$file")"
+    replay=$(ls "$scratch"/state/skylance/replays/*.replay 2>/dev/null | head -n 1)
+    [[ -n $replay ]] || fail "no replay kept"
+    bytes() { grep -c " 0x$1\b" "$replay"; }
+    # W and Up: Up's bytes twice; Left Ctrl and X: Space's make twice, Space itself nothing.
+    [[ $(bytes 48) -eq 2 && $(bytes 39) -eq 2 && $(bytes 1d) -eq 0 && $(bytes 2d) -eq 0 ]] ||
+      fail "the bound keys sent other bytes: $(cat "$replay")"
+    for own in 0d 0c 19 3b; do # =, -, P, F1
+      [[ $(bytes "$own") -eq 0 ]] || fail "a key of the window's (0x$own) reached the game: $(cat "$replay")"
+    done
+    SKYLANCE_FRAME_HASHES=$scratch/replay.hashes start_game --replay "$replay" --speed 4
+    await_end 30
+    [[ $status -eq 0 ]] || fail "the replay: status $status"
+    cmp -s "$scratch/run.hashes" "$scratch/replay.hashes" ||
+      fail "the replay shows other frames ($(frames "$scratch/run.hashes") and $(frames "$scratch/replay.hashes"))"
+    ;;
   *)
     echo "x11_checks.sh: no case $case_name" >&2
     exit 2
