@@ -155,9 +155,10 @@ void start(recording& rec, const std::string& folder, const header& head, std::t
   }
 }
 
-void start_in_memory(recording& rec, const header& head) {
+void start_in_memory(recording& rec, const header& head, std::size_t limit) {
   rec = recording{};
   rec.in_memory = true;
+  rec.memory_limit = limit;
   header unscored = head;
   unscored.scores.reset();
   rec.head = header_line(unscored);
@@ -166,7 +167,7 @@ void start_in_memory(recording& rec, const header& head) {
 void add_byte(recording& rec, const KeyEvent& event) {
   if (rec.finished || rec.cut) return;
   const std::string line = event_line(event);
-  if (rec.in_memory && rec.body.size() + line.size() > kMaxMemoryBytes) {
+  if (rec.in_memory && rec.body.size() + line.size() > rec.memory_limit) {
     rec.cut = true;
     return;
   }

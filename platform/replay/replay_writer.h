@@ -28,6 +28,11 @@
 
 namespace replay {
 
+// The most bytes of key lines a recording in memory keeps (days of play):
+// past it the replay ends where its lines do, as a run cut short, never a
+// complete one that lacks bytes.
+inline constexpr std::size_t kMaxMemoryBytes = std::size_t{64} << 20;
+
 struct recording {
   std::string folder;
   std::string name;         // NAME.replay, once started
@@ -41,14 +46,10 @@ struct recording {
   // so that a program that records only in memory links none of it).
   void (*complete)(recording& rec, const std::string& whole) = nullptr;
   bool in_memory = false;  // no file: text() hands the replay out
-  bool cut = false;        // in memory, past kMaxMemoryBytes: kept as a run cut short
-  std::string whole;       // in memory, once finished: the complete replay
+  bool cut = false;        // in memory, past `memory_limit`: kept as a run cut short
+  std::size_t memory_limit = kMaxMemoryBytes;
+  std::string whole;  // in memory, once finished: the complete replay
 };
-
-// The most bytes of key lines a recording in memory keeps (days of play); past it
-// the replay ends where its lines do, as a run cut short, never a complete
-// one that lacks bytes.
-inline constexpr std::size_t kMaxMemoryBytes = std::size_t{64} << 20;
 
 // The folder of the user's replays: $XDG_STATE_HOME/skylance/replays, or
 // ~/.local/state/skylance/replays. Empty when neither can be found.
@@ -57,8 +58,8 @@ std::string default_folder();
 // Starts recording a run in `folder` (made if missing) at time `now`.
 void start(recording& rec, const std::string& folder, const header& head, std::time_t now);
 
-// Starts recording a run in memory.
-void start_in_memory(recording& rec, const header& head);
+// Starts recording a run in memory, its key lines at most `limit` bytes.
+void start_in_memory(recording& rec, const header& head, std::size_t limit = kMaxMemoryBytes);
 
 void add_byte(recording& rec, const KeyEvent& event);
 
