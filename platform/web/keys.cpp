@@ -80,8 +80,9 @@ void presented(std::uint64_t made) {
   Keys& ks = k();
   ks.made = made;
   ks.waits = 0;
-  deliver_due();
 }
+
+void serve() { deliver_due(); }
 
 void waiting() {
   ++k().waits;

@@ -31,9 +31,11 @@ const std::vector<LogEntry>& log();
 // The run's keys come from `script`, not from the keyboard.
 void use_script(std::vector<headless::KeyEvent> script);
 
-// Where the run stands: a presentation was made (`made` in all), a wait
-// of more than 0 ms begins. The bytes due there are handed over.
+// Where the run stands: a presentation was made (`made` in all), and
+// after it the bytes due then are handed over (serve); a wait of more than
+// 0 ms begins, with the bytes due there.
 void presented(std::uint64_t made);
+void serve();
 void waiting();
 
 // Hands `byte` to the game's handler (a replay's bytes come this way).

@@ -60,12 +60,13 @@ void present() {
   if (run.hashes.size() < kMaxHashes) run.hashes.push_back(fnv1a64(screen, kScreenBytes));
   web::pacing::show_frame();
   ++run.presented;
-  replay::session::presented(screen);
+  web::keys::presented(run.presented);
+  replay::session::presented(screen);  // a watched replay's bytes due now
   if (run.hold >= 0 && run.presented == static_cast<std::uint64_t>(run.hold) + 1)
     web::display::hold_forever();
   web_speaker::presented(web::pacing::now_ms());
   web::page::poll_gamepads();
-  web::keys::presented(run.presented);
+  web::keys::serve();  // the page's keys, or the script's
 }
 
 void set_palette(const std::uint8_t rgb[768]) {

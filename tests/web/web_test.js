@@ -11,6 +11,7 @@
 //    runner's picture of the same presentation, pixel for pixel;
 //  - 10 s of presentations: the median interval (and the worst);
 //  - the speaker's samples of the scripted run, checked by analyze-tones;
+//  - a key script with a byte inside a frame (N.W) gives the runner's frames;
 //  - a web folder with a missing data file shows the message naming it;
 //  - a run saved as a replay by the page is the runner's run of it; a
 //    replay chosen in the page or fetched by its address plays as the
