@@ -63,8 +63,8 @@ void polled(double now_ms) {
   Pads& ps = p();
   const auto now = static_cast<std::int64_t>(now_ms);
   for (const Button& b : kButtons) {
-    const bool was = (ps.buttons >> b.index & 1u) != 0;
-    const bool is = (ps.polled_buttons >> b.index & 1u) != 0;
+    const bool was = ((ps.buttons >> b.index) & 1u) != 0;
+    const bool is = ((ps.polled_buttons >> b.index) & 1u) != 0;
     if (was != is) send(pad::input(ps.mapper, b.input, is, now));
   }
   ps.buttons = ps.polled_buttons;
