@@ -10,7 +10,6 @@
 #include "platform/replay/replay_writer.h"
 #include "platform/replay/session.h"
 #include "platform/sdl/display.h"
-#include "platform/sdl/gamepad.h"
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/timing.h"
 #include "tools/skylance-run/key_script.h"
@@ -30,14 +29,11 @@ replay::session::game_probe probe() {
   return {skylance::game_number, scoring, skylance::score};
 }
 
-bool on_game_over() { return skylance::shown_screen == skylance::screen_kind::gameover; }
-
 std::FILE* g_frame_log = nullptr;
 
 }  // namespace
 
 int start(const std::string& replay_file, int speed, std::optional<std::uint32_t> seed) {
-  gamepad::set_game_over_test(on_game_over);
   // SKYLANCE_FRAME_HASHES=FILE: each presented frame's hash, for the tests
   // that hold a run against its replay.
   if (const char* path = std::getenv("SKYLANCE_FRAME_HASHES"); path && *path) {

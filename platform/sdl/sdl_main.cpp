@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "game/flow.h"
+#include "game/hooks.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/sdl/replay_entry.h"
 
 #ifndef SKYLANCE_VERSION
@@ -28,6 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kBadCommandLine = 2;
+
+// Where a long press of the gamepad's Back quits, as N does.
+bool on_game_over() { return skylance::shown_screen == skylance::screen_kind::gameover; }
 constexpr int kNoData = 1;
 
 // The files the game loads first: a folder that holds them is the one.
@@ -197,6 +202,7 @@ int main(int argc, char** argv) {
     return refused;
   }
   if (o.fullscreen >= 0) platform::display::start_fullscreen(o.fullscreen == 1);
+  platform::gamepad::set_game_over_test(on_game_over);
   const int status = skylance::run_program();
   platform::replay_entry::end();
   // Without a display the game ends at once, as at a quit request; the
