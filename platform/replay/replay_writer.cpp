@@ -79,6 +79,13 @@ void complete_crashed_parts(const std::string& folder) {
   }
 }
 
+// The header line of a run being recorded: no scores yet.
+std::string unscored_line(const header& head) {
+  header unscored = head;
+  unscored.scores.reset();
+  return header_line(unscored);
+}
+
 // The whole replay: the header with the scores, the bytes, the end line.
 std::string whole_text(const recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end) {
   std::string head = rec.head;
@@ -129,9 +136,7 @@ void start(recording& rec, const std::string& folder, const header& head, std::t
   rec = recording{};
   rec.folder = folder;
   rec.complete = complete_in_folder;
-  header unscored = head;
-  unscored.scores.reset();
-  rec.head = header_line(unscored);
+  rec.head = unscored_line(head);
   if (folder.empty()) return give_up(rec, "no home folder to keep replays in");
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -159,9 +164,7 @@ void start_in_memory(recording& rec, const header& head, std::size_t limit) {
   rec = recording{};
   rec.in_memory = true;
   rec.memory_limit = limit;
-  header unscored = head;
-  unscored.scores.reset();
-  rec.head = header_line(unscored);
+  rec.head = unscored_line(head);
 }
 
 void add_byte(recording& rec, const KeyEvent& event) {
