@@ -41,8 +41,8 @@ void release_game_objects() {
 void one_game() {
   ++game_number;
   game_start();
-  read_pcx("mugi.pcx", 1);
-  read_pcx("mugi.pcx", 2);
+  read_pcx(kPictureFile, 1);
+  read_pcx(kPictureFile, 2);
 
   shown_screen = screen_kind::title;
   while (keep_going(asci[key::enter] == 0)) page_flip();

@@ -509,7 +509,7 @@ TEST_F(Recording, AFolderThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
   replay::finish(rec, {10}, {50, false});
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_NE(err.find("Skylance: not recording this run: "), std::string::npos) << err;
+  EXPECT_NE(err.find("skylance: not recording this run: "), std::string::npos) << err;
   EXPECT_TRUE(rec.failed);
 }
 

@@ -6,6 +6,7 @@
 
 #include "assets/sprite_catalogue.h"
 #include "platform/common/fnv1a.h"
+#include "platform/version.h"
 #include "tools/skylance-run/key_script.h"
 
 namespace replay {
@@ -171,11 +172,7 @@ bool parse_replay(std::string_view text, replay& out, replay_error& error) {
 }
 
 std::vector<std::string> data_file_names() {
-  std::vector<std::string> names;
-  for (const skylance::catalogue_entry& e : skylance::sprite_catalogue) names.emplace_back(e.file);
-  names.emplace_back("eng.fnt");
-  names.emplace_back("mugi.pcx");
-  return names;
+  return {skylance::data_files.begin(), skylance::data_files.end()};
 }
 
 std::string data_digest(const std::string& folder) {
@@ -203,6 +200,6 @@ std::string data_digest(const std::string& folder) {
   return text;
 }
 
-const char* program_version() { return SKYLANCE_VERSION; }
+const char* program_version() { return platform::kVersion; }
 
 }  // namespace replay

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/say.h"
 #include "game/hooks.h"
 #include "game/state.h"
 #include "platform/platform.h"
@@ -38,7 +39,7 @@ int start(const std::string& replay_file, int speed, std::optional<std::uint32_t
   // that hold a run against its replay.
   if (const char* path = std::getenv("SKYLANCE_FRAME_HASHES"); path && *path) {
     g_frame_log = std::fopen(path, "w");
-    if (!g_frame_log) std::fprintf(stderr, "skylance: cannot write the frame hashes %s\n", path);
+    if (!g_frame_log) skylance::say("cannot write the frame hashes %s", path);
     if (g_frame_log) std::setvbuf(g_frame_log, nullptr, _IOLBF, 0);  // a line per presentation, at once
     replay::session::log_frames(g_frame_log);
   }
@@ -51,26 +52,25 @@ int start(const std::string& replay_file, int speed, std::optional<std::uint32_t
   std::string text;
   std::string why;
   if (!skylance_run::read_key_script(replay_file, text, why)) {
-    std::fprintf(stderr, "skylance: cannot read the replay %s: %s\n", replay_file.c_str(), why.c_str());
+    skylance::say("cannot read the replay %s: %s", replay_file.c_str(), why.c_str());
     return kBadReplay;
   }
   replay::replay r;
   replay::replay_error error;
   if (!replay::parse_replay(text, r, error)) {
-    std::fprintf(stderr, "skylance: %s:%d: %s\n", replay_file.c_str(), error.line, error.message.c_str());
+    skylance::say("%s:%d: %s", replay_file.c_str(), error.line, error.message.c_str());
     return kBadReplay;
   }
   if (const std::string here = replay::data_digest("."); here != r.head.data) {
-    std::fprintf(
-        stderr,
-        "skylance: %s was recorded by Skylance %s with other data files (digest %s, the data here %s): "
-        "it would not show that run\n",
+    skylance::say(
+        "%s was recorded by Skylance %s with other data files (digest %s, the data here %s): "
+        "it would not show that run",
         replay_file.c_str(), r.head.version.c_str(), r.head.data.c_str(), here.c_str());
     return kBadReplay;
   }
   if (!r.end) {
-    std::fprintf(stderr, "skylance: %s:%d: cut short (the run did not end): shown up to where it ends\n",
-                 replay_file.c_str(), r.lines + (r.cut_mid_line ? 1 : 0));
+    skylance::say("%s:%d: cut short (the run did not end): shown up to where it ends", replay_file.c_str(),
+                  r.lines + (r.cut_mid_line ? 1 : 0));
   }
   skylance::fix_random_seed(r.head.seed);
   timing::set_speed(speed);

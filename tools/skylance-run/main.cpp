@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/say.h"
 #include "game/flow.h"
 #include "game/hooks.h"
 #include "game/objects.h"
@@ -35,12 +36,12 @@ constexpr int kStatusCheckFailed = 3;
 constexpr int kStatusReplayDiffers = 4;
 
 int usage_error(const std::string& problem) {
-  std::fprintf(stderr, "skylance-run: %s (usage: %s)\n", problem.c_str(), kSynopsis);
+  skylance::say("%s (usage: %s)", problem.c_str(), kSynopsis);
   return kStatusUsage;
 }
 
 int failure(const std::string& problem) {
-  std::fprintf(stderr, "skylance-run: %s\n", problem.c_str());
+  skylance::say("%s", problem.c_str());
   return kStatusUsage;
 }
 
@@ -96,8 +97,8 @@ void on_presentation(const platform::headless::Presentation& p) {
   if (outputs.check) {
     const std::string problem = check_invariants();
     if (!problem.empty()) {
-      std::fprintf(stderr, "skylance-run: check failed at presentation %llu: %s\n",
-                   static_cast<unsigned long long>(p.number), problem.c_str());
+      skylance::say("check failed at presentation %llu: %s", static_cast<unsigned long long>(p.number),
+                    problem.c_str());
       end_run_now(kStatusCheckFailed);
     }
   }
@@ -125,8 +126,7 @@ int replay_verdict(const replay::replay& recorded, const options& opt, int statu
                 std::to_string(made) + " replayed";
     }
     if (!differs.empty()) {
-      std::fprintf(stderr, "skylance-run: %s does not replay as recorded: %s\n", opt.replay_file.c_str(),
-                   differs.c_str());
+      skylance::say("%s does not replay as recorded: %s", opt.replay_file.c_str(), differs.c_str());
       return kStatusReplayDiffers;
     }
   }
@@ -136,6 +136,7 @@ int replay_verdict(const replay::replay& recorded, const options& opt, int statu
 }  // namespace
 
 int main(int argc, char** argv) {
+  skylance::set_program_name("skylance-run");  // the game's messages too: this program says them
   options opt;
   std::string error;
   if (!parse_options(argc, argv, opt, error)) return usage_error(error);
@@ -177,8 +178,8 @@ int main(int argc, char** argv) {
           recorded->cut_mid_line
               ? std::to_string(recorded->lines + 1) + ": cut short in the middle of the line"
               : std::to_string(recorded->lines) + ": cut short after this line";
-      std::fprintf(stderr, "skylance-run: %s:%s (the run did not end): replaying up to where it ends\n",
-                   opt.replay_file.c_str(), where.c_str());
+      skylance::say("%s:%s (the run did not end): replaying up to where it ends", opt.replay_file.c_str(),
+                    where.c_str());
     }
   }
 
