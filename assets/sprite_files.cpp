@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "assets/font_file.h"
 #include "base/data_file.h"
 #include "base/program_end.h"
-#include "graphics/font.h"
 
 namespace skylance {
 

@@ -35,6 +35,7 @@
 #include <cstdint>
 
 #include "platform/common/beeper.h"
+#include "platform/platform.h"
 
 namespace platform::speaker_timeline {
 
@@ -45,7 +46,7 @@ constexpr double kRunSlackMs = 8.0;
 // - lead and headroom reach at most one frame at 30 frames a second: a
 //   frame's cues are asked right after the previous presentation and its
 //   picture is shown a frame later, so a tone is never heard after its picture;
-constexpr double kMaxStartDelayMs = 1000.0 / 30.0;
+constexpr double kMaxStartDelayMs = 1000.0 / platform::kFrameRate;
 // - where a long buffer takes up that whole delay, headroom all the same,
 //   or every run would break up at its first late wake-up;
 constexpr double kLeastSlackMs = 2.0;

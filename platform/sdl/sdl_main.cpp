@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/say.h"
+#include "game/chance.h"
 #include "game/flow.h"
 #include "game/hooks.h"
 #include "platform/desktop/command_line.h"
@@ -66,9 +67,11 @@ int main(int argc, char** argv) {
     if (!ec) o.replay = whole.string();
   }
   if (!find_data(o, argc > 0 ? argv[0] : nullptr)) return kNoData;
-  if (const int refused = platform::replay_entry::start(o.replay, o.speed == 0 ? 1 : o.speed); refused >= 0) {
-    return refused;
-  }
+  const platform::replay_entry::started run =
+      platform::replay_entry::start(o.replay, o.speed == 0 ? 1 : o.speed, skylance::clock_seed(),
+                                    replay::session::probe_of<skylance::probe_run>);
+  if (run.refused >= 0) return run.refused;
+  skylance::fix_random_seed(run.seed);
   if (o.fullscreen >= 0) platform::display::start_fullscreen(o.fullscreen == 1);
   platform::gamepad::set_game_over_test(on_game_over);
   const int status = skylance::run_program();

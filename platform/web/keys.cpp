@@ -68,7 +68,7 @@ namespace web::keys {
 
 const std::vector<LogEntry>& log() { return k().log; }
 
-void use_script(std::vector<headless::KeyEvent> script) {
+void use_script(std::vector<replay::KeyEvent> script) {
   Keys& ks = k();
   replay::replay r;
   r.events = std::move(script);

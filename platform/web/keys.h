@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "platform/replay/key_event.h"
 
 namespace platform::web::keys {
 
@@ -29,7 +29,7 @@ struct LogEntry {
 const std::vector<LogEntry>& log();
 
 // The run's keys come from `script`, not from the keyboard.
-void use_script(std::vector<headless::KeyEvent> script);
+void use_script(std::vector<replay::KeyEvent> script);
 
 // Where the run stands: a presentation was made (`made` in all), and
 // after it the bytes due then are handed over (serve); a wait of more than

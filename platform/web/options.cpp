@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/replay/key_script.h"
 #include "platform/replay/replay_file.h"
 #include "platform/replay/session.h"
 #include "platform/web/keys.h"
@@ -13,7 +14,6 @@
 #include "platform/web/page.h"
 #include "platform/web/web_platform.h"
 #include "platform/web/web_speaker.h"
-#include "tools/skylance-run/key_script.h"
 
 namespace platform::web::options {
 namespace {
@@ -36,10 +36,8 @@ bool watch(const std::string& text, const std::string& name, std::optional<std::
   if (!replay::parse_replay(text, r, error)) {
     return refuse("The replay " + name + ", line " + std::to_string(error.line) + ": " + error.message + ".");
   }
-  if (const std::string here = replay::data_digest("."); here != r.head.data) {
-    return refuse("The replay " + name + " was recorded by Skylance " + r.head.version +
-                  " with other data files (digest " + r.head.data + ", the data here " + here +
-                  "): it would not show that run.");
+  if (std::string refused; !replay::same_data_files(r.head, ".", "The replay " + name, "show", refused)) {
+    return refuse(refused + ".");
   }
   seed = r.head.seed;
   replay::session::play(std::move(r), keys::deliver);
@@ -58,9 +56,9 @@ bool read(std::optional<std::uint32_t>& seed) {
   }
   const auto keys_text = page::option("keys");
   if (keys_text) {
-    std::vector<headless::KeyEvent> script;
-    skylance_run::key_script_error error;
-    if (!skylance_run::parse_key_script(*keys_text, script, error)) {
+    std::vector<replay::KeyEvent> script;
+    replay::key_script_error error;
+    if (!replay::parse_key_script(*keys_text, script, error)) {
       return refuse("Key script, line " + std::to_string(error.line) + ": " + error.message);
     }
     keys::use_script(std::move(script));

@@ -5,13 +5,12 @@
 #include <cstdint>
 
 #include "platform/common/frame_pacer.h"
+#include "platform/platform.h"
 #include "platform/web/display.h"
 #include "platform/web/page.h"
 
 namespace platform::web::pacing {
 namespace {
-
-constexpr int kFrameRate = 30;
 
 struct Pace {
   bool fast = false;

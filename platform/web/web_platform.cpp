@@ -69,13 +69,7 @@ void present() {
   web::keys::serve();  // the page's keys, or the script's
 }
 
-void set_palette(const std::uint8_t rgb[768]) {
-  web::display::set_palette(rgb);
-  // The data files are loaded and the title is about to test its key: a
-  // replay's bytes from before the first presentation arrive now, as in
-  // the window build.
-  if (r().presented == 0) replay::session::loaded();
-}
+void set_palette(const std::uint8_t rgb[768]) { web::display::set_palette(rgb); }
 
 void speaker_tone(int hz) {
   if (hz <= 18) return;
@@ -93,6 +87,13 @@ void wait_ms(int ms) {
 }
 
 std::uint32_t calendar_seconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+
+// What is due before the first presentation arrives now, as in the window
+// build and the runner: a replay's bytes, the script's, the page's keys.
+void data_loaded() {
+  replay::session::loaded();
+  web::keys::serve();
+}
 
 bool quit_requested() { return r().quit || replay::session::quit_due(); }
 

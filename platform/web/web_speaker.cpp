@@ -6,6 +6,7 @@
 #include "base/say.h"
 #include "platform/common/beeper.h"
 #include "platform/common/speaker_timeline.h"
+#include "platform/platform.h"
 
 namespace platform::web_speaker {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 // on the page's main thread, between the game's turns and the browser's
 // own work, so later than an audio thread would.
 constexpr double kMarginMs = 4.0;
-constexpr double kFrameMs = 1000.0 / 30.0;
+constexpr double kFrameMs = 1000.0 / kFrameRate;
 
 enum class Mode { silent, live, recorded };
 

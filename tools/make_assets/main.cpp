@@ -115,7 +115,7 @@ void check_sprite(const fs::path& dir, std::size_t n, const built* expected, dat
       fault(file + ": a ground strip has a transparent pixel");
   }
   // the heads-up display leaves out the last row
-  if (num == skylance::kScorePicture || num == skylance::kEnergyCell || num == skylance::kSpareLife) {
+  if (num == skylance::kEnergyTrack || num == skylance::kEnergyCell || num == skylance::kSpareLife) {
     for (int x = 0; x < s.w; ++x)
       if (get(s.im, x, s.h - 1) != 0) {
         fault(file + ": the last row is not shown in play, so it should stay empty");
