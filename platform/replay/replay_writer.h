@@ -14,6 +14,9 @@
 // Nothing here stops the game: a folder that cannot be made or written, a
 // full disk, print one line on the standard error, once, and the run goes
 // on unrecorded.
+//
+// A recording can also be kept in memory only (the web page, which has no
+// folder): the same lines, handed out by text().
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,11 @@
 #include "platform/replay/replay_file.h"
 
 namespace replay {
+
+// The most bytes of key lines a recording in memory keeps (days of play):
+// past it the replay ends where its lines do, as a run cut short, never a
+// complete one that lacks bytes.
+inline constexpr std::size_t kMaxMemoryBytes = std::size_t{64} << 20;
 
 struct recording {
   std::string folder;
@@ -36,6 +44,13 @@ struct recording {
   bool opened = false;      // the folder and the part file made (or given up)
   std::time_t started = 0;  // the run's start, for its name
   bool finished = false;
+  // Set by start(): writes the finished replay into the folder (a pointer,
+  // so that a program that records only in memory links none of it).
+  void (*complete)(recording& rec, const std::string& whole) = nullptr;
+  bool in_memory = false;  // no file: text() hands the replay out
+  bool cut = false;        // in memory, past `memory_limit`: kept as a run cut short
+  std::size_t memory_limit = kMaxMemoryBytes;
+  std::string whole;  // in memory, once finished: the complete replay
 };
 
 // The folder of the user's replays: $XDG_STATE_HOME/skylance/replays, or
@@ -47,6 +62,9 @@ std::string default_folder();
 // and the part file come then.
 void start(recording& rec, const std::string& folder, const header& head, std::time_t now);
 
+// Starts recording a run in memory, its key lines at most `limit` bytes.
+void start_in_memory(recording& rec, const header& head, std::size_t limit = kMaxMemoryBytes);
+
 void add_byte(recording& rec, const KeyEvent& event);
 
 // At each presentation: what was recorded since the last one goes to the file.
@@ -57,5 +75,10 @@ void discard(recording& rec);
 
 // At the end of the run: the replay completed with its scores and end line.
 void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end);
+
+// A recording in memory as a replay: while the run goes on its header
+// without scores and its bytes so far; once finished, the whole replay
+// (still cut short where it was cut).
+std::string text(const recording& rec);
 
 }  // namespace replay
