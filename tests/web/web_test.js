@@ -342,6 +342,39 @@ async function realKeys(browser, server, args) {
               analysis.lines.filter((l) => !l.startsWith('run')).join('\n  '));
 }
 
+// Escape on the title and on the game-over page is kept from the game (there
+// it would end the next game at once): Enter after it starts a game that
+// plays, and the game receives only the Escape that ends a game.
+async function escapeBetweenGames(browser, server) {
+  const page = await openPage(browser, urlOf(server, `?seed=${kSeed}`));
+  await waitFor(page, () => window.skylance.firstPictureMs() !== null, 'the title page', 10000);
+  // Frames of play change; the still title or game-over page shows one.
+  const plays = async () => {
+    const from = (await page.evaluate(() => window.skylance.frameHashes())).length;
+    await sleep(1500);
+    const hashes = (await page.evaluate(() => window.skylance.frameHashes())).slice(from);
+    return new Set(hashes.map(String)).size;
+  };
+  await sleep(300);
+  await page.keyboard.press('Escape');  // on the title
+  await sleep(200);
+  await page.keyboard.press('Enter');
+  await sleep(300);
+  assert((await plays()) > 10, 'Escape on the title, then Enter: a game plays');
+  await page.keyboard.press('Escape');  // the game ends
+  await sleep(500);
+  assert.strictEqual(await plays(), 1, 'Escape in play ends the game');
+  await page.keyboard.press('Escape');  // on the game-over page
+  await sleep(200);
+  await page.keyboard.press('Enter');
+  await sleep(300);
+  assert((await plays()) > 10, 'Escape on the game-over page, then Enter: a game plays');
+  const escapes = (await page.evaluate(() => window.skylance.keyLog())).filter(([, b]) => b === 0x01).length;
+  await page.close();
+  assert.strictEqual(escapes, 1, 'the game received the Escape of play only');
+  console.log('Escape between games: held back on the title and game-over pages; the next games play');
+}
+
 // A gamepad (the Gamepad API answered by a pad of the test's own): Start
 // starts a game, the d-pad and the stick move the craft, A fires, Back ends
 // the game and, held on the game-over page, the program.
@@ -685,6 +718,7 @@ async function main() {
   for (const [name, check] of [['scripted run', () => scriptedRun(browser, server, args)],
                                ['real keys and pacing', () => realKeys(browser, server, args)],
                                ['gamepad', () => gamepad(browser, server, args)],
+                               ['escape between games', () => escapeBetweenGames(browser, server)],
                                ['screenshots', () => screenshots(browser, server, args)],
                                ['missing data file', () => missingFile(browser, args)],
                                ['bad settings', () => badSettings(browser, server)],
