@@ -548,12 +548,32 @@ TEST(Settings, KeyBindingLinesKeepTheGoodNamesAndSayTheRest) {
       {"key_sound =", GameKey::sound, {}, {"line 1: '' is no key's name (key_sound)"}},
       {"key_fire = Space\nkey_fire = X", GameKey::fire, {27}, {}},  // the last line counts
   };
-  for (const Case& c : cases) {
+  // The pad's buttons (pad_keys.h inputs), the same way.
+  using platform::pad::Input;
+  const std::vector<Case> pad_cases = {
+      {"pad_fire = A, X", GameKey::fire, {static_cast<int>(Input::south), static_cast<int>(Input::west)}, {}},
+      {"pad_sound = left shoulder", GameKey::sound, {static_cast<int>(Input::left_shoulder)}, {}},
+      {"pad_fire = A, Z",
+       GameKey::fire,
+       {static_cast<int>(Input::south)},
+       {"line 1: 'Z' is no button's name (pad_fire)"}},
+      {"pad_fire = B\npad_enter = Start, b",
+       GameKey::enter,
+       {static_cast<int>(Input::start)},
+       {"line 2: 'b' is bound twice (pad_enter)"}},
+      {"pad_fire = A\nkey_fire = A", GameKey::fire, {4}, {}},  // a button and a key are not the same
+  };
+  std::vector<const Case*> all;
+  for (const Case& c : cases) all.push_back(&c);
+  for (const Case& c : pad_cases) all.push_back(&c);
+  for (const Case* each : all) {
+    const Case& c = *each;
     SCOPED_TRACE(c.lines);
     platform::settings::Settings s;
     std::vector<std::string> problems;
     platform::settings::parse(c.lines, &s, &problems);
-    EXPECT_EQ(s.keys[static_cast<int>(c.key)], c.bound);
+    const bool pad = &c >= pad_cases.data() && &c < pad_cases.data() + pad_cases.size();
+    EXPECT_EQ((pad ? s.pad : s.keys)[static_cast<int>(c.key)], c.bound);
     ASSERT_EQ(problems.size(), c.said.size());
     for (std::size_t i = 0; i < problems.size(); ++i) EXPECT_EQ(problems[i], c.said[i]);
     // Written and read back: the same bindings, said no more.
@@ -676,6 +696,27 @@ TEST(WindowPlace, TheSavedPlaceWhileItIsOnAScreenElseCentredAtTheLargestPreset) 
 }
 
 // ---- the gamepad as keys ---------------------------------------------------------
+
+TEST(PadKeys, BoundButtonsHoldTheirKeyUntilTheLastLetsGo) {
+  using platform::pad::Change;
+  using platform::pad::Input;
+  using platform::pad::Key;
+  platform::pad::Mapper m;
+  EXPECT_TRUE(platform::pad::input(m, Input::west, true, 0).empty()) << "X does nothing unless bound";
+  EXPECT_TRUE(platform::pad::input(m, Input::west, false, 0).empty());
+  std::array<std::vector<int>, platform::pad::kKeys> bound{};
+  bound[static_cast<int>(Key::space)] = {static_cast<int>(Input::south), static_cast<int>(Input::west)};
+  bound[static_cast<int>(Key::s)] = {static_cast<int>(Input::right_shoulder)};
+  platform::pad::bind(m, bound);
+  EXPECT_EQ(platform::pad::input(m, Input::south, true, 0), (std::vector<Change>{{Key::space, true}}));
+  EXPECT_TRUE(platform::pad::input(m, Input::west, true, 0).empty());
+  EXPECT_TRUE(platform::pad::input(m, Input::south, false, 0).empty()) << "X still holds Space";
+  EXPECT_EQ(platform::pad::input(m, Input::west, false, 0), (std::vector<Change>{{Key::space, false}}));
+  EXPECT_TRUE(platform::pad::input(m, Input::north, true, 0).empty()) << "Y lost S to the right shoulder";
+  EXPECT_EQ(platform::pad::input(m, Input::right_shoulder, true, 0), (std::vector<Change>{{Key::s, true}}));
+  EXPECT_EQ(platform::pad::input(m, Input::start, true, 0), (std::vector<Change>{{Key::enter, true}}))
+      << "Start is not bound: Enter as by default";
+}
 
 TEST(PadKeys, EachInputGivesOneMakeAndOneBreak) {
   using platform::pad::Change;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/common/pad_keys.h"
+
 namespace platform::settings {
 namespace {
 
@@ -53,31 +55,36 @@ bool yes_no(std::string_view s, bool* out) {
 // that cannot be taken are said in `problems`, the others kept.
 bool bind(std::string_view name, std::string_view value, Settings* s, const std::string& where,
           std::vector<std::string>* problems) {
+  // Keys by their names (key_fire), the pad's buttons likewise (pad_fire).
+  const bool pad = name.substr(0, 4) == "pad_";
+  bindings::Bound& all = pad ? s->pad : s->keys;
   for (int k = 0; k < bindings::kGameKeys; ++k) {
-    if (name != bindings::setting_name(static_cast<bindings::GameKey>(k))) continue;
+    const std::string_view suffix = bindings::setting_name(static_cast<bindings::GameKey>(k)) + 4;
+    if ((!pad && name.substr(0, 4) != "key_") || name.substr(4) != suffix) continue;
     std::vector<int> taken;
     while (true) {
       const std::size_t comma = value.find(',');
       const std::string_view key = trimmed(value.substr(0, comma));
-      const int usb = bindings::usb_named(key);
+      const int id = pad ? platform::pad::input_named(key) : bindings::usb_named(key);
       bool twice = false;
-      for (const std::vector<int>& other : s->keys) {
-        for (int u : other) twice = twice || (u == usb && &other != &s->keys[k]);
+      for (const std::vector<int>& other : all) {
+        for (int u : other) twice = twice || (u == id && &other != &all[k]);
       }
-      for (int u : taken) twice = twice || u == usb;
-      if (usb < 0) {
-        problems->push_back(where + quoted(key) + " is no key's name (" + std::string(name) + ")");
-      } else if (bindings::window_own(usb)) {
+      for (int u : taken) twice = twice || u == id;
+      if (id < 0) {
+        problems->push_back(where + quoted(key) + (pad ? " is no button's name (" : " is no key's name (") +
+                            std::string(name) + ")");
+      } else if (!pad && bindings::window_own(id)) {
         problems->push_back(where + quoted(key) + " is the window's own key (" + std::string(name) + ")");
       } else if (twice) {
         problems->push_back(where + quoted(key) + " is bound twice (" + std::string(name) + ")");
       } else {
-        taken.push_back(usb);
+        taken.push_back(id);
       }
       if (comma == std::string_view::npos) break;
       value.remove_prefix(comma + 1);
     }
-    s->keys[k] = taken;
+    all[k] = taken;
     return true;
   }
   return false;
@@ -131,7 +138,8 @@ bool operator==(const Settings& a, const Settings& b) {
          a.window_scale == b.window_scale && a.placed == b.placed &&
          (!a.placed || (a.window_x == b.window_x && a.window_y == b.window_y)) &&
          a.fullscreen == b.fullscreen && a.volume == b.volume &&
-         a.pause_on_focus_loss == b.pause_on_focus_loss && a.gamepad == b.gamepad && a.keys == b.keys;
+         a.pause_on_focus_loss == b.pause_on_focus_loss && a.gamepad == b.gamepad && a.keys == b.keys &&
+         a.pad == b.pad;
 }
 
 void parse(const std::string& text, Settings* out, std::vector<std::string>* problems) {
@@ -192,6 +200,14 @@ std::string format(const Settings& s) {
     all += bindings::setting_name(static_cast<bindings::GameKey>(k));
     for (std::size_t i = 0; i < s.keys[k].size(); ++i) {
       all += (i == 0 ? " = " : ", ") + bindings::name_of(s.keys[k][i]);
+    }
+    all += "\n";
+  }
+  for (int k = 0; k < bindings::kGameKeys; ++k) {
+    if (s.pad[k].empty()) continue;
+    all += std::string("pad_") + (bindings::setting_name(static_cast<bindings::GameKey>(k)) + 4);
+    for (std::size_t i = 0; i < s.pad[k].size(); ++i) {
+      all += (i == 0 ? " = " : ", ") + platform::pad::name_of(static_cast<platform::pad::Input>(s.pad[k][i]));
     }
     all += "\n";
   }

@@ -26,6 +26,7 @@ struct Settings {
   bool pause_on_focus_loss = true;
   bool gamepad = true;
   bindings::Bound keys{};  // the game's keys as the player bound them (empty: the default ones)
+  bindings::Bound pad{};   // the pad's buttons (pad_keys.h inputs) for each game key, likewise
 };
 
 bool operator==(const Settings& a, const Settings& b);
