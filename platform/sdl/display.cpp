@@ -231,15 +231,26 @@ void step_scale(int step) {
   const window_place::Place p = window_place::preset(next);
   window_settings::scale_chosen(next);
   if (p.w == w && p.h == h) return;
-  SDL_SetWindowSize(d.window, p.w, p.h);
-  // Grown past the screen's edge: moved back onto it.
+  // The frame keeps its middle where it was, and is kept on the screen
+  // (its title bar first, where it is larger than the screen).
   int x = 0;
   int y = 0;
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
   fullscreen::frame_position(d.window, &x, &y);
-  if (usable.w > 0 && (x + p.w > usable.x + usable.w || y + p.h > usable.y + usable.h)) {
-    SDL_SetWindowPosition(d.window, std::max(usable.x, usable.x + usable.w - p.w),
-                          std::max(usable.y, usable.y + usable.h - p.h));
+  SDL_GetWindowBordersSize(d.window, &top, &left, &bottom, &right);
+  const int frame_w = p.w + left + right;
+  const int frame_h = p.h + top + bottom;
+  x += (w - p.w) / 2;
+  y += (h - p.h) / 2;
+  if (usable.w > 0) {
+    x = std::max(usable.x, std::min(x, usable.x + usable.w - frame_w));
+    y = std::max(usable.y, std::min(y, usable.y + usable.h - frame_h));
   }
+  SDL_SetWindowSize(d.window, p.w, p.h);
+  SDL_SetWindowPosition(d.window, x + left, y + top);  // SDL places the window's inside
   picture::needs_redraw();
 }
 
