@@ -27,6 +27,7 @@ struct Keys {
   bindings::Table table = bindings::make_table({});       // what each key sends
   std::array<std::int16_t, SDL_NUM_SCANCODES> sent_as{};  // the key whose bytes a held key sent
   std::array<std::uint8_t, SDL_NUM_SCANCODES> holders{};  // the keys holding each key the game got
+  std::array<bool, SDL_NUM_SCANCODES> pad_held_back{};    // a pad's keys kept from the game until let go
 };
 
 Keys& keys_state() {
@@ -166,7 +167,13 @@ void release_held() {
 }
 
 void send_key(int usb, bool down) {
-  if (down && held_back(usb)) return;
+  // Held back when pressed: its release goes nowhere either.
+  bool& kept = keys_state().pad_held_back[static_cast<std::size_t>(usb)];
+  if (down && held_back(usb)) kept = true;
+  if (kept) {
+    kept = down;
+    return;
+  }
   const keys::KeyBytes b = keys::key_bytes(usb);
   if (down) {
     deliver_all(b.make, b.make_length);

@@ -27,9 +27,10 @@ struct Keys {
 
   bool scripted = false;
   replay::player script;
-  std::uint64_t made = 0;             // presentations
-  std::uint32_t waits = 0;            // waits of more than 0 ms since the last presentation
-  bool (*between_games)() = nullptr;  // the title or the game-over page is up
+  std::uint64_t made = 0;                             // presentations
+  std::uint32_t waits = 0;                            // waits of more than 0 ms since the last presentation
+  bool (*between_games)() = nullptr;                  // the title or the game-over page is up
+  std::array<bool, keys::kUsbLimit> pad_held_back{};  // a pad's keys kept from the game until let go
 };
 
 Keys& k() {
@@ -126,7 +127,14 @@ void keyboard(int usb, bool down) {
 }
 
 void pad(int usb, bool down) {
-  if (watched(usb, down) || (down && held_back(usb))) return;
+  if (watched(usb, down)) return;
+  // Held back when pressed: its release goes nowhere either.
+  bool& kept = k().pad_held_back[static_cast<std::size_t>(usb)];
+  if (down && held_back(usb)) kept = true;
+  if (kept) {
+    kept = down;
+    return;
+  }
   const ::platform::keys::KeyBytes bytes = ::platform::keys::key_bytes(usb);
   if (down) {
     queue(bytes.make, bytes.make_length);

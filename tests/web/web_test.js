@@ -432,7 +432,8 @@ async function gamepad(browser, server, args) {
   assert.deepStrictEqual(stillHeld, [0x1c, 0x9c, 0xe0, 0x4d], 'Right held while either the d-pad or the stick holds it');
   assert.deepStrictEqual(keyboardHolds, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0x4d],
                          'Right held while the keyboard holds it (its press a repeat)');
-  assert.deepStrictEqual(bytes, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0x4d, 0xe0, 0xcd, 0x39, 0xb9, 0x01, 0x81, 0x01, 0x31, 0xb1],
+  // (Back's second press, on the game-over page, is Escape there: held back.)
+  assert.deepStrictEqual(bytes, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0x4d, 0xe0, 0xcd, 0x39, 0xb9, 0x01, 0x81, 0x31, 0xb1],
                          'Start, Right, A, Back and its long press as keys');
   assert.strictEqual(ended.status, 0, 'the long press of Back ended the program as N does');
   const run = compareWithRunner(args, 'gamepad', hashes, keyLog);
