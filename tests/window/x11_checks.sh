@@ -104,6 +104,20 @@ check_picture() {
   ((ok)) || fail "$2: the picture is ${pw}x${ph} at $px,$py in a ${w}x${h} window, want ${ew}x${eh} at $ex,$ey"
 }
 
+# Starts the game with ARGS, checks the size its window opens at ("W H"),
+# and ends it politely: opens_sized "W H" WHAT [ARGS...]
+opens_sized() {
+  local want=$1 what=$2 w h
+  shift 2
+  start_game "$@"
+  window=$(find_window) || fail "$what: no window"
+  sleep 1.5
+  read -r w h _ <<<"$(geometry "$window")"
+  [[ "$w $h" == "$want" ]] || fail "$what: the window is ${w}x${h}, want ${want/ /x}"
+  kill -TERM "$game_pid"
+  await_end 5
+}
+
 # Presses a key n times, quickly, with the game's window focused.
 press() {
   xdotool windowfocus "$1" 2>/dev/null
@@ -256,20 +270,8 @@ case $case_name in
     await_end 5
     [[ $status -eq 0 ]] || fail "status $status"
     grep -q "^window_size = 1280x960$" "$file" || fail "the window's size is not kept: $(cat "$file")"
-    start_game
-    window=$(find_window) || fail "no window the second time"
-    sleep 1.5
-    read -r w h _ <<<"$(geometry "$window")"
-    [[ "$w $h" == "1280 1024" ]] || fail "the second start is ${w}x${h}, not fullscreen"
-    kill -TERM "$game_pid"
-    await_end 5
-    start_game --window
-    window=$(find_window) || fail "no window the third time"
-    sleep 1.5
-    read -r w h _ <<<"$(geometry "$window")"
-    [[ "$w $h" == "1280 960" ]] || fail "--window started ${w}x${h}"
-    kill -TERM "$game_pid"
-    await_end 5
+    opens_sized "1280 1024" "the second start (fullscreen)"
+    opens_sized "1280 960" "--window" --window
     grep -qx "fullscreen = yes" "$file" || fail "--window changed the setting"
     ;;
   place-managed | place-bare)
@@ -353,18 +355,11 @@ case $case_name in
       read -r w h _ <<<"$(geometry "$window")"
       [[ "$w $h" == "$want_w $want_h" ]] || fail "after $keys the window is ${w}x${h}, want ${want_w}x${want_h}"
     done
-    [[ -n ${KEEP_SHOT:-} ]] && import -window "$window" "$scratch/shot.png"
     kill -TERM "$game_pid"
     await_end 5
     file=$scratch/config/skylance/settings
     grep -qx "window_scale = 2" "$file" || fail "the preset is not kept: $(cat "$file")"
-    start_game
-    window=$(find_window) || fail "no window the second time"
-    sleep 1
-    read -r w h _ <<<"$(geometry "$window")"
-    [[ "$w $h" == "640 480" ]] || fail "the second start is ${w}x${h}, want the kept preset's 640x480"
-    kill -TERM "$game_pid"
-    await_end 5
+    opens_sized "640 480" "the second start (the kept preset)"
     ;;
   escape-between-games)
     # Escape on the title and on the game-over page is held back: Enter
@@ -431,26 +426,22 @@ case $case_name in
     shot volume
     press "$window" minus 1
     sleep 0.3
-    # P holds the game: no frame is made until P again.
-    press "$window" p 1
-    sleep 0.3
-    before=$(frames "$scratch/run.hashes")
-    sleep 1
-    [[ $(frames "$scratch/run.hashes") -eq $before ]] || fail "P did not hold the game"
-    shot paused
-    press "$window" p 1
-    sleep 0.5
-    (($(frames "$scratch/run.hashes") > before + 5)) || fail "P again did not let the game go on"
-    # F1: the controls, the game held until a key is pressed.
-    press "$window" F1 1
-    sleep 0.3
-    before=$(frames "$scratch/run.hashes")
-    sleep 1
-    [[ $(frames "$scratch/run.hashes") -eq $before ]] || fail "F1 did not hold the game"
-    shot controls
-    press "$window" space 1
-    sleep 0.5
-    (($(frames "$scratch/run.hashes") > before + 5)) || fail "a key on the controls page did not let the game go on"
+    # held_by KEY SHOT LET_GO WHAT: KEY holds the game (no frame is made),
+    # SHOT is taken, LET_GO lets it go on.
+    held_by() {
+      press "$window" "$1" 1
+      sleep 0.3
+      local before
+      before=$(frames "$scratch/run.hashes")
+      sleep 1
+      [[ $(frames "$scratch/run.hashes") -eq $before ]] || fail "$4: the game was not held"
+      shot "$2"
+      press "$window" "$3" 1
+      sleep 0.5
+      (($(frames "$scratch/run.hashes") > before + 5)) || fail "$4: $3 did not let the game go on"
+    }
+    held_by p paused p "P"
+    held_by F1 controls space "F1 (the controls page)"
     shot playing
     kill -TERM "$game_pid"
     await_end 5
