@@ -1,6 +1,7 @@
 #include "platform/common/key_bindings.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace platform::bindings {
 namespace {
@@ -59,6 +60,14 @@ int code_of(int usb) {
   return b.make_length > 0 ? b.make[b.make_length - 1] : -1;
 }
 
+// "F5", "Keypad 7": a name with a number (built by hand: GCC 12 warns
+// wrongly of "prefix" + std::to_string() at -O3).
+std::string numbered(const char* prefix, int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%s%d", prefix, n);
+  return text;
+}
+
 }  // namespace
 
 const char* setting_name(GameKey k) { return kSettingNames[static_cast<int>(k)]; }
@@ -76,10 +85,10 @@ int usb_named(std::string_view name) {
   if (name.size() == 1 && name[0] >= '1' && name[0] <= '9') return 30 + name[0] - '1';
   if (name == "0") return 39;
   for (int f = 1; f <= 12; ++f) {
-    if (same_name(name, "F" + std::to_string(f))) return 57 + f;
+    if (same_name(name, numbered("F", f))) return 57 + f;
   }
   for (int d = 0; d <= 9; ++d) {
-    if (same_name(name, "Keypad " + std::to_string(d))) return d == 0 ? 98 : 88 + d;
+    if (same_name(name, numbered("Keypad ", d))) return d == 0 ? 98 : 88 + d;
   }
   return -1;
 }
@@ -88,8 +97,8 @@ std::string name_of(int usb) {
   if (usb >= 4 && usb <= 29) return std::string(1, static_cast<char>('A' + usb - 4));
   if (usb >= 30 && usb <= 38) return std::string(1, static_cast<char>('1' + usb - 30));
   if (usb == 39) return "0";
-  if (usb >= 58 && usb <= 69) return "F" + std::to_string(usb - 57);
-  if (usb >= 89 && usb <= 97) return "Keypad " + std::to_string(usb - 88);
+  if (usb >= 58 && usb <= 69) return numbered("F", usb - 57);
+  if (usb >= 89 && usb <= 97) return numbered("Keypad ", usb - 88);
   if (usb == 98) return "Keypad 0";
   for (const Named& n : kNames) {
     if (n.usb == usb) return n.name;
