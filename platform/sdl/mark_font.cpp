@@ -53,7 +53,7 @@ const glyph* glyph_of(char ch) {
 
 }  // namespace
 
-int cell_for(const letterbox::Rect& shown) { return std::max(1, shown.h / 200); }
+int cell_for(const letterbox::Rect& shown) { return std::max(1, (shown.h + 100) / 200); }
 
 int width_of(std::string_view text, int cell) {
   return text.empty() ? 0 : (static_cast<int>(text.size()) * kAdvance - 1) * cell;
@@ -78,9 +78,11 @@ void draw(SDL_Renderer* r, std::string_view text, int x, int y, int cell) {
   }
 }
 
-void draw_centred(SDL_Renderer* r, const letterbox::Rect& shown, std::string_view text, int frame_row) {
+void draw_centred(SDL_Renderer* r, const letterbox::Rect& shown, std::string_view text, int frame_row,
+                  int frame_centre) {
   const int cell = cell_for(shown);
-  draw(r, text, shown.x + (shown.w - width_of(text, cell)) / 2, shown.y + frame_row * shown.h / 200, cell);
+  draw(r, text, shown.x + frame_centre * shown.w / 320 - width_of(text, cell) / 2,
+       shown.y + frame_row * shown.h / 200, cell);
 }
 
 }  // namespace platform::mark_font
