@@ -150,8 +150,28 @@ TEST(ScoreMarks, TheLineTheNoteAndTheReplayMark) {
       EXPECT_EQ(m.line, c.steps[i].line) << "step " << i;
       EXPECT_EQ(m.note, c.steps[i].note) << "step " << i;
       EXPECT_EQ(m.replay, c.watching);
+      // Each mark is placed once: the line, then the note, then REPLAY (at the left edge).
+      std::vector<std::string> placed;
+      for (const replay::placed_mark& p : m.placed) placed.push_back(p.text);
+      std::vector<std::string> expected;
+      for (const std::string& t : {m.line, m.note, std::string(m.replay ? "REPLAY" : "")})
+        if (!t.empty()) expected.push_back(t);
+      EXPECT_EQ(placed, expected) << "step " << i;
+      if (m.replay) {
+        EXPECT_LT(m.placed.back().centre, 0);
+      }
     }
   }
+  // Under the game-over texts, the note below the line; the title's best above its picture.
+  replay::score_board board{0, false, {}};
+  const replay::score_marks ended = replay::marks_for(board, over(1, 10));
+  ASSERT_EQ(ended.placed.size(), 2u);
+  EXPECT_GT(ended.placed[0].row, 148);
+  EXPECT_GT(ended.placed[1].row, ended.placed[0].row + 9);
+  EXPECT_LE(ended.placed[1].row + 10, 200);
+  const replay::score_marks top = replay::marks_for(board, title);
+  ASSERT_EQ(top.placed.size(), 1u);
+  EXPECT_LT(top.placed[0].row, 20);
 }
 
 }  // namespace

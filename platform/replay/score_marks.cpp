@@ -6,6 +6,17 @@ namespace replay {
 
 namespace {
 
+// Frame rows of the marks' tops: under the game-over texts (which end at
+// row 148), above the title's picture, at the foot of the frame.
+constexpr int kGameOverLineRow = 162;
+constexpr int kGameOverNoteRow = 176;
+constexpr int kTitleLineRow = 8;
+constexpr int kReplayMarkRow = 188;
+// The game-over texts stand from column 100 to 252: the marks under them
+// share their middle.
+constexpr int kGameOverCentre = 176;
+constexpr int kMiddle = 160;
+
 // The best of the kept runs and of this run's games before game `game`.
 std::uint32_t best_before(const score_board& board, int game) {
   std::uint32_t best = board.kept_best;
@@ -30,6 +41,12 @@ score_marks marks_for(score_board& board, const session::game_probe& g) {
     const std::uint32_t best = best_before(board, 0);
     if (best > 0) m.line = "BEST " + std::to_string(best);
   }
+  if (!m.line.empty()) {
+    m.placed.push_back(
+        {m.line, g.title ? kTitleLineRow : kGameOverLineRow, g.title ? kMiddle : kGameOverCentre});
+  }
+  if (!m.note.empty()) m.placed.push_back({m.note, kGameOverNoteRow, kGameOverCentre});
+  if (m.replay) m.placed.push_back({"REPLAY", kReplayMarkRow, -1});
   return m;
 }
 

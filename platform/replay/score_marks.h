@@ -21,14 +21,24 @@ struct score_board {
   std::vector<std::uint32_t> scores;  // this run's games, kept as session::keep_score keeps them
 };
 
+// A mark's text and its place on the frame: the top row, and the column
+// its middle stands on (negative: at the picture's left edge).
+struct placed_mark {
+  std::string text;
+  int row = 0;
+  int centre = 0;
+};
+
 struct score_marks {
-  std::string line;     // over the free space of the page; empty: none
-  std::string note;     // under it ("NEW BEST"); empty: none
-  bool replay = false;  // the "REPLAY" mark
+  std::string line;                 // over the free space of the screen; empty: none
+  std::string note;                 // under it ("NEW BEST"); empty: none
+  bool replay = false;              // the "REPLAY" mark
+  std::vector<placed_mark> placed;  // each of them where it is drawn
 };
 
 // Takes in the game as it stands at a presentation and gives the marks to
-// draw over its picture.
+// draw over its picture: the score line under the game-over texts, the best
+// score above the title's picture, "REPLAY" in the lower left corner.
 score_marks marks_for(score_board& board, const session::game_probe& g);
 
 }  // namespace replay

@@ -10,8 +10,12 @@
 #include <SDL.h>
 
 #include "platform/common/letterbox.h"
+#include "platform/common/mark_font.h"
 
 namespace platform {
+
+// The marks' rectangles filled by the renderer `r` (black or white).
+mark_font::fill_fn renderer_fill(SDL_Renderer* r);
 
 // Draws the mark into the picture lying at `shown`.
 void draw_paused_mark(SDL_Renderer* r, const letterbox::Rect& shown);

@@ -1,4 +1,4 @@
-#include "platform/sdl/mark_font.h"
+#include "platform/common/mark_font.h"
 
 #include <algorithm>
 
@@ -59,30 +59,27 @@ int width_of(std::string_view text, int cell) {
   return text.empty() ? 0 : (static_cast<int>(text.size()) * kAdvance - 1) * cell;
 }
 
-void draw(SDL_Renderer* r, std::string_view text, int x, int y, int cell) {
+void draw(std::string_view text, int x, int y, int cell, const fill_fn& fill) {
   if (text.empty()) return;
-  const SDL_Rect box{x - 2 * cell, y - cell, width_of(text, cell) + 4 * cell, (kRows + 2) * cell};
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  SDL_RenderFillRect(r, &box);
-  SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+  fill({x - 2 * cell, y - cell, width_of(text, cell) + 4 * cell, (kRows + 2) * cell}, false);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const glyph* g = glyph_of(text[i]);
     if (!g) continue;
     for (int row = 0; row < kRows; ++row) {
       for (int col = 0; col < 5; ++col) {
         if (g->rows[row][col] != '#') continue;
-        const SDL_Rect px{x + (static_cast<int>(i) * kAdvance + col) * cell, y + row * cell, cell, cell};
-        SDL_RenderFillRect(r, &px);
+        fill({x + (static_cast<int>(i) * kAdvance + col) * cell, y + row * cell, cell, cell}, true);
       }
     }
   }
 }
 
-void draw_centred(SDL_Renderer* r, const letterbox::Rect& shown, std::string_view text, int frame_row,
-                  int frame_centre) {
+void draw_placed(const letterbox::Rect& shown, std::string_view text, int frame_row, int frame_centre,
+                 const fill_fn& fill) {
   const int cell = cell_for(shown);
-  draw(r, text, shown.x + frame_centre * shown.w / 320 - width_of(text, cell) / 2,
-       shown.y + frame_row * shown.h / 200, cell);
+  const int x = frame_centre < 0 ? shown.x + 4 * cell
+                                 : shown.x + frame_centre * shown.w / 320 - width_of(text, cell) / 2;
+  draw(text, x, shown.y + frame_row * shown.h / 200, cell, fill);
 }
 
 }  // namespace platform::mark_font
