@@ -103,15 +103,6 @@ make_folder() {
   echo "# Skylance replay version 1.0.0 data $digest seed 3" >"$replays/20261209-080000.replay.part"
 }
 
-start_x() {
-  exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 1600x1200x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  local n=
-  read -r -t 10 n <&"$fd" || fail "Xvfb did not start"
-  export DISPLAY=:$n
-}
-
 start_game() {
   (cd "$data" && SDL_AUDIODRIVER=dummy SKYLANCE_FRAME_HASHES="$scratch/window.hashes" \
     exec "$game" "$@" >"$scratch/game.out" 2>"$scratch/game.err") &
@@ -127,17 +118,6 @@ find_window() {
     sleep 0.1
   done
   return 1
-}
-
-await_end() {
-  for _ in $(seq $(($1 * 10))); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$game_pid" 2>/dev/null && fail "the game still runs after $1 s"
-  wait "$game_pid" 2>/dev/null
-  status=$?
-  game_pid=
 }
 
 # Waits until the window has presented $1 frames.
@@ -181,6 +161,9 @@ differing_outside() {
   convert "$2" "$masked" -compose multiply -composite "$scratch/b.png"
   compare -metric AE -fuzz 3% "$scratch/a.png" "$scratch/b.png" null: 2>&1
 }
+
+# start_x, await_end
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 
 case $case_name in
   list)
