@@ -483,10 +483,12 @@ async function screenshots(browser, server, args) {
       if (rect.x > 0) assert(black(0, shot.height >> 1) && black(shot.width - 1, shot.height >> 1), 'black bars');
       if (rect.y > 0) assert(black(shot.width >> 1, 0) && black(shot.width >> 1, shot.height - 1), 'black bars');
       // The rows of the page's own score marks (title and game-over screen) aside.
-      const differ = pictureDiffers(shot, rect, expected, kMarkRows[what]);
+      const skip = kMarkRows[what];
+      const differ = pictureDiffers(shot, rect, expected, skip);
+      const compared = 320 * (200 - (skip ? skip[1] - skip[0] + 1 : 0));
       console.log(`screenshot ${what} (presentation ${n}) at ${size[0]}x${size[1]}, ${size[2]} device pixels a pixel: ` +
                   `picture ${rect.w}x${rect.h} at ` +
-                  `(${rect.x},${rect.y}), ${differ} of 64000 pixels differ from the runner's (${file})`);
+                  `(${rect.x},${rect.y}), ${differ} of ${compared} pixels (the marks' rows aside) differ from the runner's (${file})`);
       assert.strictEqual(differ, 0, 'the page shows the runner\'s picture');
     }
     await page.close();
@@ -587,6 +589,22 @@ async function bestRuns(browser, server, args) {
     assert.strictEqual(rows.filter((r) => r.includes('cut short')).length, 1, 'the held run listed as cut short');
     assert(rows.every((r) => r.startsWith(`${rows.indexOf(r) + 1}.  ${score}  `) && r.includes('Watch') &&
                               r.includes('Download') && r.includes('Delete')), 'each row: rank, score, its buttons');
+    // Watch: the page starts afresh playing the run, frame for frame, marked, and keeps nothing new
+    // (in a page of no settings of its own: a replay brings its seed and keys).
+    await page.close();
+    page = await open({});
+    await waitFor(page, () => window.skylance.presentations() > 3, 'the title', 30000);
+    await page.click('#best-runs-button');
+    await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#best-runs-list li button:nth-of-type(1)')]);
+    await waitFor(page, () => window.skylance.ended() !== null, 'the watched run to end', 60000);
+    assertSameFrames(await page.evaluate(() => window.skylance.frameHashes()), trace.map((t) => t.frame), 'a watched run');
+    assert.deepStrictEqual(await page.evaluate(() => window.skylance.marks()), [`SCORE ${score}   BEST ${score}`, 'REPLAY'],
+                           'the watched run\'s game-over screen');
+    assert.strictEqual((await stored(page)).length, 3, 'a watched run is not kept again');
+    await page.close();
+    page = await open({ seed: String(kSeed), keys: kScript, fast: '1', hold: '3' });
+    await waitFor(page, () => window.skylance.held(), 'the title', 30000);
+    await page.click('#best-runs-button');
     const deleted = await page.$eval('#best-runs-list li', (li) => Number(li.dataset.id));
     await page.click('#best-runs-list li button:nth-of-type(3)');
     await page.evaluate(() => window.SkylanceBestRuns.settled());
