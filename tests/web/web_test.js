@@ -496,7 +496,8 @@ async function screenshots(browser, server, args) {
 }
 
 // The runs kept in the page: a scripted run that scores is kept in the
-// browser's storage and still there after a reload; the title then shows its
+// browser's storage and still there after a reload; the store keeps the
+// last 100 runs and every record (old runs put in it); the title shows its
 // best, the same as the "Best runs" list's first; the game-over screen
 // shows the score line over the runner's picture (two sizes), every frame
 // the runner's; a run deleted from the list is gone from the storage and
@@ -535,6 +536,22 @@ async function bestRuns(browser, server, args) {
     runs = await stored(page);
     assert(runs.some((r) => r.id === firstId), 'the first run survives a reload');
     assert.strictEqual(runs.length, 2, 'both runs kept');
+    // 101 older runs of other data files put in the store: the first scored 5, the rest nothing.
+    // The next run kept applies the rule to all 104: the last 100 stay and every run that beat
+    // all before it (the first of the old ones and the first real one).
+    await page.evaluate(() => new Promise((resolve, reject) => {
+      const r = indexedDB.open('skylance', 1);
+      r.onsuccess = () => {
+        const t = r.result.transaction('runs', 'readwrite');
+        for (let id = 1; id <= 101; ++id) {
+          t.objectStore('runs').put({ id, name: 'old', data: 'other', best: id === 1 ? 5 : 0, presentations: 30,
+                                      complete: true, text: '' });
+        }
+        t.oncomplete = () => { r.result.close(); resolve(); };
+        t.onerror = () => reject(t.error);
+      };
+      r.onerror = () => reject(r.error);
+    }));
     await page.close();
 
     // The game-over screen at two sizes: the score line, the picture and the frames the runner's.
@@ -577,8 +594,12 @@ async function bestRuns(browser, server, args) {
     // The list in the page, and a run deleted from it.
     page = await open({ seed: String(kSeed), keys: kScript, fast: '1', hold: '3' });
     await waitFor(page, () => window.skylance.held(), 'the title', 30000);
-    // The run held on its game-over screen was kept as it stood there: cut short, with its score.
     runs = await stored(page);
+    const old = runs.filter((r) => r.data === 'other').map((r) => r.id);
+    assert.deepStrictEqual(old, [1, ...Array.from({ length: 97 }, (_, i) => i + 5)],
+                           'the old runs kept by the rule: the record and the last ones');
+    runs = runs.filter((r) => r.data !== 'other');
+    // The run held on its game-over screen was kept as it stood there: cut short, with its score.
     assert(runs.length === 3 && runs.filter((r) => !r.complete).length === 1 && runs.every((r) => r.best === score),
            `the held run kept as it stood: ${JSON.stringify(runs)}`);
     await page.click('#best-runs-button');
@@ -600,7 +621,7 @@ async function bestRuns(browser, server, args) {
     assertSameFrames(await page.evaluate(() => window.skylance.frameHashes()), trace.map((t) => t.frame), 'a watched run');
     assert.deepStrictEqual(await page.evaluate(() => window.skylance.marks()), [`SCORE ${score}   BEST ${score}`, 'REPLAY'],
                            'the watched run\'s game-over screen');
-    assert.strictEqual((await stored(page)).length, 3, 'a watched run is not kept again');
+    assert.strictEqual((await stored(page)).length, 101, 'a watched run is not kept again');
     await page.close();
     page = await open({ seed: String(kSeed), keys: kScript, fast: '1', hold: '3' });
     await waitFor(page, () => window.skylance.held(), 'the title', 30000);
@@ -608,7 +629,7 @@ async function bestRuns(browser, server, args) {
     const deleted = await page.$eval('#best-runs-list li', (li) => Number(li.dataset.id));
     await page.click('#best-runs-list li button:nth-of-type(3)');
     await page.evaluate(() => window.SkylanceBestRuns.settled());
-    runs = await stored(page);
+    runs = (await stored(page)).filter((r) => r.data !== 'other');
     assert(!runs.some((r) => r.id === deleted) && runs.length === 2, 'the deleted run is gone from the storage');
     assert.strictEqual((await page.$$('#best-runs-list li')).length, 2, 'and from the list');
     assert.deepStrictEqual(await page.evaluate(() => window.skylance.marks()), [`BEST ${score}`], 'the others\' best');
@@ -617,7 +638,7 @@ async function bestRuns(browser, server, args) {
       await page.click('#best-runs-list li button:nth-of-type(3)');
       await page.evaluate(() => window.SkylanceBestRuns.settled());
     }
-    assert.strictEqual((await stored(page)).length, 0, 'every run deleted');
+    assert.strictEqual((await stored(page)).filter((r) => r.data !== 'other').length, 0, 'every run deleted');
     await waitFor(page, () => window.skylance.marks().length === 0, 'the best to leave the title', 5000);
     await page.close();
   } finally {
