@@ -35,12 +35,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAILED ($case_name): $*" >&2
-  [[ -s $scratch/game.err ]] && sed 's/^/  game: /' "$scratch/game.err" >&2
-  exit 1
-}
-
 # The table of runs: file name (its start time), seed, presentations of
 # play before Escape; then the rank and score it must be listed with.
 runs=(
@@ -162,7 +156,7 @@ differing_outside() {
   compare -metric AE -fuzz 3% "$scratch/a.png" "$scratch/b.png" null: 2>&1
 }
 
-# start_x, await_end
+# fail, start_x, await_end
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 
 case $case_name in

@@ -29,13 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAILED ($case_name): $*" >&2
-  [[ -s $scratch/game.err ]] && sed 's/^/  game: /' "$scratch/game.err" >&2
-  exit 1
-}
-
-# start_x, await_end
+# fail, start_x, await_end
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 
 copy_data() {

@@ -1,6 +1,13 @@
-# The X server and the game's end, for the checks on a virtual X screen
-# (x11_checks.sh, score_checks.sh): sourced, with the caller's `fail`,
-# `scratch`, `xvfb_pid` and `game_pid`.
+# The X server, the game's end and a failed case, for the checks on a
+# virtual X screen (x11_checks.sh, score_checks.sh): sourced, with the
+# caller's `case_name`, `scratch`, `xvfb_pid` and `game_pid`.
+
+# The case fails: what went wrong, and what the game said.
+fail() {
+  echo "FAILED ($case_name): $*" >&2
+  [[ -s $scratch/game.err ]] && sed 's/^/  game: /' "$scratch/game.err" >&2
+  exit 1
+}
 
 # An X server on a free display number.
 start_x() {
