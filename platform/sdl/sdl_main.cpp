@@ -99,6 +99,10 @@ int main(int argc, char** argv) {
   }
   if (!find_data(o, argc > 0 ? argv[0] : nullptr)) return kNoData;
   if (o.scores) {
+    if (replay::default_folder().empty()) {
+      skylance::say("no replays folder: neither XDG_STATE_HOME nor HOME is set");
+      return kBadCommandLine;
+    }
     std::fputs(replay::listing(kept_runs(), replay::default_folder()).c_str(), stdout);
     return 0;
   }
