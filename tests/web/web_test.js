@@ -527,12 +527,16 @@ async function bestRuns(browser, server, args) {
     await waitFor(page, () => window.skylance.ended() !== null, 'the first run to end', 60000);
     assertSameFrames(await page.evaluate(() => window.skylance.frameHashes()), trace.map((t) => t.frame),
                      'a kept run');
+    assert.deepStrictEqual(await page.evaluate(() => window.skylance.marks()), [`SCORE ${score}   BEST ${score}`, 'NEW BEST'],
+                           'the first run\'s game over: a new best');
     let runs = await stored(page);
     assert.strictEqual(runs.length, 1, 'one run kept');
     assert(runs[0].complete && runs[0].best === score, `the run kept with its score ${score}: ${JSON.stringify(runs)}`);
     const firstId = runs[0].id;
     await page.reload({ waitUntil: 'load' });
     await waitFor(page, () => window.skylance.ended() !== null, 'the second run to end', 60000);
+    assert.deepStrictEqual(await page.evaluate(() => window.skylance.marks()), [`SCORE ${score}   BEST ${score}`],
+                           'the same score again beats nothing');
     runs = await stored(page);
     assert(runs.some((r) => r.id === firstId), 'the first run survives a reload');
     assert.strictEqual(runs.length, 2, 'both runs kept');
