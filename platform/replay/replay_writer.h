@@ -21,18 +21,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/os.h"
 #include "platform/replay/replay_file.h"
 
 namespace replay {
 
 struct recording {
   std::string folder;
-  std::string name;         // NAME.replay, once started
-  int fd = -1;              // the part file, locked while the run lasts
-  std::string head;         // the header line without the scores
-  std::string body;         // every line after the header
-  std::size_t written = 0;  // bytes of body already in the part file
-  bool failed = false;      // said so once; nothing more is written
+  std::string name;              // NAME.replay, once started
+  platform::os::held_file part;  // the part file, held while the run lasts
+  std::string head;              // the header line without the scores
+  std::string body;              // every line after the header
+  std::size_t written = 0;       // bytes of body already in the part file
+  bool failed = false;           // said so once; nothing more is written
   bool finished = false;
 };
 
