@@ -2,9 +2,9 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <knownfolders.h>
-#include <shlobj.h>
 #include <windows.h>
+// (after windows.h, which they need)
+#include <shlobj.h>
 
 #include <string>
 
