@@ -13,7 +13,7 @@ set(CMAKE_RC_COMPILER ${SKYLANCE_MINGW_TRIPLET}-windres)
 # Libraries and headers come from the MinGW sysroot and the prefixes named
 # in CMAKE_PREFIX_PATH (SDL2's); programs (the build's own tools) from the
 # build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${SKYLANCE_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH /usr/${SKYLANCE_MINGW_TRIPLET} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

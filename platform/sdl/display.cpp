@@ -262,11 +262,13 @@ bool open() {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   const char* x = SDL_getenv("DISPLAY");
   const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+#ifndef _WIN32  // Windows always has its desktop
   if ((!x || !*x) && (!wayland || !*wayland) && !(asked && *asked)) {
     std::fputs("Skylance: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n",
                stderr);
     return false;
   }
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "Skylance: cannot open the display: %s\n", SDL_GetError());
     return false;

@@ -6,6 +6,7 @@
 
 #include "game/hooks.h"
 #include "game/state.h"
+#include "platform/common/os.h"
 #include "platform/platform.h"
 #include "platform/replay/replay_writer.h"
 #include "platform/replay/session.h"
@@ -37,7 +38,7 @@ int start(const std::string& replay_file, int speed, std::optional<std::uint32_t
   // SKYLANCE_FRAME_HASHES=FILE: each presented frame's hash, for the tests
   // that hold a run against its replay.
   if (const char* path = std::getenv("SKYLANCE_FRAME_HASHES"); path && *path) {
-    g_frame_log = std::fopen(path, "w");
+    g_frame_log = os::open_file(path, "wb");
     if (!g_frame_log) std::fprintf(stderr, "skylance: cannot write the frame hashes %s\n", path);
     if (g_frame_log) std::setvbuf(g_frame_log, nullptr, _IOLBF, 0);  // a line per presentation, at once
     replay::session::log_frames(g_frame_log);

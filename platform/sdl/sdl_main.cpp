@@ -7,6 +7,10 @@
 // installed tree: ../share/skylance beside bin/ or games/; a build:
 // data/ beside the program), so that an installed, unpacked or moved tree
 // and a build all start from anywhere. --data DIR names the one folder.
+// On Windows the data files beside the program come first, and what the
+// program says goes to a log file (platform/sdl/messages.h).
+#include <SDL.h>  // on Windows, SDL's entry point calls this main with UTF-8 arguments
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +19,10 @@
 #include <system_error>
 #include <vector>
 
+#include "base/utf8_path.h"
 #include "game/flow.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/messages.h"
 #include "platform/sdl/replay_entry.h"
 
 #ifndef SKYLANCE_VERSION
@@ -26,6 +32,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using skylance::utf8_path;
+using skylance::utf8_text;
 
 constexpr int kBadCommandLine = 2;
 constexpr int kNoData = 1;
@@ -50,6 +58,15 @@ constexpr const char* kHelp =
     "game; Enter leaves the title and plays again from the game-over screen, N ends\n"
     "the program there; F11 or Alt+Enter: fullscreen on or off.\n"
     "\n"
+#ifdef _WIN32
+    "Replays: every run is kept in %LOCALAPPDATA%\\Skylance\\replays, named by the\n"
+    "date and time it started: the last 100 runs and every run that beat the best\n"
+    "before it. Settings: %APPDATA%\\Skylance\\settings. Messages:\n"
+    "%LOCALAPPDATA%\\Skylance\\skylance.log.\n"
+    "\n"
+    "Files: the 42 data files (*.spr, eng.fnt, mugi.pcx) are read from the program's\n"
+    "folder, else from the current folder, else from SKYLANCE_DATA.\n"
+#else
     "Replays: every run is kept in $XDG_STATE_HOME/skylance/replays (or\n"
     "~/.local/state/skylance/replays), named by the date and time it started: the\n"
     "last 100 runs and every run that beat the best before it.\n"
@@ -57,6 +74,7 @@ constexpr const char* kHelp =
     "Files: the 42 data files (*.spr, eng.fnt, mugi.pcx) are read from the current\n"
     "folder, else from SKYLANCE_DATA, else from the installed ../share/skylance\n"
     "beside the program (or data/ beside it in a build).\n"
+#endif
     "\n"
     "Exit status: 0 a normal end, 1 a missing or damaged data file or no display,\n"
     "2 a wrong command line or a replay that cannot be shown, 3 the connection to the\n"
@@ -137,10 +155,18 @@ bool holds_data(const fs::path& dir) {
 
 // Where the program itself is (the folder of its file).
 fs::path program_folder(const char* argv0) {
+#ifdef _WIN32
+  (void)argv0;
+  char* base = SDL_GetBasePath();  // UTF-8, with the separator at its end
+  const fs::path folder = base ? utf8_path(base).parent_path() : fs::path();
+  SDL_free(base);
+  return folder;
+#else
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec && argv0 && std::strchr(argv0, '/')) self = fs::absolute(argv0, ec);
   return ec ? fs::path() : self.parent_path();
+#endif
 }
 
 // Changes to the folder that holds the data files; false (with a message
@@ -149,15 +175,21 @@ bool find_data(const Options& o, const char* argv0) {
   std::vector<fs::path> tried;
   std::error_code ec;
   if (!o.data.empty()) {
-    tried.push_back(o.data);
+    tried.push_back(utf8_path(o.data));
   } else {
-    tried.push_back(fs::current_path(ec));
-    if (const char* env = std::getenv("SKYLANCE_DATA"); env && *env) tried.push_back(env);
     const fs::path here = program_folder(argv0);
+#ifdef _WIN32
+    // An unpacked zip: the data files beside the program.
+    if (!here.empty()) tried.push_back(here);
+#endif
+    tried.push_back(fs::current_path(ec));
+    if (const char* env = std::getenv("SKYLANCE_DATA"); env && *env) tried.push_back(utf8_path(env));
+#ifndef _WIN32
     if (!here.empty()) {
       tried.push_back((here / ".." / "share" / "skylance").lexically_normal());
       tried.push_back(here / "data");
     }
+#endif
   }
   for (const fs::path& dir : tried) {
     if (!holds_data(dir)) continue;
@@ -167,7 +199,7 @@ bool find_data(const Options& o, const char* argv0) {
   std::fprintf(stderr,
                "skylance: the data files (play0.spr, eng.fnt, mugi.pcx, ...) are in none of these "
                "folders:\n");
-  for (const fs::path& dir : tried) std::fprintf(stderr, "  %s\n", dir.c_str());
+  for (const fs::path& dir : tried) std::fprintf(stderr, "  %s\n", utf8_text(dir).c_str());
   std::fprintf(stderr,
                "Start the game in the folder that holds them, or name it: skylance --data DIR, or\n"
                "SKYLANCE_DATA=DIR skylance. From the source, ./play builds them into build/release/data.\n");
@@ -177,6 +209,7 @@ bool find_data(const Options& o, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::messages::start();
   Options o;
   if (!parse(argc, argv, &o)) return kBadCommandLine;
   if (o.help) {
@@ -189,8 +222,8 @@ int main(int argc, char** argv) {
   }
   if (!o.replay.empty()) {  // named from here, read from the data folder
     std::error_code ec;
-    const fs::path whole = fs::absolute(o.replay, ec);
-    if (!ec) o.replay = whole.string();
+    const fs::path whole = fs::absolute(utf8_path(o.replay), ec);
+    if (!ec) o.replay = utf8_text(whole);
   }
   if (!find_data(o, argc > 0 ? argv[0] : nullptr)) return kNoData;
   if (const int refused = platform::replay_entry::start(o.replay, o.speed == 0 ? 1 : o.speed); refused >= 0) {

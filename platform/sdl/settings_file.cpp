@@ -1,17 +1,15 @@
 #include "platform/sdl/settings_file.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "base/utf8_path.h"
+#include "platform/common/os.h"
 
 namespace platform::settings_file {
 namespace {
@@ -20,7 +18,7 @@ namespace fs = std::filesystem;
 
 struct File {
   bool read = false;
-  fs::path path;
+  std::string path;           // UTF-8
   settings::Settings stored;  // what the file holds (or would, where it is missing)
   settings::Settings now;
 };
@@ -30,24 +28,22 @@ File& file() {
   return f;
 }
 
-fs::path settings_path() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return fs::path(xdg) / "skylance" / "settings";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return fs::path(home) / ".config" / "skylance" / "settings";
-  return {};
+std::string settings_path() {
+  const std::string folder = os::config_folder();
+  return folder.empty() ? folder : skylance::utf8_text(skylance::utf8_path(folder) / "settings");
 }
 
 void read_file(File& f) {
   f.path = settings_path();
   if (f.path.empty()) return;
+  const fs::path path = skylance::utf8_path(f.path);
   std::error_code ec;
-  if (!fs::exists(f.path, ec)) return;
-  if (!fs::is_regular_file(f.path, ec)) {
+  if (!fs::exists(path, ec)) return;
+  if (!fs::is_regular_file(path, ec)) {
     std::fprintf(stderr, "Skylance: %s: not a regular file; the settings are the defaults\n", f.path.c_str());
     return;
   }
-  std::ifstream in(f.path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   // A settings file is a few hundred bytes: read no more than 64 KiB.
   std::vector<char> buffer(64 * 1024);
@@ -75,22 +71,10 @@ void save() {
   File& f = file();
   if (!f.read || f.path.empty() || f.now == f.stored) return;
   std::error_code ec;
-  fs::create_directories(f.path.parent_path(), ec);
-  const fs::path fresh = f.path.string() + ".new";
-  const std::string text = settings::format(f.now);
-  std::FILE* out = std::fopen(fresh.c_str(), "w");
-  bool ok = out != nullptr;
-  if (ok) {
-    ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    ok = std::fflush(out) == 0 && ok;
-    ok = fsync(fileno(out)) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-  }
-  if (ok) ok = std::rename(fresh.c_str(), f.path.c_str()) == 0;
-  if (!ok) {
-    std::fprintf(stderr, "Skylance: cannot write the settings %s: %s\n", f.path.c_str(),
-                 std::strerror(errno));
-    std::remove(fresh.c_str());
+  fs::create_directories(skylance::utf8_path(f.path).parent_path(), ec);
+  std::string why;
+  if (!os::write_atomically(f.path, settings::format(f.now), why)) {
+    std::fprintf(stderr, "Skylance: cannot write the settings %s\n", why.c_str());
     return;
   }
   f.stored = f.now;
