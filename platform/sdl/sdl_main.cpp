@@ -21,6 +21,7 @@
 
 #include "base/utf8_path.h"
 #include "game/flow.h"
+#include "platform/platform.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/messages.h"
 #include "platform/sdl/replay_entry.h"
@@ -200,6 +201,12 @@ bool find_data(const Options& o, const char* argv0) {
                "skylance: the data files (play0.spr, eng.fnt, mugi.pcx, ...) are in none of these "
                "folders:\n");
   for (const fs::path& dir : tried) std::fprintf(stderr, "  %s\n", utf8_text(dir).c_str());
+#ifdef _WIN32
+  // A windowed program's standard error goes to its log: the box says it.
+  const std::string line = "The data files (play0.spr, eng.fnt, mugi.pcx, ...) are not in " +
+                           (tried.empty() ? std::string("the program's folder") : utf8_text(tried.front()));
+  platform::show_fatal_message(line.c_str());
+#endif
   std::fprintf(stderr,
                "Start the game in the folder that holds them, or name it: skylance --data DIR, or\n"
                "SKYLANCE_DATA=DIR skylance. From the source, ./play builds them into build/release/data.\n");
