@@ -160,7 +160,7 @@ if find_window Skylance >/dev/null; then
   import -window root "$work/box-$missing.png" 2>/dev/null || true
   for _ in $(seq 20); do
     box=$(xdotool search --onlyvisible --name "^Skylance\$" 2>/dev/null | head -1 || true)
-    [ -n "$box" ] && xdotool windowfocus "$box" 2>/dev/null && xdotool key --window "$box" Return 2>/dev/null
+    [ -n "$box" ] && xdotool windowactivate "$box" 2>/dev/null && xdotool key Return 2>/dev/null
     sleep 0.5
     kill -0 "$game_pid" 2>/dev/null || break
   done
