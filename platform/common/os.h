@@ -69,13 +69,16 @@ bool rename_replacing(const std::string& from, const std::string& to);
 // Removes a file; a file that is not there is no failure.
 void remove_file(const std::string& path);
 
-// The folder of this user's state (replays) and of their settings, for
-// Skylance: "$XDG_STATE_HOME/skylance" (else "~/.local/state/skylance") and
-// "$XDG_CONFIG_HOME/skylance" (else "~/.config/skylance") on POSIX, only
-// absolute variables counting; "%LOCALAPPDATA%\Skylance" and
-// "%APPDATA%\Skylance" on Windows. Empty where there is none.
+// The folder of this user's state (replays) for Skylance:
+// "$XDG_STATE_HOME/skylance" (an absolute one only), else
+// "~/.local/state/skylance" on POSIX; "%LOCALAPPDATA%\Skylance" on
+// Windows. Empty where there is none.
 std::string state_folder();
-std::string config_folder();
+
+#ifdef _WIN32
+// "%APPDATA%\Skylance", the user's roaming folder of the game's settings.
+std::string roaming_folder();
+#endif
 
 // The calendar time `t` in the local time zone.
 std::tm local_time(std::time_t t);

@@ -154,8 +154,6 @@ void remove_file(const std::string& path) { ::unlink(path.c_str()); }
 
 std::string state_folder() { return xdg_folder("XDG_STATE_HOME", ".local/state"); }
 
-std::string config_folder() { return xdg_folder("XDG_CONFIG_HOME", ".config"); }
-
 std::tm local_time(std::time_t t) {
   std::tm local{};
   localtime_r(&t, &local);

@@ -194,7 +194,7 @@ void remove_file(const std::string& path) { DeleteFileW(wide(path).c_str()); }
 
 std::string state_folder() { return known_folder(FOLDERID_LocalAppData); }
 
-std::string config_folder() { return known_folder(FOLDERID_RoamingAppData); }
+std::string roaming_folder() { return known_folder(FOLDERID_RoamingAppData); }
 
 std::tm local_time(std::time_t t) {
   std::tm local{};

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/say.h"
 #include "base/utf8_path.h"
 #include "platform/common/os.h"
 #include "platform/replay/kept_replays.h"
@@ -24,7 +25,7 @@ std::string final_path(const recording& rec) { return utf8_text(utf8_path(rec.fo
 std::string part_path(const recording& rec) { return final_path(rec) + kPartSuffix; }
 
 void give_up(recording& rec, const std::string& why) {
-  if (!rec.failed) std::fprintf(stderr, "Skylance: not recording this run: %s\n", why.c_str());
+  if (!rec.failed) skylance::say("not recording this run: %s", why.c_str());
   rec.failed = true;
   rec.part.close();
 }

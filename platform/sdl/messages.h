@@ -1,6 +1,6 @@
-// Where the program's messages go. On POSIX systems the standard error, as
-// it is. On Windows a windowed program has no console: its standard error
-// goes to skylance.log in the user's Skylance folder
+// Where the program's messages go. Elsewhere the standard error, as it is
+// (fallback/messages.cpp). On Windows (../windows/messages.cpp) a windowed program has no console: its
+// standard error goes to skylance.log in the user's Skylance folder
 // ("%LOCALAPPDATA%\Skylance\skylance.log", beside the replays' folder),
 // written anew at each start (also where a caller gave it one: the file is
 // where a player finds it), and its standard output (--help, --version)

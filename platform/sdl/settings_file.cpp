@@ -8,8 +8,10 @@
 #include <system_error>
 #include <vector>
 
+#include "base/say.h"
 #include "base/utf8_path.h"
 #include "platform/common/os.h"
+#include "platform/sdl/settings_place.h"
 
 namespace platform::settings_file {
 namespace {
@@ -18,7 +20,8 @@ namespace fs = std::filesystem;
 
 struct File {
   bool read = false;
-  std::string path;           // UTF-8
+  fs::path path;
+  std::string name;           // the path as UTF-8 text, for messages
   settings::Settings stored;  // what the file holds (or would, where it is missing)
   settings::Settings now;
 };
@@ -28,22 +31,17 @@ File& file() {
   return f;
 }
 
-std::string settings_path() {
-  const std::string folder = os::config_folder();
-  return folder.empty() ? folder : skylance::utf8_text(skylance::utf8_path(folder) / "settings");
-}
-
 void read_file(File& f) {
-  f.path = settings_path();
+  f.path = settings_place::settings_path();
   if (f.path.empty()) return;
-  const fs::path path = skylance::utf8_path(f.path);
+  f.name = skylance::utf8_text(f.path);
   std::error_code ec;
-  if (!fs::exists(path, ec)) return;
-  if (!fs::is_regular_file(path, ec)) {
-    std::fprintf(stderr, "Skylance: %s: not a regular file; the settings are the defaults\n", f.path.c_str());
+  if (!fs::exists(f.path, ec)) return;
+  if (!fs::is_regular_file(f.path, ec)) {
+    skylance::say("%s: not a regular file; the settings are the defaults", f.name.c_str());
     return;
   }
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(f.path, std::ios::binary);
   std::ostringstream text;
   // A settings file is a few hundred bytes: read no more than 64 KiB.
   std::vector<char> buffer(64 * 1024);
@@ -51,8 +49,7 @@ void read_file(File& f) {
   text.write(buffer.data(), in.gcount());
   std::vector<std::string> problems;
   settings::parse(text.str(), &f.now, &problems);
-  for (const std::string& p : problems)
-    std::fprintf(stderr, "Skylance: %s: %s (left out)\n", f.path.c_str(), p.c_str());
+  for (const std::string& p : problems) skylance::say("%s: %s (left out)", f.name.c_str(), p.c_str());
   f.stored = f.now;
 }
 
@@ -71,10 +68,12 @@ void save() {
   File& f = file();
   if (!f.read || f.path.empty() || f.now == f.stored) return;
   std::error_code ec;
-  fs::create_directories(skylance::utf8_path(f.path).parent_path(), ec);
+  fs::create_directories(f.path.parent_path(), ec);
+  // Written whole beside it, on the disk, then renamed over it
+  // (platform/common/os.h).
   std::string why;
-  if (!os::write_atomically(f.path, settings::format(f.now), why)) {
-    std::fprintf(stderr, "Skylance: cannot write the settings %s\n", why.c_str());
+  if (!os::write_atomically(f.name, settings::format(f.now), why)) {
+    skylance::say("cannot write the settings %s", why.c_str());
     return;
   }
   f.stored = f.now;

@@ -1,4 +1,4 @@
-// platform/sdl/quit_signals.h on Windows: Ctrl+C, Ctrl+Break and closing
+// The end signals on Windows (../sdl/quit_signals.h): Ctrl+C, Ctrl+Break and closing
 // the console (where the game was started from one) ask the game to end,
 // as SIGINT and SIGTERM do elsewhere; a second Ctrl+C or Ctrl+Break ends
 // the program at once. (A shutdown or a log-off reaches the window as
@@ -6,11 +6,11 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include "platform/sdl/quit_signals.h"
+
 #include <windows.h>
 
 #include <atomic>
-
-#include "platform/sdl/quit_signals.h"
 
 namespace platform::quit_signals {
 namespace {

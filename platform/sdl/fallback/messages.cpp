@@ -1,4 +1,5 @@
-// platform/sdl/messages.h on POSIX systems: the standard error as it is.
+// The messages where the system needs nothing more (../messages.h): the
+// standard error as it is.
 #include "platform/sdl/messages.h"
 
 namespace platform::messages {

@@ -1,7 +1,11 @@
-// platform/sdl/messages.h on Windows.
+// The messages on Windows (../sdl/messages.h): the standard error in the
+// log file, the standard output on the console the program was started
+// from.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include "platform/sdl/messages.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -10,7 +14,6 @@
 
 #include "base/utf8_path.h"
 #include "platform/common/os.h"
-#include "platform/sdl/messages.h"
 
 namespace platform::messages {
 

@@ -1,0 +1,18 @@
+// What the settings file (settings_file.h) asks of the system: where the
+// player's settings live. (Writing them whole, on the disk, is
+// platform/common/os.h's.)
+//
+// The build picks the answer: the XDG folders on POSIX
+// (../posix/settings_place.cpp), the roaming AppData folder on Windows
+// (../windows/settings_place.cpp), else SDL's folder for the user's files
+// of a program (fallback/settings_place.cpp).
+#pragma once
+
+#include <filesystem>
+
+namespace platform::settings_place {
+
+// The settings file's path; empty where the system names no such folder.
+std::filesystem::path settings_path();
+
+}  // namespace platform::settings_place
