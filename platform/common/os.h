@@ -83,4 +83,34 @@ std::string roaming_folder();
 // The calendar time `t` in the local time zone.
 std::tm local_time(std::time_t t);
 
+namespace detail {
+
+// What read_regular_file does alike on every system, after the open: the
+// size seen before reading against the limit, then reads to the end (which
+// may differ from that size if the file changes meanwhile), never more than
+// the limit. read_some(buffer, n) gives the bytes it read, 0 at the end, -1
+// on a failure (whose reason it has put into the error).
+template <typename ReadSome>
+bool read_to_end(std::uint64_t seen_size, std::uint64_t limit, ReadSome read_some, std::string& text,
+                 bool& too_large, std::uint64_t& size) {
+  if (seen_size > limit) {
+    too_large = true;
+    size = seen_size;
+    return false;
+  }
+  char buffer[1 << 16];
+  while (true) {
+    const long long got = read_some(buffer, sizeof buffer);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (text.size() + static_cast<std::size_t>(got) > limit) {
+      too_large = true;
+      return false;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+}  // namespace detail
+
 }  // namespace platform::os

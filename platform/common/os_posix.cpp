@@ -72,28 +72,17 @@ bool read_regular_file(const std::string& path, std::uint64_t limit, std::string
     error = "not a regular file";
     return false;
   }
-  if (static_cast<std::uint64_t>(info.st_size) > limit) {
-    too_large = true;
-    size = static_cast<std::uint64_t>(info.st_size);
-    return false;
-  }
-  // Read to the end, which may differ from the size seen above if the file
-  // changes meanwhile; never more than the limit.
-  char buffer[1 << 16];
-  while (true) {
-    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = std::strerror(errno);
-      return false;
-    }
-    if (got == 0) return true;
-    if (text.size() + static_cast<std::size_t>(got) > limit) {
-      too_large = true;
-      return false;
-    }
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
+  return detail::read_to_end(
+      static_cast<std::uint64_t>(info.st_size), limit,
+      [&](char* buffer, std::size_t n) -> long long {
+        while (true) {
+          const ssize_t got = ::read(file.fd, buffer, n);
+          if (got < 0 && errno == EINTR) continue;
+          if (got < 0) error = std::strerror(errno);
+          return got;
+        }
+      },
+      text, too_large, size);
 }
 
 std::FILE* open_file(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }

@@ -100,25 +100,15 @@ bool read_regular_file(const std::string& path, std::uint64_t limit, std::string
     error = last_error();
     return false;
   }
-  if (static_cast<std::uint64_t>(length.QuadPart) > limit) {
-    too_large = true;
-    size = static_cast<std::uint64_t>(length.QuadPart);
-    return false;
-  }
-  char buffer[1 << 16];
-  while (true) {
-    DWORD got = 0;
-    if (!ReadFile(file.h, buffer, sizeof buffer, &got, nullptr)) {
-      error = last_error();
-      return false;
-    }
-    if (got == 0) return true;
-    if (text.size() + got > limit) {
-      too_large = true;
-      return false;
-    }
-    text.append(buffer, got);
-  }
+  return detail::read_to_end(
+      static_cast<std::uint64_t>(length.QuadPart), limit,
+      [&](char* buffer, std::size_t n) -> long long {
+        DWORD got = 0;
+        if (ReadFile(file.h, buffer, static_cast<DWORD>(n), &got, nullptr)) return got;
+        error = last_error();
+        return -1;
+      },
+      text, too_large, size);
 }
 
 std::FILE* open_file(const std::string& path, const char* mode) {
