@@ -143,6 +143,38 @@ else
   fail "no settings in $settings: $(cat "$settings" 2>&1 | head -3)"
 fi
 
+# ---- the Windows session ends (a shutdown, a log-off): the replay is finished ---------------
+rm -rf "$replays"
+SKYLANCE_FRAME_HASHES="$work/session.hashes" start_game --window
+if window=$(find_window Skylance); then
+  xdotool windowactivate "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
+  sleep 1
+  xdotool key --delay 200 Return
+  xdotool keydown space
+  sleep 1
+  xdotool keyup space
+  # Wine ends the session as Windows does: every window is asked, then the
+  # programs are ended.
+  timeout 60 wineboot --end-session >/dev/null 2>&1 || true
+fi
+await_end 30
+made=("$replays"/*.replay)  # (nullglob)
+made="${made[0]:-}"
+if [ -z "$made" ] || ! tail -1 "$made" | grep -q "^# end [0-9]* quit$" || ! head -1 "$made" | grep -q " scores "; then
+  fail "the session's end: no finished replay in $replays ($(ls "$replays" 2>&1 | head -3))"
+else
+  cp "$made" "$work/session.replay"
+  replayed=0
+  runner_frames --replay session.replay >"$work/session.runner" || replayed=$?
+  if [ "$replayed" = 0 ] && cmp -s "$work/session.hashes" "$work/session.runner"; then
+    pass "the session's end: the replay is finished ($(tail -1 "$made")) and replays on Linux with the same frames"
+  else
+    fail "the session's end: the runner's replay (status $replayed) $(lines "$work/session.runner") frames, $(lines "$work/session.hashes") presented"
+  fi
+fi
+# The session's end ended Wine's programs: the next checks start it anew.
+timeout 60 wineserver -w 2>/dev/null || true
+
 # ---- a missing data file: the box, closed by the player: status 1 -----------------------------
 # (play1.spr: found missing by the game as it loads; eng.fnt: the folder is
 # not taken for the data folder at all.)
