@@ -43,11 +43,40 @@ void complete_crashed_parts(const std::string& folder) {
   }
 }
 
+// The header line of a run being recorded: no scores yet.
+std::string unscored_line(const header& head) {
+  header unscored = head;
+  unscored.scores.reset();
+  return header_line(unscored);
+}
+
+// The whole replay: the header with the scores, the bytes, the end line.
+std::string whole_text(const recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end) {
+  std::string head = rec.head;
+  head.pop_back();  // the newline
+  head += " scores";
+  for (std::uint32_t s : scores) head.append(" ").append(std::to_string(s));
+  return head + "\n" + rec.body + end_line(end);
+}
+
 std::string stamp(std::time_t now) {
   const std::tm local = platform::os::local_time(now);
   char text[32];
   std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
   return text;
+}
+
+// The finished replay into the folder: NAME.replay in one rename, the part
+// removed, the folder trimmed.
+void complete_in_folder(recording& rec, const std::string& whole) {
+  std::string why;
+  if (!platform::os::write_atomically(final_path(rec), whole, why)) {
+    presented(rec);  // the part, complete but for its scores, stays
+    return give_up(rec, why);
+  }
+  platform::os::remove_file(part_path(rec));
+  rec.part.close();
+  if (!trim_replays(rec.folder, why)) give_up(rec, why);
 }
 
 }  // namespace
@@ -60,9 +89,8 @@ std::string default_folder() {
 void start(recording& rec, const std::string& folder, const header& head, std::time_t now) {
   rec = recording{};
   rec.folder = folder;
-  header unscored = head;
-  unscored.scores.reset();
-  rec.head = header_line(unscored);
+  rec.complete = complete_in_folder;
+  rec.head = unscored_line(head);
   if (folder.empty()) return give_up(rec, "no home folder to keep replays in");
   std::error_code ec;
   fs::create_directories(utf8_path(folder), ec);
@@ -83,9 +111,21 @@ void start(recording& rec, const std::string& folder, const header& head, std::t
   if (!rec.part.write_all(rec.head.data(), rec.head.size(), why)) give_up(rec, part_path(rec) + ": " + why);
 }
 
+void start_in_memory(recording& rec, const header& head, std::size_t limit) {
+  rec = recording{};
+  rec.in_memory = true;
+  rec.memory_limit = limit;
+  rec.head = unscored_line(head);
+}
+
 void add_byte(recording& rec, const KeyEvent& event) {
-  if (rec.finished) return;
-  rec.body += event_line(event);
+  if (rec.finished || rec.cut) return;
+  const std::string line = event_line(event);
+  if (rec.in_memory && rec.body.size() + line.size() > rec.memory_limit) {
+    rec.cut = true;
+    return;
+  }
+  rec.body += line;
 }
 
 void presented(recording& rec) {
@@ -108,19 +148,17 @@ void discard(recording& rec) {
 void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end) {
   if (rec.finished) return;
   rec.finished = true;
-  if (rec.failed || !rec.part.is_open()) return;
-  std::string head = rec.head;
-  head.pop_back();  // the newline
-  head += " scores";
-  for (std::uint32_t s : scores) head.append(" ").append(std::to_string(s));
-  std::string why;
-  if (!platform::os::write_atomically(final_path(rec), head + "\n" + rec.body + end_line(end), why)) {
-    presented(rec);  // the part, complete but for its scores, stays
-    return give_up(rec, why);
+  if (rec.in_memory) {
+    if (!rec.cut) rec.whole = whole_text(rec, scores, end);
+    return;
   }
-  platform::os::remove_file(part_path(rec));
-  rec.part.close();
-  if (!trim_replays(rec.folder, why)) give_up(rec, why);
+  if (rec.failed || !rec.part.is_open() || !rec.complete) return;
+  rec.complete(rec, whole_text(rec, scores, end));
+}
+
+std::string text(const recording& rec) {
+  if (!rec.whole.empty()) return rec.whole;
+  return rec.head + rec.body;
 }
 
 }  // namespace replay
