@@ -43,9 +43,11 @@ bool parse_command_line(int argc, const char* const* argv, options& o, std::stri
       o.data = argv[++i];
     } else if (std::strncmp(a, "--data=", 7) == 0 && a[7] != '\0') {
       o.data = a + 7;
+    } else if (is(a, "--scores")) {
+      o.scores = true;
     } else if (is(a, "--replay")) {
       if (next[0] == '\0') {
-        problem = "--replay needs a file (try --help)";
+        problem = "--replay needs a file, best or a rank (try --help)";
         return false;
       }
       o.replay = argv[++i];
@@ -68,6 +70,10 @@ bool parse_command_line(int argc, const char* const* argv, options& o, std::stri
       return false;
     }
   }
+  if (o.scores && !o.replay.empty()) {
+    problem = "--scores lists the best runs, --replay watches one: one of them at a time";
+    return false;
+  }
   if (o.speed != 0 && o.replay.empty()) {
     problem = "--speed is for watching a replay: --replay FILE --speed N";
     return false;
@@ -85,6 +91,8 @@ std::string help_text() {
          "  --scale N      open the window at N times 320x240 (1 to 8)\n"
          "  --data DIR     read the data files from DIR\n"
          "  --replay FILE  watch a recorded run (Escape ends it, Pause holds it)\n"
+         "  --replay best  watch the best kept run; --replay N: the N-th best\n"
+         "  --scores       list the ten best kept runs (rank, score, date, length, file)\n"
          "  --speed N      with --replay: 2 or 4 times as fast\n"
          "  --help         show this help and end\n"
          "  --version      show the version and end\n"
@@ -98,15 +106,29 @@ std::string help_text() {
          "too: d-pad or left stick = arrows, A = Space, Start = Enter, Back = Escape\n"
          "(held for a second: N), Y = S.\n"
          "\n"
-         "Settings: $XDG_CONFIG_HOME/skylance/settings (or ~/.config/skylance/settings),\n"
-         "one \"name = value\" a line: window_size, window_scale, window_position,\n"
+         "Settings: one \"name = value\" a line in the settings file (below):\n"
+         "window_size, window_scale, window_position,\n"
          "fullscreen, volume, pause_on_focus_loss, gamepad, and the keys (key_fire =\n"
          "Space, Left Ctrl; key_up, key_down, key_left, key_right, key_enter,\n"
          "key_escape, key_sound, key_quit; pad_fire = A, X and the like).\n"
          "\n"
+#ifdef _WIN32
+         "Replays: every run is kept in %LOCALAPPDATA%\\Skylance\\replays, named by the\n"
+         "date and time it started: the last 100 runs and every run that beat the best\n"
+         "before it. Settings: %APPDATA%\\Skylance\\settings. Messages:\n"
+         "%LOCALAPPDATA%\\Skylance\\skylance.log.\n"
+         "\n"
+         "Files: the " +
+         std::to_string(skylance::kDataFileCount) +
+         " data files (*.spr, eng.fnt, mugi.pcx) are read from the program's\n"
+         "folder, else from the current folder, else from SKYLANCE_DATA.\n"
+#else
+         "Settings: $XDG_CONFIG_HOME/skylance/settings (or ~/.config/skylance/settings).\n"
          "Replays: every run is kept in $XDG_STATE_HOME/skylance/replays (or\n"
          "~/.local/state/skylance/replays), named by the date and time it started: the\n"
-         "last 100 runs and every run that beat the best before it.\n"
+         "last 100 runs and every run that beat the best before it. The best of them\n"
+         "played with the same data files is shown on the title and game-over screens\n"
+         "(a replay file named like a rank is watched as ./N).\n"
          "\n"
          "Files: the " +
          std::to_string(skylance::kDataFileCount) +
@@ -114,6 +136,7 @@ std::string help_text() {
          "folder, else from SKYLANCE_DATA, else from the installed ../share/skylance\n"
          "beside the program (or data/ beside it in a build). SDL_VIDEODRIVER names\n"
          "SDL's video driver (offscreen and dummy only when named).\n"
+#endif
          "\n"
          "Exit status: 0 a normal end, 1 a missing or damaged data file or no display,\n"
          "2 a wrong command line or a replay that cannot be shown, 3 the connection to the\n"

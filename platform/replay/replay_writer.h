@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/os.h"
 #include "platform/replay/replay_file.h"
 
 namespace replay {
@@ -35,14 +36,14 @@ inline constexpr std::size_t kMaxMemoryBytes = std::size_t{64} << 20;
 
 struct recording {
   std::string folder;
-  std::string name;         // NAME.replay, once started
-  int fd = -1;              // the part file, locked while the run lasts
-  std::string head;         // the header line without the scores
-  std::string body;         // every line after the header
-  std::size_t written = 0;  // bytes of body already in the part file
-  bool failed = false;      // said so once; nothing more is written
-  bool opened = false;      // the folder and the part file made (or given up)
-  std::time_t started = 0;  // the run's start, for its name
+  std::string name;              // NAME.replay, once started
+  platform::os::held_file part;  // the part file, held while the run lasts
+  std::string head;              // the header line without the scores
+  std::string body;              // every line after the header
+  std::size_t written = 0;       // bytes of body already in the part file
+  bool failed = false;           // said so once; nothing more is written
+  bool opened = false;           // the folder and the part file made (or given up)
+  std::time_t started = 0;       // the run's start, for its name
   bool finished = false;
   // Set by start(): writes the finished replay into the folder (a pointer,
   // so that a program that records only in memory links none of it).

@@ -2,119 +2,46 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string_view>
 
 namespace platform {
-namespace {
 
-// Letters of 5 x 9 cells: two rows above the small letters, two below.
-constexpr int kRows = 9;
-constexpr int kColumns = 5;
-constexpr int kAdvance = kColumns + 1;
-constexpr int kLineAdvance = kRows + 2;
-
-struct Glyph {
-  char c;
-  const char* rows[kRows];
-};
-
-constexpr Glyph kFont[] = {
-    {'a', {".....", ".....", ".###.", "....#", ".####", "#...#", ".####", ".....", "....."}},
-    {'b', {"#....", "#....", "####.", "#...#", "#...#", "#...#", "####.", ".....", "....."}},
-    {'c', {".....", ".....", ".####", "#....", "#....", "#....", ".####", ".....", "....."}},
-    {'d', {"....#", "....#", ".####", "#...#", "#...#", "#...#", ".####", ".....", "....."}},
-    {'e', {".....", ".....", ".###.", "#...#", "#####", "#....", ".###.", ".....", "....."}},
-    {'f', {"..##.", ".#...", "####.", ".#...", ".#...", ".#...", ".#...", ".....", "....."}},
-    {'g', {".....", ".....", ".####", "#...#", "#...#", "#...#", ".####", "....#", ".###."}},
-    {'h', {"#....", "#....", "####.", "#...#", "#...#", "#...#", "#...#", ".....", "....."}},
-    {'i', {"..#..", ".....", ".##..", "..#..", "..#..", "..#..", ".###.", ".....", "....."}},
-    {'j', {"...#.", ".....", "..##.", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."}},
-    {'k', {"#....", "#....", "#..#.", "#.#..", "##...", "#.#..", "#..#.", ".....", "....."}},
-    {'l', {".##..", "..#..", "..#..", "..#..", "..#..", "..#..", ".###.", ".....", "....."}},
-    {'m', {".....", ".....", "##.#.", "#.#.#", "#.#.#", "#.#.#", "#.#.#", ".....", "....."}},
-    {'n', {".....", ".....", "####.", "#...#", "#...#", "#...#", "#...#", ".....", "....."}},
-    {'o', {".....", ".....", ".###.", "#...#", "#...#", "#...#", ".###.", ".....", "....."}},
-    {'p', {".....", ".....", "####.", "#...#", "#...#", "#...#", "####.", "#....", "#...."}},
-    {'q', {".....", ".....", ".####", "#...#", "#...#", "#...#", ".####", "....#", "....#"}},
-    {'r', {".....", ".....", "#.##.", "##..#", "#....", "#....", "#....", ".....", "....."}},
-    {'s', {".....", ".....", ".####", "#....", ".###.", "....#", "####.", ".....", "....."}},
-    {'t', {".#...", ".#...", "####.", ".#...", ".#...", ".#..#", "..##.", ".....", "....."}},
-    {'u', {".....", ".....", "#...#", "#...#", "#...#", "#..##", ".##.#", ".....", "....."}},
-    {'v', {".....", ".....", "#...#", "#...#", "#...#", ".#.#.", "..#..", ".....", "....."}},
-    {'w', {".....", ".....", "#...#", "#.#.#", "#.#.#", "#.#.#", ".#.#.", ".....", "....."}},
-    {'x', {".....", ".....", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", ".....", "....."}},
-    {'y', {".....", ".....", "#...#", "#...#", "#...#", "#...#", ".####", "....#", ".###."}},
-    {'z', {".....", ".....", "#####", "...#.", "..#..", ".#...", "#####", ".....", "....."}},
-    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###.", ".....", "....."}},
-    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###.", ".....", "....."}},
-    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####", ".....", "....."}},
-    {'3', {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###.", ".....", "....."}},
-    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#.", ".....", "....."}},
-    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###.", ".....", "....."}},
-    {'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###.", ".....", "....."}},
-    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#...", ".....", "....."}},
-    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###.", ".....", "....."}},
-    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##..", ".....", "....."}},
-    {'+', {".....", ".....", "..#..", "..#..", "#####", "..#..", "..#..", ".....", "....."}},
-    {'-', {".....", ".....", ".....", ".....", "#####", ".....", ".....", ".....", "....."}},
-    {'=', {".....", ".....", ".....", "#####", ".....", "#####", ".....", ".....", "....."}},
-    {',', {".....", ".....", ".....", ".....", ".....", "..#..", "..#..", ".#...", "....."}},
-    {'.', {".....", ".....", ".....", ".....", ".....", ".....", "..#..", ".....", "....."}},
-    {':', {".....", ".....", ".....", "..#..", ".....", ".....", "..#..", ".....", "....."}},
-    {'/', {"....#", "...#.", "...#.", "..#..", ".#...", ".#...", "#....", ".....", "....."}},
-    {'%', {"##..#", "##.#.", "...#.", "..#..", ".#...", ".#.##", "#..##", ".....", "....."}},
-};
-
-const Glyph* glyph(char c) {
-  for (const Glyph& g : kFont) {
-    if (g.c == c) return &g;
-  }
-  return nullptr;
+mark_font::fill_fn renderer_fill(SDL_Renderer* r) {
+  return [r](const letterbox::Rect& box, bool white) {
+    const Uint8 c = white ? 255 : 0;
+    SDL_SetRenderDrawColor(r, c, c, c, 255);
+    const SDL_Rect rect{box.x, box.y, box.w, box.h};
+    SDL_RenderFillRect(r, &rect);
+  };
 }
 
-void draw_line(SDL_Renderer* r, int x0, int y0, int cell, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const Glyph* g = glyph(text[i]);
-    if (!g) continue;
-    for (int row = 0; row < kRows; ++row) {
-      for (int col = 0; col < kColumns; ++col) {
-        if (g->rows[row][col] != '#') continue;
-        const SDL_Rect px{x0 + (static_cast<int>(i) * kAdvance + col) * cell, y0 + row * cell, cell, cell};
-        SDL_RenderFillRect(r, &px);
-      }
-    }
-  }
+void draw_paused_mark(SDL_Renderer* r, const letterbox::Rect& shown) {
+  const int cell = mark_font::cell_for(shown);
+  const char* const word = "paused";
+  const int x0 = shown.x + (shown.w - mark_font::width_of(word, cell)) / 2;
+  const int y0 = shown.y + (shown.h - mark_font::kRows * cell) / 2;
+  mark_font::draw(word, x0, y0, cell, renderer_fill(r));
 }
-
-// The lines in white on a black box whose top is `top` cells into the
-// picture (-1: centred).
-void draw_box(SDL_Renderer* r, const letterbox::Rect& shown, const std::vector<std::string>& lines, int top) {
-  const int cell = std::max(1, shown.h / 200);
-  std::size_t longest = 0;
-  for (const std::string& l : lines) longest = std::max(longest, l.size());
-  const int w = (static_cast<int>(longest) * kAdvance - 1) * cell;
-  const int h = (static_cast<int>(lines.size()) * kLineAdvance - 2) * cell;
-  const int x0 = shown.x + (shown.w - w) / 2;
-  const int y0 = top < 0 ? shown.y + (shown.h - h) / 2 : shown.y + top * cell;
-  const SDL_Rect box{x0 - 2 * cell, y0 - cell, w + 4 * cell, h + 2 * cell};
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  SDL_RenderFillRect(r, &box);
-  SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    draw_line(r, x0, y0 + static_cast<int>(i) * kLineAdvance * cell, cell, lines[i]);
-  }
-}
-
-}  // namespace
-
-void draw_paused_mark(SDL_Renderer* r, const letterbox::Rect& shown) { draw_box(r, shown, {"paused"}, -1); }
 
 void draw_volume_mark(SDL_Renderer* r, const letterbox::Rect& shown, int volume) {
-  draw_box(r, shown, {"volume " + std::to_string(volume)}, 12);
+  // Below the score and energy, above the title's line.
+  constexpr int kVolumeRow = 24;
+  mark_font::draw_placed(shown, "volume " + std::to_string(volume), kVolumeRow, 160, renderer_fill(r));
 }
 
 void draw_text_box(SDL_Renderer* r, const letterbox::Rect& shown, const std::vector<std::string>& lines) {
-  draw_box(r, shown, lines, -1);
+  constexpr int kLineAdvance = mark_font::kRows + 2;
+  const int cell = mark_font::cell_for(shown);
+  std::size_t longest = 0;
+  for (const std::string& l : lines) longest = std::max(longest, l.size());
+  const int w = mark_font::width_of(std::string(longest, ' '), cell);
+  const int h = (static_cast<int>(lines.size()) * kLineAdvance - 2) * cell;
+  const int x0 = shown.x + (shown.w - w) / 2;
+  const int y0 = shown.y + (shown.h - h) / 2;
+  const mark_font::fill_fn fill = renderer_fill(r);
+  fill({x0 - 2 * cell, y0 - cell, w + 4 * cell, h + 2 * cell}, false);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    mark_font::draw(lines[i], x0, y0 + static_cast<int>(i) * kLineAdvance * cell, cell, fill);
+  }
 }
 
 std::vector<std::string> controls_lines(const bindings::Bound& bound) {
