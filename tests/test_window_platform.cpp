@@ -452,6 +452,118 @@ TEST(FramePacer, KeepsAbsoluteDeadlinesAndNeverHurries) {
   EXPECT_EQ(ticks_to_wait(p, late + 2'000'010), 33'323);
 }
 
+// The window's presentation on a fake clock (microseconds): the game's
+// update reads the keys the keyboard was served, spends `compute` on the
+// frame (and any sound cues), and presents it.
+class FakeWindow final : public platform::pacing::PresentSteps {
+ public:
+  std::int64_t clock = 0;
+  std::int64_t oversleep = 0;               // how late each sleep wakes
+  std::vector<std::int64_t> key_times;      // when keys are pressed, in order
+  std::size_t keys_sent = 0;                // pressed and handed to the game
+  std::vector<std::int64_t> shown;          // when each frame was put on the screen
+  std::vector<std::int64_t> woke;           // when each wait ended
+  std::vector<std::size_t> keys_at_update;  // keys the game had at each update
+
+  std::int64_t now() override { return clock; }
+  void show() override { shown.push_back(clock); }
+  void sleep_until(std::int64_t deadline) override {
+    if (deadline > clock) clock = deadline + oversleep;
+    woke.push_back(clock);
+  }
+  void serve_keyboard() override {
+    while (keys_sent < key_times.size() && key_times[keys_sent] <= clock) ++keys_sent;
+  }
+
+  // One pass of the game's loop: update (with its cues), then present.
+  void frame(platform::pacing::FramePacer& p, std::int64_t compute) {
+    keys_at_update.push_back(keys_sent);
+    clock += compute;
+    present_then_wait(p, *this);
+  }
+};
+
+TEST(PresentOrder, KeyPressedDuringTheWaitIsShownBeforeTheNextDeadline) {
+  auto p = platform::pacing::make_pacer(1'000'000, 30);
+  FakeWindow w;
+  w.clock = 5000;
+  w.oversleep = 80;
+  // Pressed during the fourth wait, 10 ms before its deadline, and right
+  // after one wait ended (the worst moment: it waits a whole period).
+  for (int i = 0; i < 3; ++i) w.frame(p, 1500);
+  const std::int64_t fourth_deadline = p.deadline;
+  w.key_times = {fourth_deadline - 10'000};
+  w.frame(p, 1500);
+  ASSERT_EQ(w.woke.size(), 4u);
+  w.key_times.push_back(w.woke.back() + 1);
+  for (int i = 0; i < 3; ++i) w.frame(p, 1500);
+
+  // The update right after the wait reads the key ...
+  ASSERT_EQ(w.keys_at_update.size(), 7u);
+  EXPECT_EQ(w.keys_at_update[3], 0u);
+  EXPECT_EQ(w.keys_at_update[4], 1u) << "the key pressed during the wait reaches the next update";
+  EXPECT_EQ(w.keys_at_update[5], 2u);
+  // ... and its frame is on the screen before the following deadline, one
+  // compute time after the key was served.
+  const std::int64_t following_deadline = fourth_deadline + p.period;
+  EXPECT_LT(w.shown[4], following_deadline);
+  EXPECT_EQ(w.shown[4], w.woke[3] + 1500);
+  EXPECT_EQ(w.shown[4] - w.key_times[0], 10'000 + 80 + 1500);
+  // The key pressed just after a wait waits for the next one: a period at most.
+  EXPECT_LE(w.shown[5] - w.key_times[1], p.period + 80 + 1500);
+}
+
+TEST(PresentOrder, FramesKeepAbsoluteDeadlinesAndALongFrameRestartsTheCount) {
+  auto p = platform::pacing::make_pacer(1'000'000, 30);
+  FakeWindow w;
+  w.clock = 1000;
+  w.oversleep = 300;
+  // The first frame starts the count: the next one a whole period later.
+  w.frame(p, 2000);
+  EXPECT_EQ(w.shown[0], 3000);
+  EXPECT_EQ(w.woke[0], 3000 + 33'333 + 300);
+  // Updates of differing lengths: each begins at its deadline (plus the
+  // sleep's small lateness), so the deadlines never drift.
+  const std::int64_t first = w.woke[0] - 300;
+  for (int i = 1; i <= 90; ++i) w.frame(p, 1000 + (i % 4) * 1000);
+  for (std::size_t i = 0; i < w.woke.size(); ++i)
+    EXPECT_EQ(w.woke[i], first + static_cast<std::int64_t>(i) * 33'333 + 300) << i;
+  for (std::size_t i = 1; i < w.shown.size(); ++i) {
+    const std::int64_t compute = 1000 + static_cast<std::int64_t>(i % 4) * 1000;
+    EXPECT_EQ(w.shown[i], w.woke[i - 1] + compute) << i;
+  }
+
+  // A frame that held 10 ms of sound cues is shown 10 ms late; the next one
+  // keeps its place.
+  const std::int64_t slot = p.deadline;  // of the frame after the long one
+  w.frame(p, 11'000);
+  w.frame(p, 1000);
+  EXPECT_EQ(w.woke[w.woke.size() - 2], slot + 300);
+  EXPECT_EQ(w.shown.back(), slot + 300 + 1000);
+
+  // One that held 30 ms: less than half a period would be left, so the
+  // count starts afresh from it and the next frame gets its full period.
+  w.frame(p, 31'000);
+  const std::int64_t long_shown = w.shown.back();
+  w.frame(p, 1000);
+  EXPECT_EQ(w.shown.back(), long_shown + 33'333 + 300 + 1000);
+  // A frame far beyond its deadline (a debugger): no burst of frames after it.
+  w.frame(p, 2'000'000);
+  const std::int64_t late_shown = w.shown.back();
+  w.frame(p, 1000);
+  w.frame(p, 1000);
+  EXPECT_EQ(w.shown[w.shown.size() - 2], late_shown + 33'333 + 300 + 1000);
+  EXPECT_EQ(w.shown.back(), late_shown + 2 * 33'333 + 300 + 1000);
+
+  // The rhythm restarted (the game was held): the next frame starts the count.
+  p.started = false;
+  w.clock += 5'000'000;
+  w.frame(p, 1000);
+  const std::int64_t after_hold = w.shown.back();
+  w.frame(p, 1000);
+  EXPECT_EQ(w.shown.back(), after_hold + 33'333 + 300 + 1000);
+}
+
 }  // namespace
 
 // ---- settings -------------------------------------------------------------------

@@ -20,4 +20,21 @@ void frame_shown(FramePacer& p, std::int64_t now) {
   p.started = true;
 }
 
+void frame_put_on_screen(FramePacer& p, std::int64_t now) {
+  if (p.started && p.deadline - now >= p.period / 2) return;
+  p.deadline = now + p.period;
+  p.started = true;
+}
+
+std::int64_t present_then_wait(FramePacer& p, PresentSteps& steps) {
+  steps.show();
+  frame_put_on_screen(p, steps.now());
+  const std::int64_t deadline = p.deadline;
+  steps.sleep_until(deadline);
+  const std::int64_t woke = steps.now();
+  frame_shown(p, woke);
+  steps.serve_keyboard();
+  return woke - deadline;
+}
+
 }  // namespace platform::pacing

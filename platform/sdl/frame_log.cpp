@@ -1,8 +1,9 @@
-// One line per presentation: the time on the system's steady clock in
-// microseconds (so that a measurement can line the frames up with its own
-// clock), then, in microseconds, the waits the game asked for during the
-// frame, the time those waits took, and how late the presentation woke
-// after its deadline. Written out about once a second and at the end.
+// One line per presentation: the time the frame was put on the screen, on
+// the system's steady clock in microseconds (so that a measurement can line
+// the frames up with its own clock), then, in microseconds, the waits the
+// game asked for during the frame, the time those waits took, and how late
+// the wait before the frame's update woke after its deadline. Written out
+// about once a second and at the end.
 #include "platform/sdl/frame_log.h"
 
 #include <chrono>

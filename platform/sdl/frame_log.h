@@ -12,7 +12,8 @@ bool wanted();
 // The game waited `asked_us` (a sound cue) and that took `took_us`.
 void waited(std::int64_t asked_us, std::int64_t took_us);
 
-// A frame was presented, `late_us` after its deadline.
+// A frame was put on the screen; the wait before its update woke `late_us`
+// after its deadline.
 void presented(std::int64_t late_us);
 
 // Writes out what is kept and closes the file (a later presentation opens

@@ -24,8 +24,20 @@ namespace platform {
 namespace {
 
 std::array<std::uint8_t, kScreenBytes> g_screen{};
-bool g_no_display = false;  // the display could not be opened: the game ends itself
-bool g_presented = false;   // a frame has been presented
+bool g_no_display = false;        // the display could not be opened: the game ends itself
+bool g_presented = false;         // a frame has been presented
+std::int64_t g_woke_late_us = 0;  // how late the wait before this frame's update woke
+
+// The frame goes to the screen as soon as it is drawn; the wait for the
+// next frame comes after it, and the keys pressed meanwhile reach the game
+// right before its next update, whose frame is then shown at once.
+void show_frame() {
+  if (display::draw(g_screen.data())) display::show();
+  frame_log::presented(g_woke_late_us);
+  sdl_audio::presented();
+  g_presented = true;
+  replay::session::presented(g_screen.data());
+}
 
 }  // namespace
 
@@ -53,14 +65,7 @@ void set_video_mode(int mode) {
 std::uint8_t* screen_buffer() { return g_screen.data(); }
 
 void present() {
-  const bool drawn = display::draw(g_screen.data());
-  const std::int64_t late_us = timing::wait_for_frame();
-  if (drawn) display::show();
-  frame_log::presented(late_us);
-  sdl_audio::presented();
-  g_presented = true;
-  replay::session::presented(g_screen.data());
-  events::pump();  // the keyboard right before the game's next frame
+  g_woke_late_us = timing::show_then_wait(show_frame, events::pump);
   if (hold::held()) {
     hold::wait_while_held(quit_requested);
     timing::restart_rhythm();

@@ -75,17 +75,18 @@ void sleep_until(std::int64_t deadline, void (*serve)()) {
   }
 }
 
-std::int64_t wait_for_frame() {
-  pacing::FramePacer& pacer = clock_started().pacer;
-  const std::int64_t now = now_ticks();
-  const std::int64_t deadline = now + pacing::ticks_to_wait(pacer, now);
-  sleep_until(deadline, nullptr);
-  // The rhythm counts from the end of the wait: a driver that holds the
-  // swap until the screen's next refresh does not push the deadlines back.
-  const std::int64_t woke = now_ticks();
-  const std::int64_t late = pacer.started ? woke - pacer.deadline : woke - deadline;
-  pacing::frame_shown(pacer, woke);
-  return ticks_to_us(late);
+std::int64_t show_then_wait(void (*show)(), void (*serve)()) {
+  struct Steps final : pacing::PresentSteps {
+    void (*show_frame)();
+    void (*serve_keys)();
+    std::int64_t now() override { return now_ticks(); }
+    void show() override { show_frame(); }
+    void sleep_until(std::int64_t deadline) override { timing::sleep_until(deadline, nullptr); }
+    void serve_keyboard() override { serve_keys(); }
+  } steps;
+  steps.show_frame = show;
+  steps.serve_keys = serve;
+  return ticks_to_us(pacing::present_then_wait(clock_started().pacer, steps));
 }
 
 void set_speed(int times) {
