@@ -36,17 +36,18 @@ void frame_shown(FramePacer& p, std::int64_t now);
 // The window shows a frame as soon as the game has drawn it and waits
 // afterwards: draw, show, wait for the next deadline, serve the keyboard,
 // back to the game. A key pressed during the wait is read by the very next
-// update, and the frame it makes is on the screen about a millisecond after
-// the deadline instead of a whole frame later. The deadlines are those of
-// the rhythm above: each frame's update begins at one, so the frames are
-// shown one period apart, a compute time after their deadlines.
+// update, and the frame it makes is on the screen a compute time after the
+// deadline instead of a whole frame later. The deadlines are those of the
+// rhythm above, and each frame's update begins at one, so the game's pace is
+// what it was: a frame that held sound cues is shown that much later and the
+// next one keeps its deadline. Only the next one's show may be held back a
+// little: every frame stays on the screen at least half a period (a refresh
+// of a 60 Hz screen), never a glimpse.
 
-// A frame was put on the screen at `now`. The first frame (or the first
-// after the rhythm was restarted) starts the count; so does a frame that
-// ran so long (sound cues of the game) that less than half a period would
-// be left before the next one begins: that one gets a full period on the
-// screen instead of a glimpse.
-void frame_put_on_screen(FramePacer& p, std::int64_t now);
+struct ShownFrames {
+  std::int64_t last = 0;  // when the last frame was put on the screen
+  bool any = false;
+};
 
 // The steps of one presentation, each a service of the back end.
 class PresentSteps {
@@ -62,6 +63,6 @@ class PresentSteps {
 
 // One presentation in the window's order: show, wait, serve the keyboard.
 // Returns how late the wait woke after its deadline, in ticks.
-std::int64_t present_then_wait(FramePacer& p, PresentSteps& steps);
+std::int64_t present_then_wait(FramePacer& p, ShownFrames& shown, PresentSteps& steps);
 
 }  // namespace platform::pacing

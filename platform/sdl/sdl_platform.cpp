@@ -27,13 +27,15 @@ std::array<std::uint8_t, kScreenBytes> g_screen{};
 bool g_no_display = false;        // the display could not be opened: the game ends itself
 bool g_presented = false;         // a frame has been presented
 std::int64_t g_woke_late_us = 0;  // how late the wait before this frame's update woke
+std::int64_t g_woke_at = 0;       // when it woke, in counter ticks
 
 // The frame goes to the screen as soon as it is drawn; the wait for the
 // next frame comes after it, and the keys pressed meanwhile reach the game
 // right before its next update, whose frame is then shown at once.
 void show_frame() {
   if (display::draw(g_screen.data())) display::show();
-  frame_log::presented(g_woke_late_us);
+  frame_log::presented(g_woke_late_us,
+                       g_presented ? timing::ticks_to_us(timing::now_ticks() - g_woke_at) : 0);
   sdl_audio::presented();
   g_presented = true;
   replay::session::presented(g_screen.data());
@@ -66,6 +68,7 @@ std::uint8_t* screen_buffer() { return g_screen.data(); }
 
 void present() {
   g_woke_late_us = timing::show_then_wait(show_frame, events::pump);
+  g_woke_at = timing::now_ticks();
   if (hold::held()) {
     hold::wait_while_held(quit_requested);
     timing::restart_rhythm();

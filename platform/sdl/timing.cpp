@@ -25,6 +25,7 @@ struct Clock {
   std::int64_t ticks_per_second = 0;
   std::uint64_t epoch = 0;
   pacing::FramePacer pacer;
+  pacing::ShownFrames shown;
   int speed = 1;
 };
 
@@ -86,7 +87,8 @@ std::int64_t show_then_wait(void (*show)(), void (*serve)()) {
   } steps;
   steps.show_frame = show;
   steps.serve_keys = serve;
-  return ticks_to_us(pacing::present_then_wait(clock_started().pacer, steps));
+  Clock& c = clock_started();
+  return ticks_to_us(pacing::present_then_wait(c.pacer, c.shown, steps));
 }
 
 void set_speed(int times) {
