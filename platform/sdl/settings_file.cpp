@@ -1,10 +1,7 @@
 #include "platform/sdl/settings_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +9,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "platform/sdl/settings_place.h"
 
 namespace platform::settings_file {
 namespace {
@@ -30,16 +29,8 @@ File& file() {
   return f;
 }
 
-fs::path settings_path() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return fs::path(xdg) / "skylance" / "settings";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return fs::path(home) / ".config" / "skylance" / "settings";
-  return {};
-}
-
 void read_file(File& f) {
-  f.path = settings_path();
+  f.path = settings_place::settings_path();
   if (f.path.empty()) return;
   std::error_code ec;
   if (!fs::exists(f.path, ec)) return;
@@ -83,7 +74,7 @@ void save() {
   if (ok) {
     ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
     ok = std::fflush(out) == 0 && ok;
-    ok = fsync(fileno(out)) == 0 && ok;
+    ok = settings_place::write_through(out) && ok;
     ok = std::fclose(out) == 0 && ok;
   }
   if (ok) ok = std::rename(fresh.c_str(), f.path.c_str()) == 0;
