@@ -54,11 +54,16 @@
 EM_JS(int, page_canvas_width, (), { return SkylancePage.canvasWidth(); });
 EM_JS(int, page_canvas_height, (), { return SkylancePage.canvasHeight(); });
 
-// Waits for the display refresh nearest to deadline_ms (performance.now()
-// time; 0: the next one), draws the w x h RGBA pixels at (x, y) there when
-// pixels is not 0, and returns the time of that refresh.
-EM_ASYNC_JS(double, page_present, (double deadline_ms, const void* pixels, int x, int y, int w, int h),
-            { return await SkylancePage.present(deadline_ms, pixels, x, y, w, h); });
+// Draws the w x h RGBA pixels at (x, y) when pixels is not 0: in the display
+// refresh the frame was made in, else at the next one. Returns the time of
+// that refresh (performance.now() time).
+EM_ASYNC_JS(double, page_present, (const void* pixels, int x, int y, int w, int h),
+            { return await SkylancePage.present(pixels, x, y, w, h); });
+
+// Waits for the display refresh nearest to deadline_ms, handling the page's
+// events meanwhile; the game's next frame is made right there.
+EM_ASYNC_JS(double, page_wait_for_refresh, (double deadline_ms),
+            { return await SkylancePage.waitForRefresh(deadline_ms); });
 
 // The same at once, without waiting (the test pace).
 EM_JS(double, page_draw_now, (const void* pixels, int x, int y, int w, int h),
@@ -221,19 +226,37 @@ bool prepare_picture() {
   return true;
 }
 
-// Waits for the refresh at `deadline_ms` and shows the picture there.
-double show_picture(double deadline_ms) {
+// Shows the picture (page_present) and returns the time of its refresh.
+double show_picture() {
   Machine& mc = m();
   const bool draw = prepare_picture();
   const letterbox::Rect& r = mc.layout.shown;
-  return page_present(deadline_ms, draw ? mc.pixels.data() : nullptr, r.x, r.y, r.w, r.h);
+  return page_present(draw ? mc.pixels.data() : nullptr, r.x, r.y, r.w, r.h);
 }
 
 // A test run can stop at one presentation and keep showing it (at whatever
 // size the page takes meanwhile), for screenshots.
 [[noreturn]] void hold_forever() {
   page_message("", 3);  // tells the page that the run holds
-  for (;;) show_picture(0);
+  for (;;) show_picture();
+}
+
+// A frame is on the canvas: counted, the run's scores kept, the speaker told.
+void frame_presented() {
+  Machine& mc = m();
+  ++mc.presented;
+  mc.waits = 0;
+  if (mc.recording && mc.probe) replay::session::keep_score(mc.scores, mc.probe());
+  if (mc.hold >= 0 && mc.presented == static_cast<std::uint64_t>(mc.hold) + 1) hold_forever();
+  web_speaker::presented(now_ms());
+}
+
+// The keys and pads (or the replay's bytes) that came meanwhile, to the game.
+void serve_keys() {
+  Machine& mc = m();
+  page_poll_gamepads();
+  if (mc.watching) replay::deliver_due(mc.player, mc.presented, 0, deliver);
+  deliver_due();
 }
 
 bool parse_seed(std::string_view text, std::uint32_t& seed) {
@@ -268,25 +291,24 @@ std::uint8_t* screen_buffer() { return m().screen.data(); }
 void present() {
   Machine& mc = m();
   if (mc.hashes.size() < kMaxHashes) mc.hashes.push_back(fnv1a64(mc.screen.data(), mc.screen.size()));
-  double shown = 0;
   if (mc.fast) {
     const bool draw = prepare_picture();
     const letterbox::Rect& r = mc.layout.shown;
-    shown = page_draw_now(draw ? mc.pixels.data() : nullptr, r.x, r.y, r.w, r.h);
+    page_draw_now(draw ? mc.pixels.data() : nullptr, r.x, r.y, r.w, r.h);
     emscripten_sleep(0);  // the browser's turn: events, the test's questions
-  } else {
-    const double deadline = mc.pacer.started ? static_cast<double>(mc.pacer.deadline) / 1000.0 : 0.0;
-    shown = show_picture(deadline);
-    pacing::frame_shown(mc.pacer, static_cast<std::int64_t>(shown * 1000.0));
+    frame_presented();
+    serve_keys();
+    return;
   }
-  ++mc.presented;
-  mc.waits = 0;
-  if (mc.recording && mc.probe) replay::session::keep_score(mc.scores, mc.probe());
-  if (mc.hold >= 0 && mc.presented == static_cast<std::uint64_t>(mc.hold) + 1) hold_forever();
-  web_speaker::presented(now_ms());
-  page_poll_gamepads();
-  if (mc.watching) replay::deliver_due(mc.player, mc.presented, 0, deliver);
-  deliver_due();
+  // Shown as soon as it is made, then the wait for the refresh nearest the
+  // next deadline, during which the page's key events come in: they reach
+  // the game right before its next update, which runs in that refresh, and
+  // the frame it makes goes on the canvas there.
+  const double shown = show_picture();
+  pacing::frame_shown(mc.pacer, static_cast<std::int64_t>(shown * 1000.0));
+  frame_presented();
+  page_wait_for_refresh(static_cast<double>(mc.pacer.deadline) / 1000.0);
+  serve_keys();
 }
 
 void set_palette(const std::uint8_t rgb[768]) {
