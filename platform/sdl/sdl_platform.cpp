@@ -25,9 +25,8 @@ namespace {
 
 std::array<std::uint8_t, kScreenBytes> g_screen{};
 bool g_no_display = false;        // the display could not be opened: the game ends itself
-bool g_presented = false;         // a frame has been presented
 std::int64_t g_woke_late_us = 0;  // how late the wait before this frame's update woke
-std::int64_t g_woke_at = 0;       // when it woke, in counter ticks
+std::int64_t g_woke_at = 0;       // when it woke, in counter ticks (0: not yet)
 
 // The frame goes to the screen as soon as it is drawn; the wait for the
 // next frame comes after it, and the keys pressed meanwhile reach the game
@@ -35,9 +34,8 @@ std::int64_t g_woke_at = 0;       // when it woke, in counter ticks
 void show_frame() {
   if (display::draw(g_screen.data())) display::show();
   frame_log::presented(g_woke_late_us,
-                       g_presented ? timing::ticks_to_us(timing::now_ticks() - g_woke_at) : 0);
+                       g_woke_at > 0 ? timing::ticks_to_us(timing::now_ticks() - g_woke_at) : 0);
   sdl_audio::presented();
-  g_presented = true;
   replay::session::presented(g_screen.data());
 }
 
@@ -75,15 +73,11 @@ void present() {
   }
 }
 
-void set_palette(const std::uint8_t rgb[768]) {
-  display::set_palette(rgb);
-  // The data files are loaded and the title is about to test its key: what
-  // was pressed meanwhile is latched now, so that a key pressed while the
-  // game loads skips the title without a single presentation.
-  if (!g_presented) {
-    events::pump();
-    replay::session::loaded();
-  }
+void set_palette(const std::uint8_t rgb[768]) { display::set_palette(rgb); }
+
+void data_loaded() {
+  events::pump();
+  replay::session::loaded();
 }
 
 void wait_ms(int ms) {
