@@ -2,32 +2,15 @@
 //   node page.js WEB_DIR OUT_DIR PRESSES
 'use strict';
 const fs = require('fs');
-const http = require('http');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
+const { serve } = require('../../tests/web/static_server');
 
 const [web, out, pressesText] = process.argv.slice(2);
 const presses = Number(pressesText || 60);
 const kChromium = process.env.SKYLANCE_CHROMIUM || '/usr/bin/chromium';
-const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const between = (lo, hi) => lo + Math.random() * (hi - lo);
-
-// The web folder on a free port of 127.0.0.1.
-function serve(folder) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    const file = path.join(folder, path.normalize(name));
-    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 async function main() {
   const server = await serve(fs.realpathSync(web));
