@@ -1,0 +1,40 @@
+// The calls into the page's own side (page/skylance-page.js), which owns
+// the canvas and the browser's events. The calls the other way, from the
+// page into the module, are in exports.cpp.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform::web::page {
+
+// The canvas's size in device pixels.
+int canvas_width();
+int canvas_height();
+
+// Draws the w x h RGBA pixels at (x, y) when `pixels` is not null: in the
+// display refresh the frame was made in (the one wait_for_refresh ended
+// in, while its callback lasts), else at the next one. Returns the time of
+// that refresh (performance.now() time).
+double present(const void* pixels, int x, int y, int w, int h);
+
+// Waits for the display refresh nearest to `deadline_ms`, the page's
+// events handled meanwhile, and returns its time; the game's next frame is
+// then made inside that refresh.
+double wait_for_refresh(double deadline_ms);
+
+// The same at once, without waiting (the test pace).
+double draw_now(const void* pixels, int x, int y, int w, int h);
+
+enum class message_kind { farewell = 0, fault = 1, bad_setting = 2, holding = 3 };
+void message(const std::string& text, message_kind kind);
+
+// The page's setting `name` (from its address or the test hook), if given.
+std::optional<std::string> option(const char* name);
+
+// Polls the gamepads; the page hands their state back through web_gamepad.
+void poll_gamepads();
+
+void program_ended(int status);
+
+}  // namespace platform::web::page
