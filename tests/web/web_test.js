@@ -28,7 +28,6 @@
 const assert = require('assert');
 const childProcess = require('child_process');
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
 const { PNG } = require('pngjs');
@@ -55,27 +54,8 @@ function parseArgs() {
   return args;
 }
 
-// ---- a static server for a folder (and texts of its own), on a free port of 127.0.0.1
-const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-function serve(folder, texts = {}) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    if (Object.prototype.hasOwnProperty.call(texts, name)) {
-      res.writeHead(200, { 'Content-Type': 'text/plain' });
-      res.end(texts[name]);
-      return;
-    }
-    const file = path.join(folder, path.normalize(name));
-    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
+// ---- the page served on a free port of 127.0.0.1 (static_server.js)
+const { serve } = require('./static_server');
 const urlOf = (server, query) => `http://127.0.0.1:${server.address().port}/index.html${query || ''}`;
 
 // ---- the runner ----------------------------------------------------------------
