@@ -97,12 +97,8 @@ class deadline_stream final : public httplib::Stream {
     return ::send(sock_, ptr, size, MSG_NOSIGNAL);
   }
 
-  void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    address(::getpeername, ip, port);
-  }
-  void get_local_ip_and_port(std::string& ip, int& port) const override {
-    address(::getsockname, ip, port);
-  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
   socket_t socket() const override { return sock_; }
 
  private:
@@ -255,11 +251,16 @@ class rate_limit {
 
 std::string content_type(const std::string& path) {
   static const std::pair<const char*, const char*> kTypes[] = {
-      {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-      {".wasm", "application/wasm"},         {".data", "application/octet-stream"},
-      {".png", "image/png"},                 {".json", "application/json"},
-      {".css", "text/css; charset=utf-8"},   {".txt", "text/plain; charset=utf-8"},
-      {".ico", "image/x-icon"},              {".svg", "image/svg+xml"},
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".wasm", "application/wasm"},
+      {".data", "application/octet-stream"},
+      {".png", "image/png"},
+      {".json", "application/json"},
+      {".css", "text/css; charset=utf-8"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".ico", "image/x-icon"},
+      {".svg", "image/svg+xml"},
   };
   for (const auto& [ext, type] : kTypes) {
     const std::string_view e(ext);
@@ -398,7 +399,9 @@ class http_server::impl {
     svr_.set_payload_max_length(settings_.max_body);
     svr_.set_read_timeout(settings_.request_seconds, 0);
     svr_.set_write_timeout(10, 0);
-    svr_.new_task_queue = [this] { return new bounded_pool(settings_.http_threads, settings_.pending_connections); };
+    svr_.new_task_queue = [this] {
+      return new bounded_pool(settings_.http_threads, settings_.pending_connections);
+    };
 
     svr_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       t_start = clock_type::now();
@@ -410,25 +413,33 @@ class http_server::impl {
         if (!limit.take(req.remote_addr, retry)) {
           t_close_after = true;  // the body is left unread
           res.set_header("Retry-After", std::to_string(retry));
-          plain(res, 429, "too many submissions from this address: try again in " + std::to_string(retry) + " s");
+          plain(res, 429,
+                "too many submissions from this address: try again in " + std::to_string(retry) + " s");
           return httplib::Server::HandlerResponse::Handled;
         }
       }
       return httplib::Server::HandlerResponse::Unhandled;
     });
 
-    svr_.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request&, httplib::Response& res) {
-      if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-      switch (res.status) {
-        case 404: plain(res, 404, "not found"); break;
-        case 413:
-          plain(res, 413, "the request is larger than " + std::to_string(settings_.max_body) + " bytes");
-          break;
-        case 414: plain(res, 414, "the address is too long"); break;
-        default: plain(res, res.status, "bad request"); break;
-      }
-      return httplib::Server::HandlerResponse::Handled;
-    }));
+    svr_.set_error_handler(
+        httplib::Server::HandlerWithResponse([this](const httplib::Request&, httplib::Response& res) {
+          if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+          switch (res.status) {
+            case 404:
+              plain(res, 404, "not found");
+              break;
+            case 413:
+              plain(res, 413, "the request is larger than " + std::to_string(settings_.max_body) + " bytes");
+              break;
+            case 414:
+              plain(res, 414, "the address is too long");
+              break;
+            default:
+              plain(res, res.status, "bad request");
+              break;
+          }
+          return httplib::Server::HandlerResponse::Handled;
+        }));
 
     svr_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
       try {
@@ -450,12 +461,10 @@ class http_server::impl {
     });
 
     svr_.Get("/api/info", [this](const httplib::Request&, httplib::Response& res) {
-      const json info = {{"server", "skylance-scores"},
-                         {"version", replay::program_version()},
-                         {"data", verify_.data_digest()},
-                         {"issued_seeds", settings_.issued_seeds},
-                         {"max_body", settings_.max_body},
-                         {"max_presentations", verify_.settings().max_presentations}};
+      const json info = {
+          {"server", "skylance-scores"},    {"version", replay::program_version()},
+          {"data", verify_.data_digest()},  {"issued_seeds", settings_.issued_seeds},
+          {"max_body", settings_.max_body}, {"max_presentations", verify_.settings().max_presentations}};
       send_json(res, 200, info);
     });
     svr_.Get("/api/runs", [this](const httplib::Request& req, httplib::Response& res) { list(req, res); });
@@ -469,14 +478,15 @@ class http_server::impl {
     });
     svr_.Get("/scores", [this](const httplib::Request&, httplib::Response& res) {
       const std::vector<ranked_entry> entries = table_.table(100, 0);
-      const bool any_issued =
-          std::any_of(entries.begin(), entries.end(), [](const ranked_entry& e) { return e.run.issued_seed; });
+      const bool any_issued = std::any_of(entries.begin(), entries.end(),
+                                          [](const ranked_entry& e) { return e.run.issued_seed; });
       res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
       res.set_header("Cache-Control", "no-store");
       res.set_content(score_page(entries, table_.count(), settings_.issued_seeds || any_issued),
                       "text/html; charset=utf-8");
     });
-    svr_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { static_file(req, res); });
+    svr_.Get(R"(/.*)",
+             [this](const httplib::Request& req, httplib::Response& res) { static_file(req, res); });
   }
 
   static void send_json(httplib::Response& res, int status, const json& value) {
@@ -489,7 +499,8 @@ class http_server::impl {
     auto number_param = [&](const char* key, std::int64_t fallback, std::int64_t most) {
       if (!req.has_param(key)) return fallback;
       const std::string v = req.get_param_value(key);
-      if (v.empty() || v.size() > 9 || v.find_first_not_of("0123456789") != std::string::npos) return fallback;
+      if (v.empty() || v.size() > 9 || v.find_first_not_of("0123456789") != std::string::npos)
+        return fallback;
       return std::min<std::int64_t>(std::stoll(v), most);
     };
     const std::int64_t limit = number_param("limit", 50, 100);
@@ -506,8 +517,8 @@ class http_server::impl {
 
   void submit(const httplib::Request& req, httplib::Response& res) {
     const json body = json::parse(req.body, nullptr, false);
-    if (!body.is_object() || !body.contains("name") || !body["name"].is_string() || !body.contains("replay") ||
-        !body["replay"].is_string()) {
+    if (!body.is_object() || !body.contains("name") || !body["name"].is_string() ||
+        !body.contains("replay") || !body["replay"].is_string()) {
       return refuse(res, 400, "the body is not a JSON object with a \"name\" and a \"replay\"");
     }
     const std::string name = body["name"].get<std::string>();
@@ -517,16 +528,18 @@ class http_server::impl {
     replay::replay parsed;
     replay::replay_error error;
     if (!replay::parse_replay(text, parsed, error)) {
-      return refuse(res, 422, "the replay is damaged: line " + std::to_string(error.line) + ": " + error.message);
+      return refuse(res, 422,
+                    "the replay is damaged: line " + std::to_string(error.line) + ": " + error.message);
     }
     if (const std::string why = verify_.precheck(parsed); !why.empty()) return refuse(res, 422, why);
 
-    const std::string hash = sha256_hex(text);
+    const std::string canonical = canonical_replay(parsed);
+    const std::string hash = sha256_hex(canonical);
     if (const std::optional<std::string> id = table_.id_of_hash(hash)) return duplicate(res, *id);
 
     const std::int64_t now = unix_now();
     const std::int64_t issued_after = now - std::int64_t{settings_.seed_minutes} * 60;
-    const verdict v = verify_.play(text, parsed);
+    const verdict v = verify_.play(canonical, parsed);
     switch (v.outcome) {
       case verdict::kind::busy:
         t_detail = v.detail;
@@ -535,8 +548,10 @@ class http_server::impl {
       case verdict::kind::failed:
         t_detail = "fault: " + v.detail;
         return plain(res, 500, "the replay could not be checked just now: try again later");
-      case verdict::kind::refused: return refuse(res, 422, v.reason);
-      case verdict::kind::accepted: break;
+      case verdict::kind::refused:
+        return refuse(res, 422, v.reason);
+      case verdict::kind::accepted:
+        break;
     }
 
     run_entry run;
@@ -549,13 +564,15 @@ class http_server::impl {
     run.seed = parsed.head.seed;
     run.issued_seed = settings_.issued_seeds;
     run.submitted_at = now;
-    switch (table_.add_run(run, text, settings_.issued_seeds, issued_after)) {
-      case add_outcome::duplicate: return duplicate(res, run.id);
+    switch (table_.add_run(run, canonical, settings_.issued_seeds, issued_after)) {
+      case add_outcome::duplicate:
+        return duplicate(res, run.id);
       case add_outcome::seed_refused:
         return refuse(res, 422,
                       "its seed " + std::to_string(run.seed) +
                           " was not handed out by this server, is used already or has expired");
-      case add_outcome::added: break;
+      case add_outcome::added:
+        break;
     }
     t_detail = "added " + run.id + " scores " + run.scores + " " + v.detail;
     send_json(res, 201,
@@ -575,7 +592,8 @@ class http_server::impl {
     const std::optional<std::string> text = table_.replay_of(id);
     replay::replay parsed;
     replay::replay_error error;
-    if (text && replay::parse_replay(*text, parsed, error) && parsed.head.scores && !parsed.head.scores->empty()) {
+    if (text && replay::parse_replay(*text, parsed, error) && parsed.head.scores &&
+        !parsed.head.scores->empty()) {
       score = *std::max_element(parsed.head.scores->begin(), parsed.head.scores->end());
       rank = table_.rank_of(score);
     }
@@ -627,8 +645,9 @@ class http_server::impl {
     if (real == nullptr) return plain(res, 404, "not found");
     const std::string resolved = real;
     std::free(real);
-    struct stat st{};
-    if (resolved.rfind(web_root_ + "/", 0) != 0 || ::stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    struct stat st {};
+    if (resolved.rfind(web_root_ + "/", 0) != 0 || ::stat(resolved.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode)) {
       t_detail = "refused: not a file of the web folder";
       return plain(res, 404, "not found");
     }

@@ -15,8 +15,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: skylance-scores [--db FILE | --db postgresql://...] [--listen ADDR:PORT] [--web DIR] [--data DIR]\n"
-    "                       [--runner PATH] [--workers N] [--queue N] [--issued-seeds] [--check] [more below]\n";
+    "usage: skylance-scores [--db FILE | --db postgresql://...] [--listen ADDR:PORT] [--web DIR] [--data "
+    "DIR]\n"
+    "                       [--runner PATH] [--workers N] [--queue N] [--issued-seeds] [--check] [more "
+    "below]\n";
 
 constexpr const char* kHelp =
     "\n"
@@ -36,7 +38,8 @@ constexpr const char* kHelp =
     "  --threads N          connections served at once (default 32)\n"
     "  --issued-seeds       rank only runs on a seed this server handed out, once each\n"
     "  --seed-minutes M     how long a handed-out seed stays good (default 180)\n"
-    "  --check              check the database (its own check, and every entry against its replay), then end\n"
+    "  --check              check the database (its own check, and every entry against its replay), then "
+    "end\n"
     "  --help               this text\n";
 
 bool to_int(const std::string& text, int low, int high, int& out) {
@@ -90,14 +93,16 @@ int main(int argc, char** argv) {
       check_only = true;
       continue;
     }
-    if (i + 1 >= argc) return usage(arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unknown argument " + arg);
+    if (i + 1 >= argc)
+      return usage(arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unknown argument " + arg);
     const std::string value = argv[++i];
     bool good = true;
     if (arg == "--db") {
       db = value;
     } else if (arg == "--listen") {
       const std::size_t colon = value.rfind(':');
-      good = colon != std::string::npos && colon > 0 && to_int(value.substr(colon + 1), 0, 65535, server.port);
+      good =
+          colon != std::string::npos && colon > 0 && to_int(value.substr(colon + 1), 0, 65535, server.port);
       if (good) server.host = value.substr(0, colon);
     } else if (arg == "--web") {
       server.web_dir = value;
@@ -147,10 +152,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "skylance-scores: %s\n", error.c_str());
       return 1;
     }
-    std::printf("skylance-scores: the score table at http://%s:%d/scores, the game at http://%s:%d/ (%s; %d "
-                "replay workers)\n",
-                server.host.c_str(), http.port(), server.host.c_str(), http.port(),
-                scores::describe_database(db).c_str(), check.workers);
+    std::printf(
+        "skylance-scores: the score table at http://%s:%d/scores, the game at http://%s:%d/ (%s; %d "
+        "replay workers)\n",
+        server.host.c_str(), http.port(), server.host.c_str(), http.port(),
+        scores::describe_database(db).c_str(), check.workers);
     std::fflush(stdout);
     std::thread stopper([&http, stops] {
       int signal = 0;

@@ -18,12 +18,23 @@ std::string html_escaped(std::string_view text) {
   std::string out;
   for (char ch : text) {
     switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += ch;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += ch;
     }
   }
   return out;
@@ -64,21 +75,22 @@ std::string score_page(const std::vector<ranked_entry>& entries, std::int64_t to
   if (entries.empty()) {
     page += "<p>No runs yet.</p>\n";
   } else {
-    page += "<table>\n<tr><th>rank</th><th>name</th><th>score</th><th>date (UTC)</th><th>length</th><th>run</th>";
+    page +=
+        "<table>\n<tr><th>rank</th><th>name</th><th>score</th><th>date (UTC)</th><th>length</th><th>run</th>";
     if (issued_seeds) page += "<th>seed</th>";
     page += "</tr>\n";
     for (const ranked_entry& e : entries) {
       page += "<tr><td class=\"n\">" + std::to_string(e.rank) + "</td><td>" + html_escaped(e.run.name) +
-              "</td><td class=\"n\">" + std::to_string(e.run.score) + "</td><td>" + date_text(e.run.submitted_at) +
-              "</td><td class=\"n\">" + length_text(e.run.presentations) + "</td><td><a href=\"/?replay=/runs/" +
-              html_escaped(e.run.id) + ".replay\">watch</a></td>";
+              "</td><td class=\"n\">" + std::to_string(e.run.score) + "</td><td>" +
+              date_text(e.run.submitted_at) + "</td><td class=\"n\">" + length_text(e.run.presentations) +
+              "</td><td><a href=\"/?replay=/runs/" + html_escaped(e.run.id) + ".replay\">watch</a></td>";
       if (issued_seeds) page += std::string("<td>") + (e.run.issued_seed ? "issued" : "own") + "</td>";
       page += "</tr>\n";
     }
     page += "</table>\n";
     if (total > static_cast<std::int64_t>(entries.size())) {
-      page += "<p class=\"note\">The best " + std::to_string(entries.size()) + " of " + std::to_string(total) +
-              " runs.</p>\n";
+      page += "<p class=\"note\">The best " + std::to_string(entries.size()) + " of " +
+              std::to_string(total) + " runs.</p>\n";
     }
   }
   page += "</body>\n</html>\n";

@@ -28,7 +28,8 @@ class postgres_connection final : public connection {
     }
     // Only the server's own messages; notices such as "relation already
     // exists, skipping" would go to the standard error otherwise.
-    PQsetNoticeProcessor(pg_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        pg_, [](void*, const char*) {}, nullptr);
   }
   ~postgres_connection() override { PQfinish(pg_); }
 
@@ -52,7 +53,8 @@ class postgres_connection final : public connection {
         if (PQgetisnull(r.get(), i, c)) {
           out.emplace_back();
         } else {
-          out.emplace_back(std::string(PQgetvalue(r.get(), i, c), static_cast<std::size_t>(PQgetlength(r.get(), i, c))));
+          out.emplace_back(
+              std::string(PQgetvalue(r.get(), i, c), static_cast<std::size_t>(PQgetlength(r.get(), i, c))));
         }
       }
       rows.push_back(std::move(out));
@@ -81,9 +83,11 @@ class postgres_connection final : public connection {
     if (query("SELECT 1 FROM pg_extension WHERE extname = 'amcheck'", {}).empty()) {
       return "the amcheck extension is not installed in this database (CREATE EXTENSION amcheck)";
     }
-    query("SELECT bt_index_check(i.indexrelid, true) FROM pg_index AS i JOIN pg_class AS t ON t.oid = i.indrelid "
-          "WHERE t.relname IN ('runs', 'issued_seeds', 'schema_version')",
-          {});
+    query(
+        "SELECT bt_index_check(i.indexrelid, true) FROM pg_index AS i JOIN pg_class AS t ON t.oid = "
+        "i.indrelid "
+        "WHERE t.relname IN ('runs', 'issued_seeds', 'schema_version')",
+        {});
     return "ok";
   }
 

@@ -1,6 +1,8 @@
 // The score table in an SQLite file: WAL journal, every commit synced.
 #include <sqlite3.h>
 
+#include <cstdio>
+
 #include "server/store.h"
 
 namespace scores {
@@ -34,14 +36,15 @@ class sqlite_connection final : public connection {
       ~finalizer() { sqlite3_finalize(s); }
     } finalize{stmt};
     for (std::size_t i = 0; i < params.size(); ++i) {
-      const std::string name = "$" + std::to_string(i + 1);
-      const int at = sqlite3_bind_parameter_index(stmt, name.c_str());
+      char name[24];
+      std::snprintf(name, sizeof name, "$%zu", i + 1);
+      const int at = sqlite3_bind_parameter_index(stmt, name);
       if (at == 0) continue;
-      const int rc =
-          std::holds_alternative<std::int64_t>(params[i])
-              ? sqlite3_bind_int64(stmt, at, std::get<std::int64_t>(params[i]))
-              : sqlite3_bind_text(stmt, at, std::get<std::string>(params[i]).data(),
-                                  static_cast<int>(std::get<std::string>(params[i]).size()), SQLITE_TRANSIENT);
+      const int rc = std::holds_alternative<std::int64_t>(params[i])
+                         ? sqlite3_bind_int64(stmt, at, std::get<std::int64_t>(params[i]))
+                         : sqlite3_bind_text(stmt, at, std::get<std::string>(params[i]).data(),
+                                             static_cast<int>(std::get<std::string>(params[i]).size()),
+                                             SQLITE_TRANSIENT);
       if (rc != SQLITE_OK) fail("binding", sql);
     }
     std::vector<row> rows;

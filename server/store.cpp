@@ -67,8 +67,8 @@ void migrate(connection& c) {
   const std::int64_t at = rows.empty() || !rows[0][0] ? 0 : number(rows[0][0]);
   const auto known = static_cast<std::int64_t>(std::size(kMigrations));
   if (at > known) {
-    throw store_error("the database's schema is version " + std::to_string(at) + ", newer than this server's " +
-                      std::to_string(known));
+    throw store_error("the database's schema is version " + std::to_string(at) +
+                      ", newer than this server's " + std::to_string(known));
   }
   for (std::int64_t v = at; v < known; ++v) c.run_script(kMigrations[v]);
   if (at < known) {
@@ -133,7 +133,8 @@ add_outcome store::add_run(const run_entry& run, const std::string& replay_text,
     if (used.empty()) return add_outcome::seed_refused;
   }
   const std::vector<row> added = c->query(
-      "INSERT INTO runs (hash, id, name, score, scores, presentations, seed, issued_seed, submitted_at, replay) "
+      "INSERT INTO runs (hash, id, name, score, scores, presentations, seed, issued_seed, submitted_at, "
+      "replay) "
       "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) ON CONFLICT (hash) DO NOTHING RETURNING id",
       {run.hash, run.id, run.name, run.score, run.scores, run.presentations, run.seed,
        std::int64_t{run.issued_seed ? 1 : 0}, run.submitted_at, replay_text});
@@ -186,9 +187,10 @@ std::optional<std::string> store::replay_of(const std::string& id) {
 
 bool store::issue_seed(std::int64_t seed, std::int64_t now) {
   lease c(*this);
-  return !c->query("INSERT INTO issued_seeds (seed, issued_at) VALUES ($1, $2) ON CONFLICT (seed) DO NOTHING "
-                   "RETURNING seed",
-                   {seed, now})
+  return !c->query(
+               "INSERT INTO issued_seeds (seed, issued_at) VALUES ($1, $2) ON CONFLICT (seed) DO NOTHING "
+               "RETURNING seed",
+               {seed, now})
               .empty();
 }
 

@@ -8,8 +8,8 @@
 #pragma once
 
 #include <condition_variable>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,7 +61,7 @@ struct run_entry {
   std::string scores;      // every game's, as the replay reached them: "1230 560"
   std::int64_t presentations = 0;
   std::int64_t seed = 0;
-  bool issued_seed = false;  // the seed was handed out by the server for this run
+  bool issued_seed = false;       // the seed was handed out by the server for this run
   std::int64_t submitted_at = 0;  // Unix seconds
 };
 

@@ -73,6 +73,13 @@ verdict failed(std::string detail) {
 
 }  // namespace
 
+std::string canonical_replay(const replay::replay& r) {
+  std::string text = replay::header_line(r.head);
+  for (const replay::KeyEvent& e : r.events) text += replay::event_line(e);
+  if (r.end) text += replay::end_line(*r.end);
+  return text;
+}
+
 std::string sha256_hex(const std::string& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
@@ -176,7 +183,7 @@ verdict verifier::run_child(const std::string& text, const replay::replay& parse
   // calls that are safe in a copy of a threaded process.
   const std::string frames = std::to_string(settings_.max_presentations + 1);
   std::vector<std::string> args = {settings_.runner, "--data", settings_.data_dir, "--replay", file,
-                                   "--frames", frames};
+                                   "--frames",       frames};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -236,7 +243,8 @@ verdict verifier::run_child(const std::string& text, const replay::replay& parse
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   int open_pipes = 2;
   while (open_pipes > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       timed_out = true;
       break;

@@ -20,10 +20,10 @@
 namespace scores {
 
 struct verifier_settings {
-  std::string runner;    // the skylance-run program
-  std::string data_dir;  // the data files the server ranks runs of
-  int workers = 1;       // replays played at once
-  int queue = 4;         // replays that may wait for a worker
+  std::string runner;                       // the skylance-run program
+  std::string data_dir;                     // the data files the server ranks runs of
+  int workers = 1;                          // replays played at once
+  int queue = 4;                            // replays that may wait for a worker
   std::int64_t max_presentations = 108000;  // an hour of play
   int seconds = 60;                         // for one replay, wall clock and CPU
 };
@@ -67,6 +67,12 @@ class verifier {
   int running_ = 0;
   std::uint64_t serial_ = 0;
 };
+
+// The replay as the game's writer writes it: its header, its key bytes and
+// its end line, without the comments, blank lines or spacing a file may add.
+// Two files of the same run have the same form: it is what the table
+// stores, hashes and plays.
+std::string canonical_replay(const replay::replay& r);
 
 // SHA-256 of `bytes` as 64 lower-case hex digits (OpenSSL).
 std::string sha256_hex(const std::string& bytes);

@@ -53,7 +53,8 @@ std::string fresh_database(const scratch& s) {
   // The address names the database in its path: "postgresql://user@/postgres?host=...".
   const std::size_t slash = admin.find('/', admin.find("://") + 3);
   const std::size_t end = admin.find('?', slash);
-  const std::string address = admin.substr(0, slash + 1) + name + (end == std::string::npos ? "" : admin.substr(end));
+  const std::string address =
+      admin.substr(0, slash + 1) + name + (end == std::string::npos ? "" : admin.substr(end));
   scores::open_connection(address)->run_script("CREATE EXTENSION amcheck");
   return address;
 }
@@ -124,9 +125,19 @@ server_process::server_process(const scratch& s, std::string db, std::vector<std
   static std::atomic<int> serial{0};
   const std::string name = s.path("server-" + std::to_string(++serial));
   log_path_ = name + ".log";
-  std::vector<std::string> args = {SKYLANCE_SCORES_EXE, "--db",      db,     "--listen", "127.0.0.1:0",
-                                   "--web",            web_dir(s), "--data", kData,      "--workers",
-                                   "2",                "--per-minute", "1000"};
+  std::vector<std::string> args = {SKYLANCE_SCORES_EXE,
+                                   "--db",
+                                   db,
+                                   "--listen",
+                                   "127.0.0.1:0",
+                                   "--web",
+                                   web_dir(s),
+                                   "--data",
+                                   kData,
+                                   "--workers",
+                                   "2",
+                                   "--per-minute",
+                                   "1000"};
   args.insert(args.end(), extra.begin(), extra.end());  // a later option wins
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());

@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/replay/replay_file.h"
 #include "server/tests/scores_fixture.h"
 
 namespace {
@@ -30,11 +31,14 @@ const made_replay& replay_of(const scratch& s, std::uint32_t seed, std::uint64_t
   static std::mutex mutex;
   std::lock_guard<std::mutex> lock(mutex);
   auto it = made.find({seed, presentations});
-  if (it == made.end()) it = made.emplace(std::make_pair(seed, presentations), make_replay(s, seed, presentations)).first;
+  if (it == made.end())
+    it = made.emplace(std::make_pair(seed, presentations), make_replay(s, seed, presentations)).first;
   return it->second;
 }
 
-std::uint32_t best(const std::vector<std::uint32_t>& scores) { return *std::max_element(scores.begin(), scores.end()); }
+std::uint32_t best(const std::vector<std::uint32_t>& scores) {
+  return *std::max_element(scores.begin(), scores.end());
+}
 
 std::string score_text(const std::vector<std::uint32_t>& scores) {
   std::string t;
@@ -66,6 +70,16 @@ int connect_to(int port) {
   return fd;
 }
 
+// A replay as the game's writer writes it.
+std::string written_form(const std::string& text) {
+  replay::replay r;
+  replay::replay_error error;
+  if (!replay::parse_replay(text, r, error)) return "damaged: " + error.message;
+  std::string out = replay::header_line(r.head);
+  for (const replay::KeyEvent& e : r.events) out += replay::event_line(e);
+  return out + replay::end_line(*r.end);
+}
+
 class ScoresServer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,6 +103,9 @@ TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
   std::string damaged = good.text;
   damaged.replace(damaged.find("\n8 0x39") + 1, 6, "8 0x3g");
   const std::string cut = good.text.substr(0, good.text.rfind("# end"));
+  std::string commented = good.text;
+  commented.insert(commented.find('\n') + 1, "# a note of the player's\n\n");
+  commented.replace(commented.find("\n8 0x39") + 1, 6, "8   0x39  # fire");
   const std::string higher = with_scores(good.text, score_text({best(good.scores) + 1000}));
   const std::string markup = "<b>&\"x'</b>";
   const std::string sql = "'); DROP TABLE--";
@@ -103,6 +120,8 @@ TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
   const std::vector<submission_case> cases = {
       {"a good run", submission("ACE", good.text), 201, "\"score\":" + std::to_string(best(good.scores))},
       {"the same replay again", submission("ACE again", good.text), 200, "\"duplicate\":true"},
+      {"the same run with comments, blank lines and spaces added", submission("ACE again", commented), 200,
+       "\"duplicate\":true"},
       {"a damaged replay", submission("X", damaged), 422, "refused: the replay is damaged: line 8: "},
       {"one from other data files", submission("X", other_data), 422, "recorded with other data files"},
       {"a cut-short run", submission("X", cut), 422, "cut short"},
@@ -113,7 +132,8 @@ TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
        "larger than 65536 bytes"},
       {"not JSON", "replay=" + good.text, 400, "not a JSON object"},
       {"an empty name", submission("", replay_of(s, 3).text), 422, "the name is empty"},
-      {"a name of 17 characters", submission("ABCDEFGHIJKLMNOPQ", replay_of(s, 3).text), 422, "longer than 16"},
+      {"a name of 17 characters", submission("ABCDEFGHIJKLMNOPQ", replay_of(s, 3).text), 422,
+       "longer than 16"},
       {"a name with a line break", submission("A\nB", replay_of(s, 3).text), 422, "not printable"},
       {"a name with markup", submission(markup, replay_of(s, 2).text), 201, "\"rank\":"},
       {"a name with SQL in it", submission(sql, replay_of(s, 3).text), 201, "\"rank\":"},
@@ -146,12 +166,13 @@ TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
     EXPECT_EQ(e["rank"], better + 1) << e.dump();
   }
 
-  // The run as stored is the file submitted, and the page links to it.
+  // The run as stored is the file submitted in the form the game writes, and
+  // the page links to it.
   const std::string id = by_name["ACE"]["id"];
   const httplib::Result file = server.client().Get("/runs/" + id + ".replay");
   ASSERT_TRUE(file);
   EXPECT_EQ(file->status, 200);
-  EXPECT_EQ(file->body, good.text);
+  EXPECT_EQ(file->body, written_form(good.text));
   const httplib::Result page = server.client().Get("/scores");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
@@ -198,11 +219,13 @@ TEST_F(ScoresServer, ServesOnlyTheFilesOfItsWebFolder) {
     // Sent as it stands: a raw request line, nothing tidied by a client.
     const int fd = connect_to(server.port());
     ASSERT_GE(fd, 0);
-    const std::string request = std::string("GET ") + c.path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const std::string request =
+        std::string("GET ") + c.path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
     ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
     std::string answer;
     char buffer[4096];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+      answer.append(buffer, static_cast<std::size_t>(n));
     ::close(fd);
     EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(c.status), 0), 0u) << answer;
     EXPECT_NE(answer.find(c.says), std::string::npos) << answer;
@@ -250,7 +273,8 @@ TEST_F(ScoresServer, CutsOffSlowClientsAndServesOthersMeanwhile) {
     EXPECT_TRUE(closed) << "the slow client is still connected after 8 s";
     EXPECT_LT(took, std::chrono::seconds(5));
   }
-  EXPECT_NE(server.log().find("cut off: the request took longer than 2 s"), std::string::npos) << server.log();
+  EXPECT_NE(server.log().find("cut off: the request took longer than 2 s"), std::string::npos)
+      << server.log();
   EXPECT_EQ(runs_of(server)["total"], 0);
 }
 
@@ -309,7 +333,8 @@ TEST_F(ScoresServer, BoundsTheLengthOfARun) {
   const httplib::Result r = post_run(server, "LONG", replay_of(s, 6, 1801).text);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 422);
-  EXPECT_NE(r->body.find("longer than this table replays (1801 presentations; at most 1800)"), std::string::npos)
+  EXPECT_NE(r->body.find("longer than this table replays (1801 presentations; at most 1800)"),
+            std::string::npos)
       << r->body;
   // A run that goes on past the end it claims is stopped at the limit.
   std::string longer = replay_of(s, 6, 1801).text;
@@ -409,7 +434,8 @@ TEST_F(ScoresServer, AKillInABurstLosesNoAcknowledgedEntry) {
   const std::size_t acked = acknowledged.size();
   EXPECT_GE(acked, static_cast<std::size_t>(kRuns / 3));
   EXPECT_LT(acked, static_cast<std::size_t>(kRuns)) << "the kill came after the burst";
-  std::printf("[ %s ] killed with %zu of %d submissions acknowledged\n", database_kind().c_str(), acked, kRuns);
+  std::printf("[ %s ] killed with %zu of %d submissions acknowledged\n", database_kind().c_str(), acked,
+              kRuns);
 
   const check_result check = check_database(s, db);
   EXPECT_EQ(check.status, 0) << check.out;
