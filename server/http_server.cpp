@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/rand.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -356,6 +357,10 @@ class http_server::impl {
       ::close(sock);
       return false;
     }
+    // An answer goes out in a few writes (the head, the body): none waits
+    // for the client's acknowledgement of the one before.
+    const int on = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     deadline_stream strm(sock, settings_.max_body + settings_.max_header);
     bool ok = true;
     constexpr int kRequestsPerConnection = 20;
@@ -410,7 +415,7 @@ class http_server::impl {
       if (req.method == "POST") {
         rate_limit& limit = req.path == "/api/seeds" ? seeds_ : submissions_;
         int retry = 0;
-        if (!limit.take(req.remote_addr, retry)) {
+        if (!limit.take(client_address(req), retry)) {
           t_close_after = true;  // the body is left unread
           res.set_header("Retry-After", std::to_string(retry));
           plain(res, 429,
@@ -455,7 +460,7 @@ class http_server::impl {
     svr_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
       const auto ms =
           std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - t_start).count();
-      log_line(req.remote_addr, req.method + " " + loggable(req.path), res.status,
+      log_line(client_address(req), req.method + " " + loggable(req.path), res.status,
                std::to_string(ms) + "ms" + (t_detail.empty() ? "" : " " + t_detail));
       t_detail.clear();
     });
@@ -487,6 +492,20 @@ class http_server::impl {
     });
     svr_.Get(R"(/.*)",
              [this](const httplib::Request& req, httplib::Response& res) { static_file(req, res); });
+  }
+
+  // The client's address: the peer's, or behind a proxy of this machine the
+  // one it names last (the proxy appends the address it was reached from).
+  std::string client_address(const httplib::Request& req) const {
+    if (!settings_.behind_proxy || (req.remote_addr != "127.0.0.1" && req.remote_addr != "::1")) {
+      return req.remote_addr;
+    }
+    const std::string forwarded = req.get_header_value("X-Forwarded-For");
+    const std::size_t comma = forwarded.rfind(',');
+    std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
+    last.erase(0, last.find_first_not_of(' '));
+    last.erase(last.find_last_not_of(' ') + 1);
+    return last.empty() ? req.remote_addr : loggable(last.substr(0, 64));
   }
 
   static void send_json(httplib::Response& res, int status, const json& value) {

@@ -25,6 +25,9 @@ struct server_settings {
   int pending_connections = 64;       // accepted, waiting for a thread; more get 503
   bool issued_seeds = false;          // rank only runs on seeds this server handed out
   int seed_minutes = 180;             // how long a handed-out seed stays good
+  // Behind a reverse proxy on this machine: a request from 127.0.0.1 or ::1
+  // comes from the last address its X-Forwarded-For names.
+  bool behind_proxy = false;
 };
 
 class http_server {

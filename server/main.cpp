@@ -38,6 +38,8 @@ constexpr const char* kHelp =
     "  --threads N          connections served at once (default 32)\n"
     "  --issued-seeds       rank only runs on a seed this server handed out, once each\n"
     "  --seed-minutes M     how long a handed-out seed stays good (default 180)\n"
+    "  --behind-proxy       a reverse proxy on this machine forwards the requests: a client's address is\n"
+    "                       the last one its X-Forwarded-For names\n"
     "  --check              check the database (its own check, and every entry against its replay), then "
     "end\n"
     "  --help               this text\n";
@@ -87,6 +89,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--issued-seeds") {
       server.issued_seeds = true;
+      continue;
+    }
+    if (arg == "--behind-proxy") {
+      server.behind_proxy = true;
       continue;
     }
     if (arg == "--check") {

@@ -184,6 +184,7 @@ httplib::Client server_process::client(int seconds) const {
   c.set_read_timeout(seconds, 0);
   c.set_write_timeout(seconds, 0);
   c.set_connection_timeout(5, 0);
+  c.set_tcp_nodelay(true);
   return c;
 }
 

@@ -48,6 +48,7 @@ class server_process {
   ~server_process();
   bool started() const { return port_ > 0; }
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   httplib::Client client(int seconds = 60) const;
   std::string log() const;
   // Sends the signal; for SIGTERM waits for the end and gives its status.

@@ -295,6 +295,26 @@ TEST_F(ScoresServer, RefusesMoreSubmissionsAMinuteThanItsLimit) {
   EXPECT_LE(retry, 61);
   // Reading the table is not limited.
   EXPECT_EQ(runs_of(server)["total"], 0);
+
+  // Behind a proxy of this machine each forwarded address has its own minute.
+  server_process proxied(s, db, {"--per-minute", "1", "--behind-proxy"});
+  ASSERT_TRUE(proxied.started()) << proxied.log();
+  struct forwarded_case {
+    const char* forwarded_for;
+    int status;
+  };
+  const forwarded_case cases[] = {{"198.51.100.7", 422},
+                                  {"198.51.100.7", 429},
+                                  {"203.0.113.9, 198.51.100.8", 422},
+                                  {"198.51.100.8", 429}};
+  for (const forwarded_case& c : cases) {
+    SCOPED_TRACE(c.forwarded_for);
+    const httplib::Result f = proxied.client().Post("/api/runs", {{"X-Forwarded-For", c.forwarded_for}},
+                                                    submission("", good.text), "application/json");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->status, c.status) << f->body;
+  }
+  EXPECT_NE(proxied.log().find(" 198.51.100.8 POST /api/runs 429"), std::string::npos) << proxied.log();
 }
 
 TEST_F(ScoresServer, AFullQueueIsAnsweredAtOnceWithRetryAfter) {
