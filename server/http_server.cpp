@@ -416,7 +416,8 @@ class http_server::impl {
         rate_limit& limit = req.path == "/api/seeds" ? seeds_ : submissions_;
         int retry = 0;
         if (!limit.take(client_address(req), retry)) {
-          t_close_after = true;  // the body is left unread
+          t_close_after = true;  // the body is left unread: the connection ends here
+          res.set_header("Connection", "close");
           res.set_header("Retry-After", std::to_string(retry));
           plain(res, 429,
                 "too many submissions from this address: try again in " + std::to_string(retry) + " s");

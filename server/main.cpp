@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--request-seconds") {
       good = to_int(value, 1, 600, server.request_seconds);
     } else if (arg == "--per-minute") {
-      good = to_int(value, 1, 100000, server.submissions_per_minute);
+      good = to_int(value, 1, 100000000, server.submissions_per_minute);
     } else if (arg == "--threads") {
       good = to_int(value, 1, 1024, server.http_threads);
     } else if (arg == "--seed-minutes") {

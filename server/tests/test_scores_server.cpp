@@ -281,20 +281,28 @@ TEST_F(ScoresServer, CutsOffSlowClientsAndServesOthersMeanwhile) {
 TEST_F(ScoresServer, RefusesMoreSubmissionsAMinuteThanItsLimit) {
   server_process server(s, db, {"--per-minute", "3"});
   ASSERT_TRUE(server.started()) << server.log();
+  // One connection, kept alive: the refusal ends it, and the client goes on.
+  httplib::Client client = server.client();
+  client.set_keep_alive(true);
   for (int i = 0; i < 3; ++i) {
-    const httplib::Result r = post_run(server, "", good.text);
+    const httplib::Result r = client.Post("/api/runs", submission("", good.text), "application/json");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 422);
   }
-  const httplib::Result r = post_run(server, "ACE", good.text);
+  const httplib::Result r = client.Post("/api/runs", submission("ACE", good.text), "application/json");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 429);
   EXPECT_NE(r->body.find("too many submissions"), std::string::npos) << r->body;
+  // Its body left unread, the connection ends, and the answer says so.
+  EXPECT_EQ(r->get_header_value("Connection"), "close");
   const int retry = std::atoi(r->get_header_value("Retry-After").c_str());
   EXPECT_GE(retry, 1);
   EXPECT_LE(retry, 61);
   // Reading the table is not limited.
-  EXPECT_EQ(runs_of(server)["total"], 0);
+  const httplib::Result after = client.Get("/api/runs");
+  ASSERT_TRUE(after) << httplib::to_string(after.error());
+  EXPECT_EQ(after->status, 200);
+  EXPECT_NE(after->body.find("\"total\":0"), std::string::npos) << after->body;
 
   // Behind a proxy of this machine each forwarded address has its own minute.
   server_process proxied(s, db, {"--per-minute", "1", "--behind-proxy"});

@@ -1,6 +1,6 @@
 // scores-bench: the score server under load on 127.0.0.1. Clients submit a
 // mix of fresh good runs, duplicates and damaged replays for a bounded time
-// (and a bounded count); then every acknowledged entry is looked up. Prints
+// (and at most 2000000 requests); then every acknowledged entry is looked up. Prints
 // throughput, latencies, the server's memory, and what was lost or wrong.
 //   scores-bench [--clients N] [--seconds S] [--pool N] [--presentations N] [--workers N]
 // (tools/scores-bench/run builds it optimised and runs it.)
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   int pool = 1500;
   int presentations = 900;  // half a minute of play
   int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  constexpr long kMostRequests = 200000;
+  constexpr long kMostRequests = 2000000;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     const int v = std::atoi(argv[i + 1]);
@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double>(clock_type::now() - t).count());
   }
 
-  server_process server(s, db,
-                        {"--workers", std::to_string(workers), "--per-minute", "100000", "--threads", "64"});
+  server_process server(
+      s, db, {"--workers", std::to_string(workers), "--per-minute", "100000000", "--threads", "64"});
   if (!server.started()) {
     std::fprintf(stderr, "scores-bench: the server did not start:\n%s", server.log().c_str());
     return 1;
