@@ -1,5 +1,9 @@
 // Ctrl+C and a polite kill (SIGINT, SIGTERM) ask the game to end, like
 // closing the window; a second one ends the program at once.
+//
+// The build picks how: sigaction where there is POSIX
+// (../posix/quit_signals.cpp), else the C library's signal()
+// (fallback/quit_signals.cpp).
 #pragma once
 
 namespace platform::quit_signals {

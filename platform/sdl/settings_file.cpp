@@ -1,10 +1,7 @@
 #include "platform/sdl/settings_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +9,9 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "base/say.h"
+#include "platform/sdl/settings_place.h"
 
 namespace platform::settings_file {
 namespace {
@@ -30,21 +30,13 @@ File& file() {
   return f;
 }
 
-fs::path settings_path() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return fs::path(xdg) / "skylance" / "settings";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return fs::path(home) / ".config" / "skylance" / "settings";
-  return {};
-}
-
 void read_file(File& f) {
-  f.path = settings_path();
+  f.path = settings_place::settings_path();
   if (f.path.empty()) return;
   std::error_code ec;
   if (!fs::exists(f.path, ec)) return;
   if (!fs::is_regular_file(f.path, ec)) {
-    std::fprintf(stderr, "Skylance: %s: not a regular file; the settings are the defaults\n", f.path.c_str());
+    skylance::say("%s: not a regular file; the settings are the defaults", f.path.c_str());
     return;
   }
   std::ifstream in(f.path, std::ios::binary);
@@ -55,8 +47,7 @@ void read_file(File& f) {
   text.write(buffer.data(), in.gcount());
   std::vector<std::string> problems;
   settings::parse(text.str(), &f.now, &problems);
-  for (const std::string& p : problems)
-    std::fprintf(stderr, "Skylance: %s: %s (left out)\n", f.path.c_str(), p.c_str());
+  for (const std::string& p : problems) skylance::say("%s: %s (left out)", f.path.c_str(), p.c_str());
   f.stored = f.now;
 }
 
@@ -83,13 +74,12 @@ void save() {
   if (ok) {
     ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
     ok = std::fflush(out) == 0 && ok;
-    ok = fsync(fileno(out)) == 0 && ok;
+    ok = settings_place::write_through(out) && ok;
     ok = std::fclose(out) == 0 && ok;
   }
   if (ok) ok = std::rename(fresh.c_str(), f.path.c_str()) == 0;
   if (!ok) {
-    std::fprintf(stderr, "Skylance: cannot write the settings %s: %s\n", f.path.c_str(),
-                 std::strerror(errno));
+    skylance::say("cannot write the settings %s: %s", f.path.c_str(), std::strerror(errno));
     std::remove(fresh.c_str());
     return;
   }

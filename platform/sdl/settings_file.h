@@ -1,6 +1,7 @@
-// The player's settings in a file of the user's configuration folder:
-// $XDG_CONFIG_HOME/skylance/settings, else ~/.config/skylance/settings
-// (platform/common/settings_text.h tells the format).
+// The player's settings in a file of the user's configuration folder
+// (settings_place.h: $XDG_CONFIG_HOME/skylance/settings, else
+// ~/.config/skylance/settings; platform/common/settings_text.h tells the
+// format).
 #pragma once
 
 #include "platform/common/settings_text.h"

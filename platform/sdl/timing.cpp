@@ -5,11 +5,9 @@
 #include <chrono>
 #include <thread>
 
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
-
 #include "platform/common/frame_pacer.h"
+#include "platform/platform.h"
+#include "platform/sdl/punctual_sleep.h"
 
 namespace platform::timing {
 namespace {
@@ -30,11 +28,7 @@ struct Clock {
 
 Clock& clock_started() {
   static Clock c = [] {
-#ifdef __linux__
-    // Linux lets a sleep wake up to 50 us late by default, to batch timers;
-    // the game's waits are short enough for that to matter.
-    prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);  // 1 us
-#endif
+    ask_for_punctual_wakeups();
     Clock fresh;
     fresh.ticks_per_second = static_cast<std::int64_t>(SDL_GetPerformanceFrequency());
     fresh.epoch = SDL_GetPerformanceCounter();

@@ -1,14 +1,13 @@
-#include "platform/sdl/x11_window.h"
-
-#ifdef SKYLANCE_HAVE_X11
+// The window system's answers on X (platform/sdl/window_system.h): the
+// window's attributes, the window manager's check window and its
+// _NET_SUPPORTED list, and the errors Xlib reports about the game's window.
+#include "platform/sdl/window_system.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <cstring>
-
-namespace platform::x11 {
+namespace platform::window_system {
 namespace {
 
 struct Watch {
@@ -82,7 +81,21 @@ bool supports_fullscreen(Display* display, Window root) {
   return found;
 }
 
+bool set(const char* value) { return value && *value; }
+
 }  // namespace
+
+const char* no_display() {
+  if (set(SDL_getenv("DISPLAY")) || set(SDL_getenv("WAYLAND_DISPLAY"))) return nullptr;
+  return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+}
+
+const char* display_name() {
+  const char* x = SDL_getenv("DISPLAY");
+  if (set(x)) return x;
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  return set(wayland) ? wayland : "";
+}
 
 void watch(SDL_Window* window, void (*lost_display)()) {
   SDL_SysWMinfo info;
@@ -132,18 +145,4 @@ bool no_fullscreen_manager() {
   return !can || g_watch.probe_failed;
 }
 
-}  // namespace platform::x11
-
-#else  // not built with X
-
-namespace platform::x11 {
-
-void watch(SDL_Window*, void (*)()) {}
-void forget() {}
-bool real_size(int*, int*) { return false; }
-bool window_gone() { return false; }
-bool no_fullscreen_manager() { return false; }
-
-}  // namespace platform::x11
-
-#endif
+}  // namespace platform::window_system

@@ -1,3 +1,6 @@
+// The end signals on POSIX (../sdl/quit_signals.h): sigaction, so that a
+// signal the program was told to ignore stays ignored and the handler
+// lasts for one signal only (SA_RESETHAND).
 #include "platform/sdl/quit_signals.h"
 
 #include <csignal>

@@ -1,0 +1,20 @@
+// The settings' place without POSIX (../settings_place.h): the folder SDL
+// names for the user's files of the game; the C library's fflush is as far
+// as the file is pushed.
+#include "platform/sdl/settings_place.h"
+
+#include <SDL.h>
+
+namespace platform::settings_place {
+
+std::filesystem::path settings_path() {
+  char* folder = SDL_GetPrefPath("", "skylance");
+  if (!folder) return {};
+  std::filesystem::path path = std::filesystem::u8path(folder) / "settings";
+  SDL_free(folder);
+  return path;
+}
+
+bool write_through(std::FILE*) { return true; }
+
+}  // namespace platform::settings_place
