@@ -67,7 +67,7 @@ std::string score_page(const std::vector<ranked_entry>& entries, std::int64_t to
       "table { border-collapse: collapse; width: 100%; }\n"
       "th, td { padding: 0.3em 0.8em; text-align: left; border-bottom: 1px solid #333; }\n"
       "th { color: #fc4; }\n"
-      "td.n { text-align: right; }\n"
+      "td.n, th.n { text-align: right; }\n"
       "p.note { color: #999; }\n"
       "</style>\n</head>\n<body>\n<h1>SKYLANCE &mdash; the score table</h1>\n"
       "<p class=\"note\">Every run here was replayed by this server from its seed and its key bytes; "
@@ -76,7 +76,8 @@ std::string score_page(const std::vector<ranked_entry>& entries, std::int64_t to
     page += "<p>No runs yet.</p>\n";
   } else {
     page +=
-        "<table>\n<tr><th>rank</th><th>name</th><th>score</th><th>date (UTC)</th><th>length</th><th>run</th>";
+        "<table>\n<tr><th class=\"n\">rank</th><th>name</th><th class=\"n\">score</th><th>date (UTC)</th><th "
+        "class=\"n\">length</th><th>run</th>";
     if (issued_seeds) page += "<th>seed</th>";
     page += "</tr>\n";
     for (const ranked_entry& e : entries) {

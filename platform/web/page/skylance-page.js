@@ -208,6 +208,7 @@
     }
     ended = { status: status, message: messageText.textContent };
     document.getElementById('replays').classList.add('stay');  // "Save replay" stays at hand
+    if (Module._web_watching() === 0) SkylanceScores.runEnded(replayText(), messageBox);
     stopSound();
     soundHint.hidden = true;
   }
@@ -288,6 +289,7 @@
 
   const swallowed = new Set();  // keys of a shortcut, kept from the game until released
   window.addEventListener('keydown', (e) => {
+    if (e.target instanceof HTMLInputElement) return;  // a name being typed
     startSound();
     if (ended !== null) return;
     if ((e.code === 'Enter' || e.code === 'NumpadEnter') && e.altKey) {
@@ -304,6 +306,7 @@
     if (key(e.code, true, kKeyboard)) e.preventDefault();
   });
   window.addEventListener('keyup', (e) => {
+    if (e.target instanceof HTMLInputElement) return;
     if (swallowed.delete(e.code)) return;
     if (key(e.code, false, kKeyboard)) e.preventDefault();
   });
@@ -430,6 +433,9 @@
     },
     // A replay still being fetched (or one that cannot be had) holds the game.
     preRun: [() => {
+      // A score server that issues seeds gives this run its own.
+      Module.addRunDependency('skylance-seed');
+      SkylanceScores.beforeRun(given).finally(() => Module.removeRunDependency('skylance-seed'));
       if (replayFailure !== null) {
         Module.addRunDependency('skylance-replay');
         failReplay();
