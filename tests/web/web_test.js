@@ -500,6 +500,27 @@ function assertSameFrames(page, runner, what) {
   assert.strictEqual(at, -1, `${what}: presentation ${at} differs: page ${page[at]}, runner ${runner[at]}`);
 }
 
+// Plays a short game with real keys in `page` (Enter, then `shots` shots
+// flying right), ends it (Escape) and the program (N); gives what
+// `whilePlaying` gave just before the end.
+async function playAndEnd(page, shots = 8, whilePlaying = async () => null) {
+  await waitFor(page, () => window.skylance.presentations() > 5, 'the title page', 10000);
+  await page.keyboard.press('Enter');
+  await sleep(300);
+  await page.keyboard.down('ArrowRight');
+  for (let i = 0; i < shots; ++i) {
+    await page.keyboard.press('Space');
+    await sleep(120);
+  }
+  await page.keyboard.up('ArrowRight');
+  const seen = await whilePlaying();
+  await page.keyboard.press('Escape');  // the game ends
+  await sleep(500);
+  await page.keyboard.press('KeyN');  // and the program
+  await waitFor(page, () => window.skylance.ended() !== null, 'the run to end', 10000);
+  return seen;
+}
+
 // Replays: a run played by real keys and saved by the page is the runner's
 // run of that replay, frame for frame, scores and length; a replay given to
 // the page, its bytes inside frames (N.W), plays as the runner plays it and
@@ -507,20 +528,7 @@ function assertSameFrames(page, runner, what) {
 // played are named in the page and start no game.
 async function replays(browser, server, args) {
   const page = await openPage(browser, urlOf(server, `?seed=${kSeed}`));
-  await waitFor(page, () => window.skylance.presentations() > 5, 'the title page', 10000);
-  await page.keyboard.press('Enter');
-  await sleep(300);
-  await page.keyboard.down('ArrowRight');
-  for (let i = 0; i < 5; ++i) {
-    await page.keyboard.press('Space');
-    await sleep(120);
-  }
-  await page.keyboard.up('ArrowRight');
-  const during = await page.evaluate(() => window.skylance.replayText());
-  await page.keyboard.press('Escape');  // the game ends
-  await sleep(500);
-  await page.keyboard.press('KeyN');  // and the program
-  await waitFor(page, () => window.skylance.ended() !== null, 'the run to end', 10000);
+  const during = await playAndEnd(page, 5, () => page.evaluate(() => window.skylance.replayText()));
   // "Save replay" hands out the run (the test keeps the browser from downloading it).
   const [saved, linkName, hashes] = await page.evaluate(async () => {
     const link = document.getElementById('save-replay');
@@ -669,22 +677,6 @@ function startScores(args, extra) {
   });
 }
 
-// Plays a short game with real keys in `page` and ends the program (N).
-async function playAndEnd(page) {
-  await waitFor(page, () => window.skylance.presentations() > 5, 'the title page', 10000);
-  await page.keyboard.press('Enter');
-  await sleep(300);
-  await page.keyboard.down('ArrowRight');
-  for (let i = 0; i < 8; ++i) {
-    await page.keyboard.press('Space');
-    await sleep(120);
-  }
-  await page.keyboard.up('ArrowRight');
-  await page.keyboard.press('Escape');
-  await sleep(500);
-  await page.keyboard.press('KeyN');
-  await waitFor(page, () => window.skylance.ended() !== null, 'the run to end', 10000);
-}
 
 async function submitted(page, name) {
   await waitFor(page, () => !document.getElementById('scores-panel').hidden, 'the offer to submit', 10000);
