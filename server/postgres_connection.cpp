@@ -43,9 +43,10 @@ class postgres_connection final : public connection {
     std::vector<const char*> values;
     for (const std::string& t : texts) values.push_back(t.c_str());
     const std::string statement(sql);
-    result_ptr r(PQexecParams(pg_, statement.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                              nullptr, nullptr, 0));
-    check(r.get(), statement);
+    const result_ptr r = run(statement, true, [&] {
+      return PQexecParams(pg_, statement.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                          nullptr, nullptr, 0);
+    });
     std::vector<row> rows;
     for (int i = 0; i < PQntuples(r.get()); ++i) {
       row out;
@@ -62,20 +63,25 @@ class postgres_connection final : public connection {
     return rows;
   }
 
-  void run_script(std::string_view sql) override {
-    const std::string statement(sql);
-    result_ptr r(PQexec(pg_, statement.c_str()));
-    check(r.get(), statement);
-  }
+  void run_script(std::string_view sql) override { script(std::string(sql), true); }
 
-  void begin() override { run_script("BEGIN"); }
+  void begin() override {
+    run_script("BEGIN");
+    in_transaction_ = true;
+  }
   // Servers that start together bring the schema up one after another.
   void begin_schema() override {
-    run_script("BEGIN");
+    begin();
     query("SELECT pg_advisory_xact_lock(7215401)", {});
   }
-  void commit() override { run_script("COMMIT"); }
-  void rollback() override { run_script("ROLLBACK"); }
+  void commit() override {
+    in_transaction_ = false;
+    script("COMMIT", false);  // never again on a new connection: it would report a lost commit as made
+  }
+  void rollback() override {
+    in_transaction_ = false;
+    run_script("ROLLBACK");
+  }
 
   // amcheck's check of every index of the table's relations (where the
   // extension is installed), and of the tables' visibility.
@@ -100,12 +106,47 @@ class postgres_connection final : public connection {
     return s;
   }
   void check(PGresult* r, const std::string& sql) {
-    const ExecStatusType status = PQresultStatus(r);
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+    if (succeeded(r)) return;
     throw store_error("PostgreSQL: '" + sql.substr(0, 60) + "': " + trimmed(PQerrorMessage(pg_)));
   }
 
+  void script(const std::string& statement, bool may_retry) {
+    run(statement, may_retry, [&] { return PQexec(pg_, statement.c_str()); });
+  }
+
+  // A connection lost between transactions (the database restarted, an
+  // administrator ended the session) is made again, and a statement outside
+  // a transaction that found it lost runs once more there; one lost inside a
+  // transaction fails that transaction.
+  template <typename Exec>
+  result_ptr run(const std::string& statement, bool may_retry, Exec exec) {
+    reconnect_if_lost();
+    result_ptr r(exec());
+    if (!succeeded(r.get()) && PQstatus(pg_) == CONNECTION_BAD && may_retry && !in_transaction_) {
+      reconnect_if_lost();
+      r.reset(exec());
+    }
+    check(r.get(), statement);
+    return r;
+  }
+  static bool succeeded(PGresult* r) {
+    const ExecStatusType status = PQresultStatus(r);
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+  }
+
+  void reconnect_if_lost() {
+    if (PQstatus(pg_) != CONNECTION_BAD) return;
+    if (in_transaction_) {
+      in_transaction_ = false;
+      throw store_error("PostgreSQL: the connection was lost in the middle of a transaction");
+    }
+    PQreset(pg_);
+    if (PQstatus(pg_) != CONNECTION_OK)
+      throw store_error("PostgreSQL: cannot connect again: " + trimmed(PQerrorMessage(pg_)));
+  }
+
   PGconn* pg_;
+  bool in_transaction_ = false;
 };
 
 bool has_password(const std::string& address) {

@@ -214,6 +214,12 @@ int server_process::terminate() {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+void end_sessions(const std::string& db) {
+  scores::open_connection(db)->query(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
+      "pg_backend_pid()");
+}
+
 check_result check_database(const scratch& s, const std::string& db) {
   const fixture::program_result r =
       fixture::run_program({SKYLANCE_SCORES_EXE, "--db", db, "--check"}, s.path("check"));

@@ -65,6 +65,9 @@ class server_process {
 // A submission's body.
 std::string submission(const std::string& name, const std::string& replay_text);
 
+// PostgreSQL: ends every other session of `db`'s database (as an administrator may).
+void end_sessions(const std::string& db);
+
 // skylance-scores --check on `db`: its output and status.
 struct check_result {
   int status = -1;

@@ -52,7 +52,9 @@ httplib::Result post_run(const server_process& server, const std::string& name, 
 
 json runs_of(const server_process& server) {
   const httplib::Result r = server.client().Get("/api/runs?limit=100");
-  if (!r || r->status != 200) return json::object();
+  // A table that cannot be had reads as none, with the answer there was.
+  if (!r || r->status != 200)
+    return json{{"total", -1}, {"runs", json::array()}, {"answer", r ? r->status : -1}};
   return json::parse(r->body);
 }
 
@@ -425,6 +427,27 @@ TEST_F(ScoresServer, SigtermFinishesTheRequestInFlightAndEnds) {
 }
 
 // ---- faults ------------------------------------------------------------------
+
+TEST_F(ScoresServer, GoesOnWhenTheDatabaseEndsItsSessions) {
+  if (database_kind() != "postgresql") GTEST_SKIP() << "PostgreSQL's sessions";
+  server_process server(s, db, {"--threads", "4"});
+  ASSERT_TRUE(server.started()) << server.log();
+  const httplib::Result first = post_run(server, "FIRST", good.text);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->status, 201) << first->body;
+  for (int i = 0; i < 8; ++i) runs_of(server);  // every connection of the pool in use once
+  // An administrator ends every session of the server's database.
+  end_sessions(db);
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    const json table = runs_of(server);
+    ASSERT_EQ(table["total"], 1) << server.log();
+  }
+  const httplib::Result second = post_run(server, "SECOND", replay_of(s, 2).text);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->status, 201) << second->body << server.log();
+  EXPECT_EQ(runs_of(server)["total"], 2);
+}
 
 TEST_F(ScoresServer, AKillInABurstLosesNoAcknowledgedEntry) {
   constexpr int kRuns = 32;
