@@ -190,6 +190,14 @@ httplib::Client server_process::client(int seconds) const {
 
 std::string server_process::log() const { return fixture::read_file(log_path_); }
 
+bool server_process::log_shows(const std::string& text) const {
+  for (int i = 0; i < 200; ++i) {
+    if (log().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 void server_process::kill_now() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);

@@ -51,6 +51,9 @@ class server_process {
   pid_t pid() const { return pid_; }
   httplib::Client client(int seconds = 60) const;
   std::string log() const;
+  // Whether the log holds `text` within 2 s (a request's line is written
+  // once its answer is out).
+  bool log_shows(const std::string& text) const;
   // Sends the signal; for SIGTERM waits for the end and gives its status.
   void kill_now();
   int terminate();

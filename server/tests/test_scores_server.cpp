@@ -42,7 +42,10 @@ std::uint32_t best(const std::vector<std::uint32_t>& scores) {
 
 std::string score_text(const std::vector<std::uint32_t>& scores) {
   std::string t;
-  for (std::uint32_t v : scores) t += (t.empty() ? "" : " ") + std::to_string(v);
+  for (std::uint32_t v : scores) {
+    if (!t.empty()) t += ' ';
+    t.append(std::to_string(v));
+  }
   return t;
 }
 
@@ -186,10 +189,16 @@ TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
 
-  // One log line a request, the reason of each refusal in it.
-  const std::string log = server.log();
+  // One log line a request (written once the answer is out), the reason of
+  // each refusal in it.
+  std::string log;
   std::size_t posts = 0;
-  for (std::size_t at = 0; (at = log.find(" POST /api/runs ", at)) != std::string::npos; ++at) ++posts;
+  for (int wait = 0; wait < 200 && posts < cases.size(); ++wait) {
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    log = server.log();
+    posts = 0;
+    for (std::size_t at = 0; (at = log.find(" POST /api/runs ", at)) != std::string::npos; ++at) ++posts;
+  }
   EXPECT_EQ(posts, cases.size()) << log;
   EXPECT_NE(log.find("refused: the replay is damaged: line 8"), std::string::npos) << log;
 }
@@ -275,8 +284,7 @@ TEST_F(ScoresServer, CutsOffSlowClientsAndServesOthersMeanwhile) {
     EXPECT_TRUE(closed) << "the slow client is still connected after 8 s";
     EXPECT_LT(took, std::chrono::seconds(5));
   }
-  EXPECT_NE(server.log().find("cut off: the request took longer than 2 s"), std::string::npos)
-      << server.log();
+  EXPECT_TRUE(server.log_shows("cut off: the request took longer than 2 s")) << server.log();
   EXPECT_EQ(runs_of(server)["total"], 0);
 }
 
@@ -324,7 +332,7 @@ TEST_F(ScoresServer, RefusesMoreSubmissionsAMinuteThanItsLimit) {
     ASSERT_TRUE(f);
     EXPECT_EQ(f->status, c.status) << f->body;
   }
-  EXPECT_NE(proxied.log().find(" 198.51.100.8 POST /api/runs 429"), std::string::npos) << proxied.log();
+  EXPECT_TRUE(proxied.log_shows(" 198.51.100.8 POST /api/runs 429")) << proxied.log();
 }
 
 TEST_F(ScoresServer, AFullQueueIsAnsweredAtOnceWithRetryAfter) {
@@ -339,7 +347,7 @@ TEST_F(ScoresServer, AFullQueueIsAnsweredAtOnceWithRetryAfter) {
   for (int i = 0; i < 3; ++i) {
     clients.emplace_back([&, i] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100 * i));
-      const httplib::Result r = post_run(server, "P" + std::to_string(i), long_run.text);
+      const httplib::Result r = post_run(server, std::string("P").append(std::to_string(i)), long_run.text);
       if (r) {
         statuses[i] = r->status;
         retry[i] = r->get_header_value("Retry-After");
@@ -463,7 +471,8 @@ TEST_F(ScoresServer, AKillInABurstLosesNoAcknowledgedEntry) {
   for (int c = 0; c < 6; ++c) {
     clients.emplace_back([&] {
       for (int i; (i = next++) < kRuns;) {
-        const httplib::Result r = post_run(*server, "K" + std::to_string(i), runs[i]->text);
+        const httplib::Result r =
+            post_run(*server, std::string("K").append(std::to_string(i)), runs[i]->text);
         if (!r) return;  // the server is gone
         if (r->status == 201) {
           std::lock_guard<std::mutex> lock(mutex);
@@ -505,7 +514,7 @@ TEST_F(ScoresServer, AKillInABurstLosesNoAcknowledgedEntry) {
   int added = 0;
   int duplicates = 0;
   for (int i = 0; i < kRuns; ++i) {
-    const httplib::Result r = post_run(*server, "K" + std::to_string(i), runs[i]->text);
+    const httplib::Result r = post_run(*server, std::string("K").append(std::to_string(i)), runs[i]->text);
     ASSERT_TRUE(r);
     added += r->status == 201;
     duplicates += r->status == 200;
