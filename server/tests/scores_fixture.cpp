@@ -1,8 +1,6 @@
 #include "server/tests/scores_fixture.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +17,6 @@
 #include "platform/replay/replay_file.h"
 #include "server/store.h"
 #include "tests/run_program.h"
-
-extern char** environ;
 
 namespace scores_test {
 
@@ -139,20 +135,8 @@ server_process::server_process(const scratch& s, std::string db, std::vector<std
                                    "--per-minute",
                                    "1000"};
   args.insert(args.end(), extra.begin(), extra.end());  // a later option wins
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, log_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    pid_ = -1;
-    return;
-  }
+  pid_ = fixture::start_program(args, name + ".out", log_path_);
+  if (pid_ < 0) return;
   // It says where it listens once it does.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
