@@ -42,6 +42,8 @@ thread_local clock_type::time_point t_start;
 thread_local bool t_close_after = false;
 // The connection pool is full: the connection gets a 503 and is closed.
 thread_local bool t_shed = false;
+// The connection this thread serves.
+thread_local const class deadline_stream* t_stream = nullptr;
 
 std::int64_t unix_now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -74,9 +76,11 @@ class deadline_stream final : public httplib::Stream {
 
   void start_request(clock_type::time_point deadline) {
     deadline_ = deadline;
-    taken_ = 0;
+    taken_ = end_ - start_;  // what came with the previous request counts for this one
   }
   bool cut_off() const { return cut_off_; }
+  // The bytes of this request handed to the reader so far.
+  std::size_t consumed() const { return taken_ - (end_ - start_); }
   bool over_budget() const { return over_budget_; }
 
   // Whether another request begins within `ms` (keep-alive).
@@ -362,12 +366,15 @@ class http_server::impl {
     const int on = 1;
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     deadline_stream strm(sock, settings_.max_body + settings_.max_header);
+    t_stream = &strm;
     bool ok = true;
     constexpr int kRequestsPerConnection = 20;
     for (int i = 0; i < kRequestsPerConnection; ++i) {
       if (i > 0 && (stopping_ || !strm.next_request_within(3000))) break;
       strm.start_request(clock_type::now() + std::chrono::seconds(settings_.request_seconds));
       t_close_after = false;
+      t_start = clock_type::now();
+      t_detail.clear();
       bool closed = false;
       ok = svr.process_request(strm, i + 1 == kRequestsPerConnection || stopping_, closed, nullptr);
       if (strm.cut_off() || strm.over_budget()) {
@@ -382,6 +389,7 @@ class http_server::impl {
       }
       if (!ok || closed || t_close_after) break;
     }
+    t_stream = nullptr;
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
     return ok;
@@ -409,9 +417,17 @@ class http_server::impl {
     };
 
     svr_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      t_start = clock_type::now();
-      t_detail.clear();
       res.set_header("X-Content-Type-Options", "nosniff");
+      // The request line and headers have been read (the body not yet).
+      if (t_stream != nullptr && t_stream->consumed() > settings_.max_header) {
+        t_close_after = true;
+        res.set_header("Connection", "close");
+        t_detail = "refused: a request head of " + std::to_string(t_stream->consumed()) + " bytes";
+        plain(res, 431,
+              "the request's line and headers are larger than " + std::to_string(settings_.max_header) +
+                  " bytes");
+        return httplib::Server::HandlerResponse::Handled;
+      }
       if (req.method == "POST") {
         rate_limit& limit = req.path == "/api/seeds" ? seeds_ : submissions_;
         int retry = 0;
@@ -459,10 +475,20 @@ class http_server::impl {
     });
 
     svr_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+      // A request that could not be read leaves the connection in no state to go on.
+      if (res.status == 400 || res.status == 408 || res.status == 413 || res.status == 414 ||
+          res.status == 431) {
+        t_close_after = true;
+      }
+      std::string ip = client_address(req);
+      if (ip.empty() && t_stream != nullptr) {
+        int port = 0;
+        t_stream->get_remote_ip_and_port(ip, port);
+      }
       const auto ms =
           std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - t_start).count();
-      log_line(client_address(req), req.method + " " + loggable(req.path), res.status,
-               std::to_string(ms) + "ms" + (t_detail.empty() ? "" : " " + t_detail));
+      log_line(ip, (req.method.empty() ? std::string("-") : req.method) + " " + loggable(req.path),
+               res.status, std::to_string(ms) + "ms" + (t_detail.empty() ? "" : " " + t_detail));
       t_detail.clear();
     });
 

@@ -85,6 +85,24 @@ std::string written_form(const std::string& text) {
   return out + replay::end_line(*r.end);
 }
 
+// Sends `request` on a connection of its own and gives all of the answer.
+std::string raw_request(int port, const std::string& request) {
+  const int fd = connect_to(port);
+  if (fd < 0) return "no connection";
+  std::size_t sent = 0;
+  while (sent < request.size()) {
+    const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return answer;
+}
+
 class ScoresServer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -228,20 +246,50 @@ TEST_F(ScoresServer, ServesOnlyTheFilesOfItsWebFolder) {
   for (const path_case& c : cases) {
     SCOPED_TRACE(c.path);
     // Sent as it stands: a raw request line, nothing tidied by a client.
-    const int fd = connect_to(server.port());
-    ASSERT_GE(fd, 0);
-    const std::string request =
-        std::string("GET ") + c.path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-    ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
-    std::string answer;
-    char buffer[4096];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-      answer.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
+    const std::string answer = raw_request(
+        server.port(), std::string("GET ") + c.path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(c.status), 0), 0u) << answer;
     EXPECT_NE(answer.find(c.says), std::string::npos) << answer;
     EXPECT_EQ(answer.find("outside the web folder"), std::string::npos);
   }
+}
+
+TEST_F(ScoresServer, RefusesRequestHeadsOverItsLimit) {
+  server_process server(s, db);
+  ASSERT_TRUE(server.started()) << server.log();
+  auto headers = [](int count, int length) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+      text.append("X-H")
+          .append(std::to_string(i))
+          .append(": ")
+          .append(std::string(length, 'a'))
+          .append("\r\n");
+    return text;
+  };
+  struct head_case {
+    const char* what;
+    std::string headers;
+    const char* answer;  // how the answer starts
+  };
+  const head_case cases[] = {
+      {"a head of 7 KB", headers(100, 60), "HTTP/1.1 200"},
+      {"one header line of 20 KB", headers(1, 20000), "HTTP/1.1 4"},
+      {"300 header lines, 20 KB in all", headers(300, 60), "HTTP/1.1 431"},
+  };
+  for (const head_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string answer =
+        raw_request(server.port(), "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + c.headers + "\r\n");
+    EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << answer.substr(0, 200);
+    // Answered and closed at once: what follows a broken head is not read as a request.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    if (std::string_view(c.answer) != "HTTP/1.1 200") {
+      EXPECT_EQ(answer.find("the game's page"), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(server.log_shows("refused: a request head of")) << server.log();
 }
 
 TEST_F(ScoresServer, CutsOffSlowClientsAndServesOthersMeanwhile) {
