@@ -17,7 +17,7 @@ struct server_settings {
   std::string host = "127.0.0.1";
   int port = 8080;  // 0: any free port
   std::string web_dir;
-  std::size_t max_body = 1 << 20;     // a submission's body, in bytes
+  std::size_t max_body = 2 << 20;     // a submission's body, in bytes
   std::size_t max_header = 16 << 10;  // the request line and its headers
   int request_seconds = 10;           // to send a whole request
   int submissions_per_minute = 6;     // per client address

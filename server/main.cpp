@@ -32,7 +32,7 @@ constexpr const char* kHelp =
     "  --queue N            replays that may wait for a worker (default: twice the workers); more get 503\n"
     "  --replay-seconds S   the time one replay may take to check (default 60)\n"
     "  --max-minutes M      the longest run ranked, in minutes of play (default 60)\n"
-    "  --max-body BYTES     the largest submission (default 1048576)\n"
+    "  --max-body BYTES     the largest submission (default 2097152)\n"
     "  --request-seconds S  the time a client has to send a whole request (default 10)\n"
     "  --per-minute N       submissions per client address per minute (default 6); more get 429\n"
     "  --threads N          connections served at once (default 32)\n"
