@@ -85,8 +85,9 @@ bool replay_of_rank(int rank, std::string& path) {
     if (runs.empty()) {
       skylance::say("no kept run with a score to watch (skylance --scores lists them)");
     } else {
-      skylance::say("only %zu kept run%s with a score: no run of rank %d (skylance --scores lists them)",
-                    runs.size(), runs.size() == 1 ? "" : "s", rank);
+      // %llu, not %zu: the Windows build's C library knows only the former
+      skylance::say("only %llu kept run%s with a score: no run of rank %d (skylance --scores lists them)",
+                    static_cast<unsigned long long>(runs.size()), runs.size() == 1 ? "" : "s", rank);
     }
     return false;
   }
