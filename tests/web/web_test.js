@@ -19,9 +19,13 @@
 //  - runs kept in the browser's storage survive a reload, the "Best runs"
 //    list and the best on the title agree, the score line on the game-over
 //    screen over the runner's picture, a deleted run gone from the storage;
-//  - the folder's size, file by file, and the time to the title page.
+//  - the folder's size, file by file, and the time to the title page;
+//  - with --scores (skylance-scores): a game played in the page served by
+//    the score server is submitted, the table page shows it, its link replays
+//    it with the runner's frames; a chosen file is submitted; a plain static
+//    host offers nothing; with issued seeds the run is ranked on one.
 //
-//   node web_test.js --web DIR --data DIR --runner EXE --analyze EXE --packager PY [--work DIR]
+//   node web_test.js --web DIR --data DIR --runner EXE --analyze EXE --packager PY [--work DIR] [--scores EXE]
 //                    [--only 'NAME OF ONE CHECK']
 'use strict';
 
@@ -722,6 +726,27 @@ function assertSameFrames(page, runner, what) {
   assert.strictEqual(at, -1, `${what}: presentation ${at} differs: page ${page[at]}, runner ${runner[at]}`);
 }
 
+// Plays a short game with real keys in `page` (Enter, then `shots` shots
+// flying right), ends it (Escape) and the program (N); gives what
+// `whilePlaying` gave just before the end.
+async function playAndEnd(page, shots = 8, whilePlaying = async () => null) {
+  await waitFor(page, () => window.skylance.presentations() > 5, 'the title page', 10000);
+  await page.keyboard.press('Enter');
+  await sleep(300);
+  await page.keyboard.down('ArrowRight');
+  for (let i = 0; i < shots; ++i) {
+    await page.keyboard.press('Space');
+    await sleep(120);
+  }
+  await page.keyboard.up('ArrowRight');
+  const seen = await whilePlaying();
+  await page.keyboard.press('Escape');  // the game ends
+  await sleep(500);
+  await page.keyboard.press('KeyN');  // and the program
+  await waitFor(page, () => window.skylance.ended() !== null, 'the run to end', 10000);
+  return seen;
+}
+
 // Replays: a run played by real keys and saved by the page is the runner's
 // run of that replay, frame for frame, scores and length; a replay given to
 // the page, its bytes inside frames (N.W), plays as the runner plays it and
@@ -729,20 +754,7 @@ function assertSameFrames(page, runner, what) {
 // played are named in the page and start no game.
 async function replays(browser, server, args) {
   const page = await openPage(browser, urlOf(server, `?seed=${kSeed}`));
-  await waitFor(page, () => window.skylance.presentations() > 5, 'the title page', 10000);
-  await page.keyboard.press('Enter');
-  await sleep(300);
-  await page.keyboard.down('ArrowRight');
-  for (let i = 0; i < 5; ++i) {
-    await page.keyboard.press('Space');
-    await sleep(120);
-  }
-  await page.keyboard.up('ArrowRight');
-  const during = await page.evaluate(() => window.skylance.replayText());
-  await page.keyboard.press('Escape');  // the game ends
-  await sleep(500);
-  await page.keyboard.press('KeyN');  // and the program
-  await waitFor(page, () => window.skylance.ended() !== null, 'the run to end', 10000);
+  const during = await playAndEnd(page, 5, () => page.evaluate(() => window.skylance.replayText()));
   // "Save replay" hands out the run (the test keeps the browser from downloading it).
   const [saved, linkName, hashes] = await page.evaluate(async () => {
     const link = document.getElementById('save-replay');
@@ -872,6 +884,105 @@ function folderSize(folder) {
   assert(total <= kMaxFolderBytes, 'the whole folder is at most 1 MB');
 }
 
+// ---- the score server (server/): the page offers a finished run to the table;
+// the table page shows it, and its link replays it as the runner does.
+function startScores(args, extra) {
+  const db = path.join(args.work, `scores-${Date.now()}.sqlite`);
+  const child = childProcess.spawn(args.scores, ['--db', db, '--listen', '127.0.0.1:0', '--web', args.web,
+    '--data', args.data, '--runner', args.runner, '--workers', '2', ...extra], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let log = '';
+  child.stderr.on('data', (d) => { log += d; });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
+      if (m) resolve({ child, port: Number(m[1]), log: () => log });
+    });
+    child.on('exit', (code) => reject(new Error(`skylance-scores ended (${code}): ${log}`)));
+  });
+}
+
+
+async function submitted(page, name) {
+  await waitFor(page, () => !document.getElementById('scores-panel').hidden, 'the offer to submit', 10000);
+  await page.click('#scores-name', { clickCount: 3 });
+  await page.type('#scores-name', name);
+  await page.click('#scores-submit');
+  await waitFor(page, () => /rank \d+/.test(document.getElementById('scores-status').textContent),
+                'the rank the run got', 30000);
+  return page.evaluate(() => document.getElementById('scores-status').textContent);
+}
+
+async function scoreServer(browser, staticServer, args) {
+  // A plain static host offers nothing.
+  const plain = await openPage(browser, urlOf(staticServer, `?seed=${kSeed}`));
+  await playAndEnd(plain);
+  await sleep(500);
+  assert(await plain.evaluate(() => document.getElementById('scores-panel').hidden &&
+                                    document.getElementById('scores-file-label').hidden),
+         'a static host offers no score table');
+  await plain.close();
+
+  const scores = await startScores(args, []);
+  try {
+    const base = `http://127.0.0.1:${scores.port}`;
+    const page = await openPage(browser, `${base}/?seed=${kSeed}`);
+    await playAndEnd(page);
+    const name = '<i>Ace</i>';
+    const said = await submitted(page, name);
+    assert(/^In the table: rank 1 with \d+ \(the score table\)$/.test(said), `the page says: ${said}`);
+    await page.screenshot({ path: path.join(args.work, 'score-submitted.png') });
+    const [text, hashes] = await page.evaluate(() => [window.skylance.replayText(), window.skylance.frameHashes()]);
+    await page.close();
+
+    const table = await openPage(browser, `${base}/scores`, null, [900, 500]);
+    const row = await table.evaluate(() => [...document.querySelectorAll('tr')].slice(1).map((tr) =>
+      [...tr.querySelectorAll('td')].map((td) => td.textContent).concat(tr.querySelector('a').getAttribute('href'))));
+    await table.screenshot({ path: path.join(args.work, 'score-table.png') });
+    assert.strictEqual(row.length, 1, `one entry: ${JSON.stringify(row)}`);
+    const score = /scores (\d+)/.exec(text.split('\n')[0])[1];
+    assert.deepStrictEqual(row[0].slice(0, 3), ['1', name, score], 'rank, name (as text), score');
+    assert(/^\/\?replay=\/runs\/[0-9a-f]{16}\.replay$/.test(row[0][6]), `the link: ${row[0][6]}`);
+    await Promise.all([table.waitForNavigation({ waitUntil: 'load' }), table.click('a[href^="/?replay="]')]);
+    await waitFor(table, () => window.skylance.ended() !== null, 'the run replayed from the table', 60000);
+    const replayed = await table.evaluate(() => window.skylance.frameHashes());
+    await table.close();
+    const stored = await (await fetch(base + row[0][6].replace('/?replay=', ''))).text();
+    const runner = runReplay(args, 'table-run', stored);
+    assertSameFrames(replayed, runner.frames.map((t) => t.frame), 'the run opened from the table');
+    assertSameFrames(hashes, replayed, 'the run as played and as replayed from the table');
+
+    // A replay file chosen from disk: the same run, already in the table.
+    const chooser = await openPage(browser, `${base}/?fast=1`);
+    await waitFor(chooser, () => !document.getElementById('scores-file-label').hidden, 'the file offer', 10000);
+    const file = path.join(args.work, 'chosen.replay');
+    fs.writeFileSync(file, text);
+    await (await chooser.$('#scores-file')).uploadFile(file);
+    const again = await submitted(chooser, 'Ace');
+    assert(/^Already in the table: rank 1/.test(again), `the page says: ${again}`);
+    await chooser.close();
+    console.log(`score server: a run of ${hashes.length} presentations submitted (rank 1, ${score} points); ` +
+                `the table's link replays all ${replayed.length} frames as the runner does; a chosen file too`);
+  } finally {
+    scores.child.kill('SIGTERM');
+  }
+
+  // Issued seeds: the page asks for one, and the run is ranked that way.
+  const issuing = await startScores(args, ['--issued-seeds']);
+  try {
+    const page = await openPage(browser, `http://127.0.0.1:${issuing.port}/`);
+    await playAndEnd(page);
+    const said = await submitted(page, 'Seeded');
+    assert(/^In the table: rank 1/.test(said), `the page says: ${said}`);
+    await page.close();
+    const runs = await (await fetch(`http://127.0.0.1:${issuing.port}/api/runs`)).json();
+    assert.strictEqual(runs.runs[0].issued_seed, true, 'ranked on a seed the server issued');
+  } finally {
+    issuing.child.kill('SIGTERM');
+  }
+}
+
 async function main() {
   const args = parseArgs();
   args.web = fs.realpathSync(args.web);
@@ -897,7 +1008,9 @@ async function main() {
                                ['bad settings', () => badSettings(browser, server)],
                                ['key script in frames', () => scriptInFrames(browser, server, args)],
                                ['replays', () => replays(browser, server, args)],
-                               ['best runs', () => bestRuns(browser, server, args)]]) {
+                               ['best runs', () => bestRuns(browser, server, args)],
+                               ['score server', () => scoreServer(browser, server, args)]]) {
+    if (name === 'score server' && !args.scores) continue;  // built with the server only
     if (args.only && args.only !== name) continue;
     try {
       await check();

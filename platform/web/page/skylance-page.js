@@ -241,6 +241,7 @@
     }
     ended = { status: status, message: messageText.textContent };
     document.getElementById('replays').classList.add('stay');  // "Save replay" stays at hand
+    if (Module._web_watching() === 0) SkylanceScores.runEnded(replayText(), messageBox);
     stopSound();
     soundHint.hidden = true;
   }
@@ -319,6 +320,7 @@
 
   const swallowed = new Set();  // keys of a shortcut, kept from the game until released
   window.addEventListener('keydown', (e) => {
+    if (e.target instanceof HTMLInputElement) return;  // a name being typed
     startSound();
     if (ended !== null) return;
     if ((e.code === 'Enter' || e.code === 'NumpadEnter') && e.altKey) {
@@ -335,6 +337,7 @@
     if (key(e.code, true)) e.preventDefault();
   });
   window.addEventListener('keyup', (e) => {
+    if (e.target instanceof HTMLInputElement) return;
     if (swallowed.delete(e.code)) return;
     if (key(e.code, false)) e.preventDefault();
   });
@@ -433,6 +436,9 @@
       // The kept runs are read first: their best is on the title at once.
       Module.addRunDependency('skylance-best-runs');
       window.SkylanceBestRuns.loaded.then(() => Module.removeRunDependency('skylance-best-runs'));
+      // A score server that issues seeds gives this run its own.
+      Module.addRunDependency('skylance-seed');
+      SkylanceScores.beforeRun(given).finally(() => Module.removeRunDependency('skylance-seed'));
       if (replayFailure !== null) {
         Module.addRunDependency('skylance-replay');
         failReplay();
