@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -339,6 +340,45 @@ TEST_F(RunnerReplay, RefusesWhatItCannotReplay) {
       run({"--data", kData, "--replay", path("empty.replay"), "--seed", "3"});
   EXPECT_EQ(both.status, 2);
   EXPECT_NE(both.err.find("--replay brings its own seed"), std::string::npos) << both.err;
+}
+
+// A replay states where its run ends: whatever its bytes do, the runner
+// stops there and says when the run did not end as recorded; a position
+// beyond any run is refused, not waited for.
+TEST_F(RunnerReplay, StopsWhereTheReplaySaysItsRunEnds) {
+  const std::string head =
+      replay::header_line({replay::program_version(), replay::data_digest(kData), 11, std::nullopt});
+  std::string scored = head;
+  scored.insert(scored.size() - 1, " scores");  // no game played
+  struct test_case {
+    const char* what;
+    std::string text;
+    int status;
+    std::string message;
+  };
+  const std::vector<test_case> cases = {
+      {"no bytes at all, ended by the player", scored + "# end 10\n", 4,
+       "10 presentations recorded, 11 replayed"},
+      {"a game begun, never ended", scored + "0 0x1c\n1 0x9c\n# end 50\n", 4,
+       "does not replay as recorded: scores recorded, scores 0 replayed"},
+      {"a byte in a wait that never comes", scored + "5.4294967295 0x1c\n# end 30\n", 4,
+       "does not replay as recorded"},
+      {"no scores in the header", head + "# end 20\n", 4, "20 presentations recorded, 21 replayed"},
+      {"an end beyond any run", scored + "0 0x1c\n# end 999999999999999999\n", 2,
+       "far.replay:3: a damaged end line"},
+      {"a byte beyond any run, cut short", head + "0 0x1c\n999999999999999999 0x9c\n", 2,
+       "far.replay:3: a key byte at presentation 999999999999999999, beyond any run"},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fixture::program_result r =
+        fixture::run_runner({"--data", kData, "--replay", write_file(path("far.replay"), c.text)},
+                            path("run"), std::chrono::seconds(20));
+    ASSERT_TRUE(r.ran) << "still running after 20 s";
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
 }
 
 // ---- which replays are kept -------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "assets/sprite_catalogue.h"
@@ -75,7 +76,7 @@ bool parse_header(std::string_view line, header& head, std::string& why) {
 bool parse_end(std::string_view line, run_end& end) {
   const std::vector<std::string_view> w = words_of(line.substr(kEndStart.size()));
   std::uint64_t number = 0;
-  if (w.empty() || w.size() > 2 || !skylance_run::parse_unsigned(w[0], std::uint64_t{1} << 62, number))
+  if (w.empty() || w.size() > 2 || !skylance_run::parse_unsigned(w[0], kMostPresentations, number))
     return false;
   if (w.size() == 2 && w[1] != "quit") return false;
   end.presentations = number;
@@ -137,6 +138,7 @@ bool parse_replay(std::string_view text, replay& out, replay_error& error) {
   }
   std::size_t pos = 0;
   int line_number = 0;
+  std::vector<KeyEvent> line_events;
   while (pos < text.size()) {
     const std::size_t end = text.find('\n', pos);
     const std::string_view line = text.substr(pos, end - pos);
@@ -157,17 +159,34 @@ bool parse_replay(std::string_view text, replay& out, replay_error& error) {
     if (line.starts_with(kEndStart)) {
       run_end e;
       if (!parse_end(line, e))
-        return fail(line_number, "a damaged end line (expected '# end N' or '# end N quit')");
+        return fail(line_number, "a damaged end line (expected '# end N' or '# end N quit', N at most " +
+                                     std::to_string(kMostPresentations) + ")");
       out.end = e;
+      continue;
     }
+    // A key script's line: one byte (or a key's bytes) at its position.
+    skylance_run::key_script_error script_error;
+    if (!skylance_run::parse_key_script(line, line_events, script_error)) {
+      return fail(line_number, script_error.message);
+    }
+    for (const KeyEvent& e : line_events) {
+      if (e.at > kMostPresentations) {
+        return fail(line_number, "a key byte at presentation " + std::to_string(e.at) +
+                                     ", beyond any run (at most " + std::to_string(kMostPresentations) + ")");
+      }
+    }
+    out.events.insert(out.events.end(), line_events.begin(), line_events.end());
   }
   if (line_number == 0) return fail(1, "cut short inside its header");
   out.lines = line_number;
-  skylance_run::key_script_error script_error;
-  if (!skylance_run::parse_key_script(text, out.events, script_error)) {
-    return fail(script_error.line, script_error.message);
-  }
   return true;
+}
+
+std::uint64_t presentations_to_play(const replay& r) {
+  if (r.end) return r.end->quit ? r.end->presentations : r.end->presentations + 1;
+  std::uint64_t last = 0;
+  for (const KeyEvent& e : r.events) last = std::max(last, e.at);
+  return last + 1;
 }
 
 std::vector<std::string> data_file_names() {

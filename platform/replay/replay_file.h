@@ -50,6 +50,11 @@ struct replay {
   bool cut_mid_line = false;   // the last line was cut in the middle and left out
 };
 
+// The longest run a replay may state, in presentations: over 25 days at
+// the window's 30 a second, far beyond any real run, and short enough that
+// a damaged position is refused rather than played for ever.
+inline constexpr std::uint64_t kMostPresentations = std::uint64_t{1} << 26;
+
 struct replay_error {
   int line = 0;  // from 1
   std::string message;
@@ -64,6 +69,12 @@ std::string end_line(const run_end& end);
 // of a run cut short (the writer ends every line) and is left out. On a
 // fault (an empty file, no header, a damaged line): false, with the line.
 bool parse_replay(std::string_view text, replay& out, replay_error& error);
+
+// Where playing `r` ends, in presentations made: where the recorded run
+// was ended from outside; one past its end line for a run ended by the
+// player (a faithful replay has ended by itself before); one past the last
+// key byte of a replay cut short.
+std::uint64_t presentations_to_play(const replay& r);
 
 // The data files a run reads, in the order the game loads them.
 std::vector<std::string> data_file_names();

@@ -115,9 +115,9 @@ int replay_verdict(const replay::replay& recorded, const options& opt, int statu
   std::printf("scores%s\n", score_list(outputs.scores).c_str());
   const std::uint64_t made = platform::headless::presentations_made();
   const bool cut_here = opt.frames && static_cast<std::uint64_t>(*opt.frames) == made;
-  if (recorded.end && recorded.head.scores && !cut_here) {
+  if (recorded.end && !cut_here) {
     std::string differs;
-    if (*recorded.head.scores != outputs.scores) {
+    if (recorded.head.scores && *recorded.head.scores != outputs.scores) {
       differs = "scores" + score_list(*recorded.head.scores) + " recorded, scores" +
                 score_list(outputs.scores) + " replayed";
     } else if (recorded.end->presentations != made) {
@@ -219,15 +219,10 @@ int main(int argc, char** argv) {
                      " with other data files (digest " + recorded->head.data + ", the data here " + here +
                      "): it would not replay that run");
     }
-    // A run ended from outside ends at the same presentation here; a run cut
-    // short one presentation after its last key byte.
-    std::optional<std::int64_t> last;
-    if (recorded->end && recorded->end->quit) {
-      last = static_cast<std::int64_t>(recorded->end->presentations);
-    } else if (!recorded->end) {
-      last = recorded->events.empty() ? 1 : static_cast<std::int64_t>(recorded->events.back().at) + 1;
-    }
-    if (last && (!frames || *last < *frames)) frames = last;
+    // The replay states where its run ends (replay_file.h): the run here
+    // stops there at the latest, whatever the bytes do.
+    const auto last = static_cast<std::int64_t>(replay::presentations_to_play(*recorded));
+    if (!frames || last < *frames) frames = last;
     skylance::fix_random_seed(recorded->head.seed);
   }
 
