@@ -327,6 +327,8 @@ TEST_F(RunnerReplay, RefusesWhatItCannotReplay) {
       {"empty.replay", "", "empty.replay:1: an empty file, not a replay"},
       {"damaged.replay", damaged, "damaged.replay:8: bad presentation number '2O'"},
       {"other.replay", other_data, "other.replay was recorded by Skylance 1.0.0 with other data files"},
+      {"big.replay", good + std::string(16 << 20, '#'),
+       "cannot read the replay " + path("big.replay") + ": larger than 16 MiB"},
   };
   for (const auto& [name, text, message] : cases) {
     SCOPED_TRACE(name);
@@ -516,6 +518,36 @@ TEST_F(Recording, AFolderThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("Skylance: not recording this run: "), std::string::npos) << err;
   EXPECT_TRUE(rec.failed);
+}
+
+// What this process has read from files so far, in bytes (Linux).
+std::uint64_t bytes_read() {
+  std::ifstream io("/proc/self/io");
+  for (std::string word; io >> word;) {
+    if (word == "rchar:") {
+      std::uint64_t n = 0;
+      io >> n;
+      return n;
+    }
+  }
+  return 0;
+}
+
+TEST_F(Recording, TheFolderIsReadNoFurtherThanTheHeaders) {
+  if (!fs::exists("/proc/self/io")) GTEST_SKIP() << "no /proc/self/io to count the bytes read";
+  // A big file named like a replay, one line without end, and a replay with a
+  // long body: the keeping rule reads a header line at most of each.
+  const fs::path big = dir_ / "20261220-094701.replay";
+  { std::ofstream(big, std::ios::binary) << ""; }
+  fs::resize_file(big, std::uint64_t{256} << 20);
+  write_file(dir_ / "20261220-094702.replay",
+             std::string(kHeader) + " scores 10\n" + std::string(std::size_t{32} << 20, '#') + "\n# end 1\n");
+  const std::uint64_t before = bytes_read();
+  std::string error;
+  EXPECT_TRUE(replay::trim_replays(dir_.string(), error, 0)) << error;
+  const std::uint64_t read = bytes_read() - before;
+  EXPECT_LT(read, std::uint64_t{4} << 20) << read << " bytes read";
+  EXPECT_TRUE(fs::exists(dir_ / "20261220-094702.replay")) << "the best run stays";
 }
 
 TEST_F(Recording, TheFolderKeepsTheLastRunsAndTheBest) {

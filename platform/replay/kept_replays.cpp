@@ -14,10 +14,20 @@ namespace fs = std::filesystem;
 
 // The best final score of the replay's games, from its header line.
 std::uint32_t best_score_of(const fs::path& path) {
+  // The header line alone, and no more of it than a header can be: the
+  // file may be anything of any size.
   std::ifstream in(path, std::ios::binary);
   std::string line;
-  if (!std::getline(in, line)) return 0;
-  line += "\n";
+  std::size_t end = std::string::npos;
+  char chunk[4096];
+  while (end == std::string::npos && line.size() < kMaxHeaderBytes && in) {
+    in.read(chunk, sizeof chunk);
+    const std::size_t from = line.size();
+    line.append(chunk, static_cast<std::size_t>(in.gcount()));
+    end = line.find('\n', from);
+  }
+  if (end == std::string::npos || end >= kMaxHeaderBytes) return 0;
+  line.resize(end + 1);
   replay r;
   replay_error error;
   if (!parse_replay(line, r, error) || !r.head.scores || r.head.scores->empty()) return 0;

@@ -122,6 +122,10 @@ std::string end_line(const run_end& end) {
   return std::string(kEndStart) + " " + std::to_string(end.presentations) + (end.quit ? " quit" : "") + "\n";
 }
 
+bool read_replay(const std::string& path, std::string& text, std::string& error) {
+  return skylance_run::read_key_script(path, text, error, kMaxReplayBytes);
+}
+
 bool parse_replay(std::string_view text, replay& out, replay_error& error) {
   out = replay{};
   auto fail = [&](int line, std::string message) {

@@ -65,6 +65,19 @@ std::string header_line(const header& head);
 std::string event_line(const KeyEvent& event);
 std::string end_line(const run_end& end);
 
+// The largest replay read (the web page takes no more either): days of
+// play, small enough that a wrong file cannot fill the memory.
+inline constexpr std::uint64_t kMaxReplayBytes = std::uint64_t{16} << 20;
+
+// The longest header line read where only the header is wanted (the
+// kept-replays rule): a run of tens of thousands of games.
+inline constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
+
+// Reads the replay at `path` (a regular file of at most kMaxReplayBytes,
+// read_key_script). On a fault: false, with what is wrong in `error`
+// (without the path).
+bool read_replay(const std::string& path, std::string& text, std::string& error);
+
 // Reads the text of a replay. A last line without its newline is the mark
 // of a run cut short (the writer ends every line) and is left out. On a
 // fault (an empty file, no header, a damaged line): false, with the line.

@@ -12,7 +12,6 @@
 #include "platform/sdl/display.h"
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/timing.h"
-#include "tools/skylance-run/key_script.h"
 
 namespace platform::replay_entry {
 namespace {
@@ -50,7 +49,7 @@ int start(const std::string& replay_file, int speed, std::optional<std::uint32_t
   }
   std::string text;
   std::string why;
-  if (!skylance_run::read_key_script(replay_file, text, why)) {
+  if (!replay::read_replay(replay_file, text, why)) {
     std::fprintf(stderr, "skylance: cannot read the replay %s: %s\n", replay_file.c_str(), why.c_str());
     return kBadReplay;
   }

@@ -104,7 +104,7 @@ struct file_descriptor {
 
 }  // namespace
 
-bool read_key_script(const std::string& path, std::string& text, std::string& error) {
+bool read_key_script(const std::string& path, std::string& text, std::string& error, std::uint64_t limit) {
   text.clear();
   // Opened without waiting: a FIFO would otherwise block until something
   // writes to it. Whatever is not a regular file is refused before a read.
@@ -125,8 +125,8 @@ bool read_key_script(const std::string& path, std::string& text, std::string& er
     error = "not a regular file";
     return false;
   }
-  const std::string too_large = "larger than " + std::to_string(kMaxKeyScriptBytes >> 20) + " MiB";
-  if (static_cast<std::uint64_t>(info.st_size) > kMaxKeyScriptBytes) {
+  const std::string too_large = "larger than " + std::to_string(limit >> 20) + " MiB";
+  if (static_cast<std::uint64_t>(info.st_size) > limit) {
     error = too_large + " (" + std::to_string(info.st_size) + " bytes)";
     return false;
   }
@@ -141,7 +141,7 @@ bool read_key_script(const std::string& path, std::string& text, std::string& er
       return false;
     }
     if (got == 0) return true;
-    if (text.size() + static_cast<std::size_t>(got) > kMaxKeyScriptBytes) {
+    if (text.size() + static_cast<std::size_t>(got) > limit) {
       error = too_large;
       return false;
     }

@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
   if (!opt.replay_file.empty()) {
     std::string text;
     std::string why;
-    if (!read_key_script(opt.replay_file, text, why)) {
+    if (!replay::read_replay(opt.replay_file, text, why)) {
       return failure("cannot read the replay " + opt.replay_file + ": " + why);
     }
     recorded.emplace();
