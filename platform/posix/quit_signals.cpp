@@ -30,4 +30,11 @@ void install() {
 
 bool received() { return g_received != 0; }
 
+void keep_on_past_file_size_limit() {
+  struct sigaction sa {};
+  sa.sa_handler = SIG_IGN;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGXFSZ, &sa, nullptr);
+}
+
 }  // namespace platform::quit_signals

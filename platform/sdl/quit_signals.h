@@ -15,4 +15,10 @@ void install();
 // True once such a signal came.
 bool received();
 
+// First thing in the program: a file grown past the system's size limit
+// (ulimit -f) fails its write, which the game says once as for a full disk
+// and plays on, instead of being ended by SIGXFSZ. (Nothing where the
+// system has no such signal.)
+void keep_on_past_file_size_limit();
+
 }  // namespace platform::quit_signals

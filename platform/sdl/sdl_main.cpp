@@ -17,6 +17,7 @@
 
 #include "game/flow.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/quit_signals.h"
 #include "platform/sdl/replay_entry.h"
 
 #ifndef SKYLANCE_VERSION
@@ -177,6 +178,7 @@ bool find_data(const Options& o, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::quit_signals::keep_on_past_file_size_limit();
   Options o;
   if (!parse(argc, argv, &o)) return kBadCommandLine;
   if (o.help) {

@@ -97,6 +97,21 @@ cp "$game" "$scratch/build/skylance"
 cp -r "$scratch/own" "$scratch/build/data"
 plays beside_a_build "$scratch/build/skylance"
 
+# ---- a file-size limit: the replay's write fails, said once; the game plays on ----
+# (Its standard error through a pipe, whose reader has no limit.)
+(cd / && exec env SDL_VIDEODRIVER=dummy "${quiet[@]}" bash -c 'ulimit -f 0 && exec "$0" --data "$1"' \
+  "$game_copy" "$scratch/own" >/dev/null 2> >(cat >"$scratch/file_size_limit.err")) &
+limited=$!
+started+=("$limited")
+sleep 2
+kill -TERM "$limited"
+wait "$limited"
+status=$?
+wait
+[[ $status -eq 0 ]] || fail "under a file-size limit: status $status ($(head -c 300 "$scratch/file_size_limit.err"))"
+[[ $(grep -c "not recording this run: .*File too large" "$scratch/file_size_limit.err") -eq 1 ]] ||
+  fail "the file-size limit is not said once: $(head -c 300 "$scratch/file_size_limit.err")"
+
 # ---- a damaged settings file: each bad line said once, the rest kept ----
 mkdir -p "$scratch/config/skylance"
 printf 'volume = 40\nspeed = 11\nfullscreen = maybe\n\001\002 junk\nwindow_size = 10x10\n' \
