@@ -1,9 +1,11 @@
 // The sprite catalogue: the 40 sprites the game loads at start-up, by sprite
-// number, and the numbers the game's code uses by role. The game and the
-// asset maker (tools/make_assets) both read this one table, and the build
-// takes its list of data files from it.
+// number, the numbers the game's code uses by role, and the whole list of
+// the game's data files (the sprites, the font and the picture). The game,
+// the asset maker (tools/make_assets) and the replays all read this one
+// table; the build and the package take the list from `make_assets --list`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -24,7 +26,6 @@ constexpr int kStripWidth = platform::kScreenWidth;
 
 // Sprites 0 to 39 in number order. Every size is 32 + P + P/8: the header,
 // the pixels and one byte for every 8 pixels.
-// (One entry a line, each file name in quotes: the build reads the names from here.)
 inline constexpr catalogue_entry sprite_catalogue[kSpriteCount] = {
     {"play0.spr", 626, 528},      // 0  the player's craft
     {"play1.spr", 608, 512},      // 1  enemy kinds 1 to 9
@@ -68,6 +69,21 @@ inline constexpr catalogue_entry sprite_catalogue[kSpriteCount] = {
     {"bonus.spr", 248, 192},      // 39 spare-life marker
 };
 
+// The font and the picture (title, backdrop and palette) the game reads.
+inline constexpr const char* kFontFile = "eng.fnt";
+inline constexpr const char* kPictureFile = "mugi.pcx";
+
+// Every data file the game reads: the sprites in number order, then the
+// font and the picture.
+constexpr int kDataFileCount = kSpriteCount + 2;
+inline constexpr std::array<const char*, kDataFileCount> data_files = [] {
+  std::array<const char*, kDataFileCount> names{};
+  for (int n = 0; n < kSpriteCount; ++n) names[n] = sprite_catalogue[n].file;
+  names[kSpriteCount] = kFontFile;
+  names[kSpriteCount + 1] = kPictureFile;
+  return names;
+}();
+
 // ---- sprite numbers by role -------------------------------------------------
 
 constexpr std::int16_t kPlayerSprite = 0;   // the player's craft
@@ -84,9 +100,9 @@ constexpr std::int16_t kEnemyShot5 = 15;  // kind 9
 constexpr std::int16_t kBoomBefore = 16;  // set just before the first explosion frame; never drawn
 constexpr std::int16_t kFirstBoom = 17;   // explosion frames 17 to 20
 constexpr std::int16_t kLastBoom = 20;
-constexpr std::int16_t kScorePicture = 21;  // the heads-up display picture
-constexpr std::int16_t kEnergyCell = 22;    // one energy cell of the heads-up display
-constexpr std::int16_t kFirstStrip = 23;    // the ground strips 23, 24 and 25
+constexpr std::int16_t kEnergyTrack = 21;  // score1.spr: the heads-up display picture, the energy track
+constexpr std::int16_t kEnergyCell = 22;   // one energy cell of the heads-up display
+constexpr std::int16_t kFirstStrip = 23;   // the ground strips 23, 24 and 25
 constexpr int kStripCount = 3;
 constexpr std::int16_t kEnergyCapsule = 26;
 constexpr std::int16_t kWeaponCapsule = 27;

@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "assets/font_file.h"
 #include "base/data_file.h"
 #include "base/program_end.h"
-#include "graphics/font.h"
 
 namespace skylance {
 
@@ -149,7 +149,7 @@ void make_pattern() {
   for (std::int16_t num = 0; num < kSpriteCount; ++num) {
     set_pattern(num, sprite_catalogue[num].file, sprite_catalogue[num].size);
   }
-  read_font("eng.fnt");
+  read_font(kFontFile);
 }
 
 void release_patterns() {

@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
+#include "base/say.h"
+
 namespace skylance {
 
 void bad_data_file(const char* file, const std::string& problem) {
   std::string line = std::string(file) + ": " + problem;
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
+  say("%s", line.c_str());
   throw ProgramEnd{1, std::move(line)};
 }
 

@@ -14,9 +14,10 @@ struct ProgramEnd {
   std::string message;  // shown to the user after the clean-up; empty: none
 };
 
-// A data file is missing, unreadable, short or impossible. Prints
-// "FILE: PROBLEM" as one line on the standard error and ends the program
-// with status 1.
+// A data file is missing, unreadable, short or impossible. Says
+// "FILE: PROBLEM" (base/say.h: "skylance: FILE: PROBLEM") as one line on
+// the standard error and ends the program with status 1; the ProgramEnd
+// carries "FILE: PROBLEM" for a message box.
 [[noreturn]] void bad_data_file(const char* file, const std::string& problem);
 
 // Prints "Out of memory\n" on the standard output and ends the program with

@@ -22,8 +22,12 @@ std::int16_t scale_draw(std::int16_t r, std::int16_t num) {
 
 std::int16_t random(std::int16_t num) { return scale_draw(draw15(), num); }
 
-// The clock's seconds, of which the generator takes the low 16 bits.
-void randomize() { seed_random(hook::seed(platform::calendar_seconds() & 0xFFFFu)); }
+// The generator takes the low 16 bits of the clock's seconds.
+constexpr std::uint32_t kSeedMask = 0xFFFF;
+
+std::uint32_t clock_seed() { return platform::calendar_seconds() & kSeedMask; }
+
+void randomize() { seed_random(hook::seed(clock_seed())); }
 
 void seed_random(std::uint32_t seed) { seed_state = seed; }
 

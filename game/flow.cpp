@@ -41,8 +41,10 @@ void release_game_objects() {
 void one_game() {
   ++game_number;
   game_start();
-  read_pcx("mugi.pcx", 1);
-  read_pcx("mugi.pcx", 2);
+  read_pcx(kPictureFile, 1);
+  read_pcx(kPictureFile, 2);
+  // Every data file is read once the first game has its picture.
+  if (game_number == 1) platform::data_loaded();
 
   shown_screen = screen_kind::title;
   while (keep_going(asci[key::enter] == 0)) page_flip();

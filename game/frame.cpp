@@ -74,7 +74,7 @@ void activat() {
 
   for (std::int16_t i = 0; i < bonus; ++i)
     put_without_last_row(kSpareLife, kSpareLifeX + kSpareLifeStep * i, kSpareLifeY);
-  put_without_last_row(kScorePicture, kScorePictureX, kScorePictureY);
+  put_without_last_row(kEnergyTrack, kEnergyTrackX, kEnergyTrackY);
   eng_put(i16(score_x(vscore)), kScoreY, vscore, kScoreColor);
   for (std::int16_t i = 0; i < play->live; ++i)
     put_without_last_row(kEnergyCell, kEnergyCellX + kEnergyCellStep * i, kEnergyCellY);

@@ -1,11 +1,17 @@
 #include "game/hooks.h"
 
 #include "game/actors.h"
+#include "game/state.h"
 
 namespace skylance {
 
 screen_kind shown_screen;
 int game_number;
+
+void reset_shown_screen() {
+  shown_screen = screen_kind::none;
+  game_number = 0;
+}
 
 namespace {
 long fail_from = 0;  // 0: allocations never fail on request
@@ -31,6 +37,11 @@ void fix_random_seed(std::uint32_t seed) {
 }
 
 void unfix_random_seed() { seed_fixed = false; }
+
+run_probe probe_run() {
+  const bool scoring = shown_screen == screen_kind::playing || shown_screen == screen_kind::gameover;
+  return {game_number, scoring, score};
+}
 
 const char* action_name(ACTIONp action) {
   struct named {

@@ -39,6 +39,16 @@ void unfix_random_seed();
 enum class screen_kind { none, title, playing, gameover };
 extern screen_kind shown_screen;
 extern int game_number;
+void reset_shown_screen();  // no screen shown, no game played, as at program start
+
+// How the run stands at a presentation, for a recorder of the run that
+// keeps each game's final score.
+struct run_probe {
+  int game = 0;          // the game's number, from 1
+  bool scoring = false;  // in play or on the game-over screen: `score` is the game's
+  std::uint32_t score = 0;
+};
+run_probe probe_run();
 
 // The name of a behaviour ("play_run", "kill_object", ...), or null for one
 // that is not the game's.

@@ -11,6 +11,11 @@ namespace skylance {
 NODE* head_node;
 NODE* next_node;
 
+void reset_object_list() {
+  head_node = nullptr;
+  next_node = nullptr;
+}
+
 NODE* new_node() {
   if (hook::refuse_allocation()) return nullptr;
   NODE* objp = static_cast<NODE*>(std::malloc(sizeof(NODE)));

@@ -20,6 +20,9 @@ constexpr std::int16_t kUnsetField = INT16_MIN;
 extern NODE* head_node;
 extern NODE* next_node;  // saved successor of the walks inside behaviours
 
+// An empty list, as at program start: `head_node` and `next_node` null.
+void reset_object_list();
+
 // The one allocation function of game-object records: a fresh record with
 // null links, every field kUnsetField and no action, or null when no memory
 // is left (or when a tool has asked for allocation failures).

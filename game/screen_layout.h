@@ -13,8 +13,8 @@ namespace skylance {
 constexpr int kSpareLifeX = 140;  // spare life i at (140 + 25 i, 9)
 constexpr int kSpareLifeStep = 25;
 constexpr int kSpareLifeY = 9;
-constexpr int kScorePictureX = 10;  // the energy track at (10, 10)
-constexpr int kScorePictureY = 10;
+constexpr int kEnergyTrackX = 10;  // the energy track at (10, 10)
+constexpr int kEnergyTrackY = 10;
 constexpr int kEnergyCellX = 10;  // energy cell i at (10 + 14 i, 10)
 constexpr int kEnergyCellStep = 14;
 constexpr int kEnergyCellY = 10;

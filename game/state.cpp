@@ -1,10 +1,8 @@
 #include "game/state.h"
 
-#include <cstring>
-
-#include "assets/sprite_files.h"
+#include "assets/font_file.h"
 #include "game/hooks.h"
-#include "graphics/font.h"
+#include "game/objects.h"
 #include "graphics/pages.h"
 #include "keylib/keylib.h"
 
@@ -28,16 +26,12 @@ void reset_program_state() {
   sw_bonus1 = 1;
   sw_bonus2 = 1;
   play = nullptr;
-  head_node = nullptr;
-  next_node = nullptr;
-  shown_screen = screen_kind::none;
-  game_number = 0;
-  std::memset(scan, 0, sizeof scan);
-  std::memset(asci, 0, sizeof asci);
-  press_key = 0;
-  old_func = nullptr;
-  for (std::uint8_t*& p : page) p = nullptr;
-  std::memset(EF, 0, sizeof EF);
+  // Each part of the program puts its own globals back.
+  reset_object_list();
+  reset_shown_screen();
+  reset_keylib();
+  reset_pages();
+  reset_font_table();
 }
 
 }  // namespace skylance

@@ -2,25 +2,10 @@
 #include "graphics/font.h"
 
 #include <cstring>
-#include <string>
 
-#include "base/data_file.h"
 #include "graphics/pages.h"
 
 namespace skylance {
-
-std::uint8_t EF[kGlyphCount][kGlyphRows];
-static_assert(sizeof EF == kFontBytes);
-
-void read_font(const char* name) {
-  data_file file(name);
-  std::uint8_t raw[kFontBytes];
-  const std::size_t got = file.read(raw, sizeof raw);
-  if (got < kFontBytes) {
-    file.fail("file holds " + std::to_string(got) + " bytes, a font needs 352 (44 glyphs of 8 bytes)");
-  }
-  std::memcpy(EF, raw, sizeof raw);
-}
 
 void eng_put(std::int16_t x, std::int16_t y, const char* s, std::uint8_t color) {
   // Texts are at most 255 characters; the character counter is 8 bits wide

@@ -7,11 +7,7 @@
 
 namespace skylance {
 
-extern std::uint8_t EF[kGlyphCount][kGlyphRows];
-
-// Reads the 352 bytes of the font file (44 glyphs of 8 rows) into EF.
-void read_font(const char* name);
-
+// The glyphs come from the font table EF (assets/font_file.h).
 // Draws s into page[1] in one colour, the first character's cell at x, each
 // following one 8 pixels further right; a glyph drawn at (x, y) has its
 // top-left pixel at column x - 4.

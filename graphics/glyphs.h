@@ -2,14 +2,11 @@
 // lands. The game and the asset maker both draw text through these.
 #pragma once
 
-#include <cstddef>
+#include "assets/font_file.h"
 
 namespace skylance {
 
-constexpr int kGlyphCount = 44;
-constexpr int kGlyphRows = 8;                                 // each row a byte, its top bit the left pixel
-constexpr std::size_t kFontBytes = kGlyphCount * kGlyphRows;  // 352, the font file
-constexpr int kGlyphWidth = 8;                                // one character cell
+constexpr int kGlyphWidth = 8;  // one character cell
 constexpr int kGlyphShift = 4;  // a glyph drawn for the cell at x starts at column x - 4
 
 // The glyph of a character, or -1 for one that has none (space, lower-case

@@ -4,12 +4,16 @@
 #include <cstring>
 
 #include "base/program_end.h"
-#include "graphics/strips.h"
+#include "graphics/strip_buffers.h"
 #include "platform/platform.h"
 
 namespace skylance {
 
 std::uint8_t* page[4];
+
+void reset_pages() {
+  for (std::uint8_t*& p : page) p = nullptr;
+}
 
 void set_video_mode(std::int16_t x) { platform::set_video_mode(x); }
 

@@ -20,6 +20,9 @@ constexpr int kPageBytes = platform::kScreenBytes;
 
 extern std::uint8_t* page[4];
 
+// Every page reference null, as at program start.
+void reset_pages();
+
 void set_video_mode(std::int16_t x);
 void page_on();
 void page_off();

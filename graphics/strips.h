@@ -5,6 +5,7 @@
 
 #include "assets/sprite_catalogue.h"
 #include "graphics/pages.h"
+#include "graphics/strip_buffers.h"
 
 namespace skylance {
 
@@ -12,13 +13,6 @@ namespace skylance {
 // so that the three lie one under the other above the page's last row.
 constexpr int kStripLift[kStripCount] = {60, 40, 0};
 constexpr int strip_row(int i, int height) { return kLastRow - height - kStripLift[i]; }
-
-// Work buffers of the strips 23, 24 and 25, one game long: made at the
-// start of every game, each the size of its strip, and released by page_off
-// with the pages.
-extern std::uint8_t* temp[kStripCount];
-void make_strip_buffers();
-void release_strip_buffers();
 
 // Rotates strip 0 left by 2 pixels, strip 1 by 4 and strip 2 by 8.
 void rotate_image();

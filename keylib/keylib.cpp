@@ -9,6 +9,13 @@ std::uint8_t asci[128];
 std::uint8_t press_key;
 platform::KeyboardHandler old_func;
 
+void reset_keylib() {
+  std::memset(scan, 0, sizeof scan);
+  std::memset(asci, 0, sizeof asci);
+  press_key = 0;
+  old_func = nullptr;
+}
+
 void keyboard() {
   // Interrupts are masked while the handler runs; on this machine the
   // platform calls it between the game's own steps, so there is nothing to

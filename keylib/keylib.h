@@ -28,6 +28,10 @@ void setting_interrupt();
 // Puts `old_func` back; the tables stay as they are.
 void restore_interrupt();
 
+// The tables, `press_key` and `old_func` back to their values at program
+// start: zeroed, no saved handler.
+void reset_keylib();
+
 // Scan codes (set 1) of the keys the game uses.
 namespace key {
 constexpr std::uint8_t escape = 0x01;

@@ -31,9 +31,13 @@ void set_video_mode(int mode);
 // the next present().
 std::uint8_t* screen_buffer();
 
-// Shows the display memory with the current palette. The window back end
-// paces presentations (see frame_rate in platform/sdl); it also serves the
-// keyboard here.
+// The rhythm of the game: a presentation at most every 1/kFrameRate s.
+constexpr int kFrameRate = 30;
+
+// Shows the display memory with the current palette. Every back end paces
+// presentations to kFrameRate a second (the headless one on its virtual
+// clock), time spent in waits inside a frame counted against it; a late
+// frame is shown at once. The keyboard is served here.
 void present();
 
 // Sets all 256 palette entries: red, green, blue for entry 0, then entry 1,
@@ -75,6 +79,14 @@ void wait_ms(int ms);
 std::uint32_t calendar_seconds();
 
 // ---- the program ----------------------------------------------------------
+
+// Called once a run, when the game has loaded its data files (the sprites,
+// the font and the first game's picture) and is about to test the title's
+// key for the first time, before its first presentation. The keyboard is
+// served here: what was pressed while the game loaded reaches the handler
+// now, so that a key pressed during the loading ends the title without a
+// single presentation.
+void data_loaded();
 
 // True once the user has asked the program to end (the window was closed,
 // or the headless run reached its last frame). The game looks at it at each

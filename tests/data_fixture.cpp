@@ -137,8 +137,9 @@ std::string bad_file_line(const std::function<void()>& f) {
   }
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1) << "the program did not end for a bad file";
-  EXPECT_EQ(err, message + "\n");
-  return err;
+  const std::string said = "skylance: ";
+  EXPECT_EQ(err, said + message + "\n");
+  return err.rfind(said, 0) == 0 ? err.substr(said.size()) : err;
 }
 
 std::string write_data_folder() {

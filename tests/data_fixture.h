@@ -20,7 +20,7 @@ std::vector<std::uint8_t> sprite_file(int num, bool packed);
 std::vector<std::uint8_t> font_file();
 std::vector<std::uint8_t> picture_file();
 
-// Writes all 42 files into a new folder below the system's temporary
+// Writes every data file into a new folder below the system's temporary
 // folder and returns its path; remove_folder deletes it again.
 std::string write_data_folder();
 void remove_folder(const std::string& path);
@@ -43,7 +43,9 @@ class loaded_data_set {
 };
 
 // Runs f, which must end the program because of a bad data file (status 1,
-// its one line on the standard error), and returns the line it printed.
+// its one line "skylance: FILE: PROBLEM" on the standard error, the same
+// "FILE: PROBLEM" carried for the message box), and returns the line it
+// printed after "skylance: ".
 std::string bad_file_line(const std::function<void()>& f);
 
 // A fresh folder below the system's temporary folder, made the current

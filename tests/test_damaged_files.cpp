@@ -220,7 +220,7 @@ class DamagedDataFiles : public ::testing::Test {
         continue;
       }
       EXPECT_EQ(r.status, 1) << "stderr: " << r.err;
-      const std::string prefix = c.file.name + ": ";
+      const std::string prefix = "skylance-run: " + c.file.name + ": ";
       const bool one_line =
           !r.err.empty() && r.err.back() == '\n' && std::count(r.err.begin(), r.err.end(), '\n') == 1;
       EXPECT_TRUE(one_line && r.err.rfind(prefix, 0) == 0 && r.err.size() > prefix.size() + 1)

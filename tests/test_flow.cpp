@@ -23,6 +23,7 @@ struct shown {
   int game;
   std::int16_t sound;
   std::uint8_t corner;  // pixel (0, 199): the picture's bottom row, or colour 1 on the game-over page
+  int loaded_calls;     // how often the platform has been told that the data files are loaded
 };
 
 struct run_result {
@@ -31,6 +32,7 @@ struct run_result {
   std::string out;
   bool handler_restored = false;
   int mode_after = 0;
+  int loaded_calls = 0;
 };
 
 class Flow : public ::testing::Test {
@@ -47,7 +49,8 @@ class Flow : public ::testing::Test {
     platform::headless::set_key_events(std::move(keys));
     platform::headless::set_frame_limit(frames);
     platform::headless::set_present_hook([&result](const platform::headless::Presentation& p) {
-      result.frames.push_back({shown_screen, game_number, sw_sound, p.screen[199 * 320]});
+      result.frames.push_back({shown_screen, game_number, sw_sound, p.screen[199 * 320],
+                               platform::headless::data_loaded_calls()});
     });
     set_fail_alloc(fail_alloc);
     {
@@ -59,6 +62,7 @@ class Flow : public ::testing::Test {
     set_fail_alloc(0);
     result.handler_restored = platform::headless::platform_keyboard_handler_installed();
     result.mode_after = platform::headless::video_mode();
+    result.loaded_calls = platform::headless::data_loaded_calls();
     platform::headless::reset();
     return result;
   }
@@ -121,6 +125,10 @@ TEST_F(Flow, EnterOnGameOverStartsAnotherGameWithoutTitle) {
   EXPECT_EQ(screens(r), (std::vector<screen_kind>{T, P, P, G, G, P, P, G, G}));
   EXPECT_EQ(r.frames[5].game, 2);
   EXPECT_EQ(r.frames[4].game, 1);
+  // The platform hears once a run, before the first presentation, that the
+  // data files are loaded: not again when the second game reads its picture.
+  EXPECT_EQ(r.frames.front().loaded_calls, 1);
+  EXPECT_EQ(r.loaded_calls, 1);
 }
 
 TEST_F(Flow, EnterWinsOverN) {

@@ -147,7 +147,7 @@ TEST_F(OddDataFiles, AnythingButARegularFileEndsTheProgramAtOnce) {
         r = run_in(data_);
       }
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, file + ": not a regular file\n");
+      EXPECT_EQ(r.err, "skylance: " + file + ": not a regular file\n");
       EXPECT_TRUE(r.machine_back);
       fs::remove(path);
     }

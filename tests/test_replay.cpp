@@ -19,22 +19,22 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/replay/kept_replays.h"
+#include "platform/replay/key_script.h"
 #include "platform/replay/replay_file.h"
 #include "platform/replay/replay_writer.h"
 #include "run_program.h"
-#include "tools/skylance-run/key_script.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::headless::KeyEvent;
+using replay::KeyEvent;
 
 const std::string kData = SKYLANCE_DATA_DIR;
 
 std::vector<KeyEvent> parse(const std::string& text) {
   std::vector<KeyEvent> events;
-  skylance_run::key_script_error error;
-  EXPECT_TRUE(skylance_run::parse_key_script(text, events, error)) << error.line << ": " << error.message;
+  replay::key_script_error error;
+  EXPECT_TRUE(replay::parse_key_script(text, events, error)) << error.line << ": " << error.message;
   return events;
 }
 
@@ -79,8 +79,8 @@ TEST(KeyScriptPositions, FaultsNameTheirLine) {
   for (const auto& [text, line, fragment] : cases) {
     SCOPED_TRACE(text);
     std::vector<KeyEvent> events;
-    skylance_run::key_script_error error;
-    EXPECT_FALSE(skylance_run::parse_key_script(text, events, error));
+    replay::key_script_error error;
+    EXPECT_FALSE(replay::parse_key_script(text, events, error));
     EXPECT_EQ(error.line, line);
     EXPECT_NE(error.message.find(fragment), std::string::npos) << error.message;
   }
@@ -111,6 +111,36 @@ TEST(KeyScriptPositions, TheHeadlessMachineDeliversABytesInTheWaitItNames) {
   EXPECT_EQ(seen, expected);
   platform::install_keyboard_handler(nullptr);
   headless::reset();
+}
+
+// The rule every player of key bytes follows (the headless machine, the
+// window's replays, the web page): walked step by step through a frame's
+// waits and presentations.
+TEST(KeyScriptPositions, TheDueRuleHandsOverWhatIsDueAtEachStep) {
+  std::vector<KeyEvent> events = parse("0 0x01\n1.2 0x02\n1.1 0x03\n1 0x04\n1 0x07\n2.5 0x05\n3 0x06\n");
+  replay::sort_by_position(events);
+  std::vector<std::uint8_t> order;
+  for (const KeyEvent& e : events) order.push_back(e.byte);
+  EXPECT_EQ(order, (std::vector<std::uint8_t>{0x01, 0x04, 0x07, 0x03, 0x02, 0x05, 0x06}))
+      << "by presentation, then wait; the same position keeps the order of the file";
+  struct step {
+    std::uint64_t presentations;
+    std::uint32_t waits;
+    std::size_t until;
+  };
+  const step steps[] = {{0, 0, 1}, {0, 9, 1}, {1, 0, 3}, {1, 1, 4}, {1, 2, 5}, {1, 7, 5},
+                        {2, 0, 5}, {2, 4, 5}, {2, 5, 6}, {3, 0, 7}, {9, 0, 7}};
+  std::size_t next = 0;
+  for (const step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.presentations) + "." + std::to_string(s.waits));
+    next = replay::due_until(events, next, s.presentations, s.waits);
+    EXPECT_EQ(next, s.until);
+  }
+  // A frame with fewer waits than an event names: it comes with the next
+  // presentation, and everything before it is due too.
+  EXPECT_FALSE(replay::is_due({2, 0x05, 5}, 2, 4));
+  EXPECT_TRUE(replay::is_due({2, 0x05, 5}, 3, 0));
+  EXPECT_EQ(replay::due_until(events, 0, 2, 9), 6u);
 }
 
 // ---- the replay file ----------------------------------------------------------
@@ -516,7 +546,7 @@ TEST_F(Recording, AFolderThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
   replay::finish(rec, {10}, {50, false});
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_NE(err.find("Skylance: not recording this run: "), std::string::npos) << err;
+  EXPECT_NE(err.find("skylance: not recording this run: "), std::string::npos) << err;
   EXPECT_TRUE(rec.failed);
 }
 

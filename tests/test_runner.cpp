@@ -25,13 +25,13 @@
 #include <vector>
 
 #include "platform/common/fnv1a.h"
+#include "platform/replay/key_script.h"
 #include "run_program.h"
-#include "tools/skylance-run/key_script.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::headless::KeyEvent;
+using replay::KeyEvent;
 
 // ---- running the runner ---------------------------------------------------
 
@@ -291,8 +291,8 @@ TEST(KeyScript, EventsBecomeSetOneBytesInFileOrder) {
       "14 down down\n"
       "14 down right\n";
   std::vector<KeyEvent> events;
-  skylance_run::key_script_error error;
-  ASSERT_TRUE(skylance_run::parse_key_script(script, events, error)) << error.line << ": " << error.message;
+  replay::key_script_error error;
+  ASSERT_TRUE(replay::parse_key_script(script, events, error)) << error.line << ": " << error.message;
   const std::vector<std::pair<std::uint64_t, std::uint8_t>> expected = {
       {0, 0x1C},  {1, 0x9C},  {3, 0xE0},  {3, 0x4B},  {3, 0x39},  {1, 0x2A},  {7, 0xE0},
       {7, 0xCB},  {7, 0xAA},  {9, 0x1F},  {10, 0x9F}, {12, 0x01}, {12, 0x31}, {13, 0xE0},
@@ -321,8 +321,8 @@ TEST(KeyScript, FaultsNameTheirLine) {
   for (const auto& [script, line, fragment] : cases) {
     SCOPED_TRACE(script);
     std::vector<KeyEvent> events;
-    skylance_run::key_script_error error;
-    EXPECT_FALSE(skylance_run::parse_key_script(script, events, error));
+    replay::key_script_error error;
+    EXPECT_FALSE(replay::parse_key_script(script, events, error));
     EXPECT_EQ(error.line, line);
     EXPECT_NE(error.message.find(fragment), std::string::npos) << error.message;
   }
@@ -342,8 +342,8 @@ TEST_F(Runner, BadKeyScriptStopsBeforeTheRun) {
 TEST(KeyScript, ByteOrderMarkAndWordsInAnyCaseAreAccepted) {
   auto parse = [](const std::string& text) {
     std::vector<KeyEvent> events;
-    skylance_run::key_script_error error;
-    EXPECT_TRUE(skylance_run::parse_key_script(text, events, error)) << error.line << ": " << error.message;
+    replay::key_script_error error;
+    EXPECT_TRUE(replay::parse_key_script(text, events, error)) << error.line << ": " << error.message;
     std::vector<std::pair<std::uint64_t, std::uint8_t>> bytes;
     for (const KeyEvent& e : events) bytes.emplace_back(e.at, e.byte);
     return bytes;
@@ -357,11 +357,11 @@ TEST(KeyScript, ByteOrderMarkAndWordsInAnyCaseAreAccepted) {
 
   // The mark opens the text or it is a fault like any other stray bytes.
   std::vector<KeyEvent> events;
-  skylance_run::key_script_error error;
+  replay::key_script_error error;
   EXPECT_FALSE(
-      skylance_run::parse_key_script("0 tap enter\n\xEF\xBB\xBF"
-                                     "1 tap s\n",
-                                     events, error));
+      replay::parse_key_script("0 tap enter\n\xEF\xBB\xBF"
+                               "1 tap s\n",
+                               events, error));
   EXPECT_EQ(error.line, 2);
 }
 
@@ -377,7 +377,7 @@ TEST_F(Runner, KeyScriptMustBeARegularFileOfASaneSize) {
   std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
   ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   // Sparse files of zero bytes: the largest script read, and one byte more.
-  const std::uint64_t limit = skylance_run::kMaxKeyScriptBytes;
+  const std::uint64_t limit = replay::kMaxKeyScriptBytes;
   ASSERT_EQ(limit, 64u << 20);
   write_text(path("largest"), "");
   fs::resize_file(path("largest"), limit);

@@ -8,10 +8,12 @@
 // is then scaled down smoothly to the shown size.
 #pragma once
 
+#include "platform/platform.h"
+
 namespace platform::letterbox {
 
-constexpr int kFrameWidth = 320;
-constexpr int kFrameHeight = 200;
+constexpr int kFrameWidth = kScreenWidth;
+constexpr int kFrameHeight = kScreenHeight;
 constexpr int kAspectWidth = 4;
 constexpr int kAspectHeight = 3;
 

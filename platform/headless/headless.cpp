@@ -1,6 +1,5 @@
 #include "platform/headless/headless.h"
 
-#include <algorithm>
 #include <array>
 #include <ctime>
 
@@ -11,7 +10,7 @@ namespace {
 
 void platform_own_keyboard_handler() {}
 
-constexpr std::int64_t kFrameUs = 1'000'000 / 30;
+constexpr std::int64_t kFrameUs = 1'000'000 / kFrameRate;
 
 // Room for the speaker requests of a busy frame (each cue is two), made up
 // front so that the log's memory does not change during a run.
@@ -36,6 +35,7 @@ struct Machine {
   std::uint32_t calendar = 0;
   bool calendar_set = false;
   int fatal_shown = 0;
+  int loaded_calls = 0;
 
   std::vector<headless::KeyEvent> events;  // sorted by `at`, stable
   std::size_t next_event = 0;
@@ -56,17 +56,12 @@ void deliver(std::uint8_t byte) {
   m().handler();
 }
 
-bool due(const headless::KeyEvent& e, std::uint64_t made, std::uint32_t waits) {
-  return e.at < made || (e.at == made && e.wait <= waits);
-}
-
 // Delivers every scripted byte that is due now.
 void deliver_due() {
   Machine& mc = m();
   if (mc.handler == platform_own_keyboard_handler) return;  // nobody listens yet
-  while (mc.next_event < mc.events.size() && due(mc.events[mc.next_event], mc.presented, mc.waits)) {
-    deliver(mc.events[mc.next_event++].byte);
-  }
+  const std::size_t until = replay::due_until(mc.events, mc.next_event, mc.presented, mc.waits);
+  while (mc.next_event < until) deliver(mc.events[mc.next_event++].byte);
 }
 
 }  // namespace
@@ -138,6 +133,13 @@ std::uint32_t calendar_seconds() {
   return static_cast<std::uint32_t>(std::time(nullptr));
 }
 
+// Bytes at 0 have arrived when the handler was installed; anything due
+// since arrives now.
+void data_loaded() {
+  ++m().loaded_calls;
+  deliver_due();
+}
+
 bool quit_requested() { return m().quit; }
 
 void show_fatal_message(const char*) { ++m().fatal_shown; }
@@ -147,9 +149,7 @@ namespace headless {
 void reset() { m() = Machine{}; }
 
 void set_key_events(std::vector<KeyEvent> events) {
-  std::stable_sort(events.begin(), events.end(), [](const KeyEvent& a, const KeyEvent& b) {
-    return a.at != b.at ? a.at < b.at : a.wait < b.wait;
-  });
+  replay::sort_by_position(events);
   m().events = std::move(events);
   m().next_event = 0;
 }
@@ -175,6 +175,7 @@ int video_mode() { return m().mode; }
 bool platform_keyboard_handler_installed() { return m().handler == platform_own_keyboard_handler; }
 const std::uint8_t* current_palette() { return m().palette.data(); }
 int fatal_messages_shown() { return m().fatal_shown; }
+int data_loaded_calls() { return m().loaded_calls; }
 
 }  // namespace headless
 }  // namespace platform

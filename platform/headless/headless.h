@@ -15,17 +15,13 @@
 #include <functional>
 #include <vector>
 
+#include "platform/replay/key_event.h"
+
 namespace platform::headless {
 
-struct KeyEvent {
-  std::uint64_t at;  // delivered once this many presentations have been made
-  std::uint8_t byte;
-  // 0: right after presentation number at - 1. N: at the start of the N-th
-  // wait (a sound cue's) that the game makes after `at` presentations, so
-  // that a byte the game may read later in that frame arrives where it did.
-  // A frame with fewer waits gets it with the next presentation.
-  std::uint32_t wait = 0;
-};
+// A key byte at its position: the one of key scripts and replays, due by
+// the same rule (platform/replay/key_event.h).
+using KeyEvent = replay::KeyEvent;
 
 struct Presentation {
   std::uint64_t number;         // 0 for the first presentation
@@ -83,5 +79,6 @@ int video_mode();                            // 0 before any set_video_mode
 bool platform_keyboard_handler_installed();  // true when the game's handler is not in place
 const std::uint8_t* current_palette();       // 768 bytes
 int fatal_messages_shown();                  // how often show_fatal_message was called
+int data_loaded_calls();                     // how often data_loaded was called
 
 }  // namespace platform::headless

@@ -7,7 +7,8 @@
 
 #include "assets/sprite_catalogue.h"
 #include "platform/common/fnv1a.h"
-#include "tools/skylance-run/key_script.h"
+#include "platform/replay/key_script.h"
+#include "platform/version.h"
 
 namespace replay {
 
@@ -50,7 +51,7 @@ bool parse_header(std::string_view line, header& head, std::string& why) {
     return false;
   }
   head.data = w[3];
-  if (!skylance_run::parse_unsigned(w[5], 0xFFFFFFFFu, number)) {
+  if (!parse_unsigned(w[5], 0xFFFFFFFFu, number)) {
     why = "a damaged header (the seed is not a number from 0 to 4294967295)";
     return false;
   }
@@ -63,7 +64,7 @@ bool parse_header(std::string_view line, header& head, std::string& why) {
   }
   head.scores.emplace();
   for (std::size_t i = 7; i < w.size(); ++i) {
-    if (!skylance_run::parse_unsigned(w[i], 0xFFFFFFFFu, number)) {
+    if (!parse_unsigned(w[i], 0xFFFFFFFFu, number)) {
       why = "a damaged header (a score is not a number)";
       return false;
     }
@@ -76,8 +77,7 @@ bool parse_header(std::string_view line, header& head, std::string& why) {
 bool parse_end(std::string_view line, run_end& end) {
   const std::vector<std::string_view> w = words_of(line.substr(kEndStart.size()));
   std::uint64_t number = 0;
-  if (w.empty() || w.size() > 2 || !skylance_run::parse_unsigned(w[0], kMostPresentations, number))
-    return false;
+  if (w.empty() || w.size() > 2 || !parse_unsigned(w[0], kMostPresentations, number)) return false;
   if (w.size() == 2 && w[1] != "quit") return false;
   end.presentations = number;
   end.quit = w.size() == 2;
@@ -86,9 +86,9 @@ bool parse_end(std::string_view line, run_end& end) {
 
 const char* key_comment(std::uint8_t byte) {
   static thread_local char text[24];
-  const std::uint8_t code = byte & skylance_run::kBreakBit ? byte - skylance_run::kBreakBit : byte;
-  if (byte == skylance_run::kExtendedPrefix) return "";
-  for (const skylance_run::key_name& k : skylance_run::kKeyNames) {
+  const std::uint8_t code = byte & kBreakBit ? byte - kBreakBit : byte;
+  if (byte == kExtendedPrefix) return "";
+  for (const key_name& k : kKeyNames) {
     if (k.code == code) {
       std::snprintf(text, sizeof text, "  # %s %s", k.name, byte == code ? "down" : "up");
       return text;
@@ -123,7 +123,7 @@ std::string end_line(const run_end& end) {
 }
 
 bool read_replay(const std::string& path, std::string& text, std::string& error) {
-  return skylance_run::read_key_script(path, text, error, kMaxReplayBytes);
+  return read_key_script(path, text, error, kMaxReplayBytes);
 }
 
 bool parse_replay(std::string_view text, replay& out, replay_error& error) {
@@ -169,8 +169,8 @@ bool parse_replay(std::string_view text, replay& out, replay_error& error) {
       continue;
     }
     // A key script's line: one byte (or a key's bytes) at its position.
-    skylance_run::key_script_error script_error;
-    if (!skylance_run::parse_key_script(line, line_events, script_error)) {
+    key_script_error script_error;
+    if (!parse_key_script(line, line_events, script_error)) {
       return fail(line_number, script_error.message);
     }
     for (const KeyEvent& e : line_events) {
@@ -194,11 +194,7 @@ std::uint64_t presentations_to_play(const replay& r) {
 }
 
 std::vector<std::string> data_file_names() {
-  std::vector<std::string> names;
-  for (const skylance::catalogue_entry& e : skylance::sprite_catalogue) names.emplace_back(e.file);
-  names.emplace_back("eng.fnt");
-  names.emplace_back("mugi.pcx");
-  return names;
+  return {skylance::data_files.begin(), skylance::data_files.end()};
 }
 
 std::string data_digest(const std::string& folder) {
@@ -226,6 +222,15 @@ std::string data_digest(const std::string& folder) {
   return text;
 }
 
-const char* program_version() { return SKYLANCE_VERSION; }
+bool same_data_files(const header& head, const std::string& folder, const std::string& name, const char* verb,
+                     std::string& message) {
+  const std::string here = data_digest(folder);
+  if (here == head.data) return true;
+  message = name + " was recorded by Skylance " + head.version + " with other data files (digest " +
+            head.data + ", the data here " + here + "): it would not " + verb + " that run";
+  return false;
+}
+
+const char* program_version() { return platform::kVersion; }
 
 }  // namespace replay

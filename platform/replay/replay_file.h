@@ -24,11 +24,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "platform/replay/key_event.h"
 
 namespace replay {
-
-using platform::headless::KeyEvent;
 
 struct header {
   std::string version;  // the program's version
@@ -96,6 +94,13 @@ std::vector<std::string> data_file_names();
 // the data files in `folder`. A file that cannot be read counts as empty:
 // the digest then differs from the one of the real files.
 std::string data_digest(const std::string& folder);
+
+// Whether the run of `head` read the data files in `folder`. Where it did
+// not: false, and in `message` why the replay `name` is refused ("NAME was
+// recorded by Skylance V with other data files (...): it would not VERB that
+// run"), for the one who asked to see it.
+bool same_data_files(const header& head, const std::string& folder, const std::string& name, const char* verb,
+                     std::string& message);
 
 // The version of this build of the program.
 const char* program_version();

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/say.h"
 #include "platform/replay/kept_replays.h"
 
 namespace replay {
@@ -28,7 +29,7 @@ std::string part_path(const recording& rec) {
 }
 
 void give_up(recording& rec, const std::string& why) {
-  if (!rec.failed) std::fprintf(stderr, "Skylance: not recording this run: %s\n", why.c_str());
+  if (!rec.failed) skylance::say("not recording this run: %s", why.c_str());
   rec.failed = true;
   if (rec.fd >= 0) ::close(rec.fd);
   rec.fd = -1;

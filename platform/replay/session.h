@@ -30,6 +30,15 @@ struct game_probe {
 };
 using probe_fn = game_probe (*)();
 
+// A probe_fn from the game's own probe (any function that returns `game`,
+// `scoring` and `score`): the entry names it, this side needs none of the
+// game's headers.
+template <auto probe>
+game_probe probe_of() {
+  const auto g = probe();
+  return {g.game, g.scoring, g.score};
+}
+
 // Keeps the score `g` shows in `scores`, one a game, grown to hold its game.
 void keep_score(std::vector<std::uint32_t>& scores, const game_probe& g);
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/say.h"
 #include "platform/common/letterbox.h"
 #include "platform/sdl/frame_log.h"
 #include "platform/sdl/fullscreen.h"
@@ -104,7 +105,7 @@ void before_drawing() {
 // The connection to the display broke: nothing can be shown or closed any
 // more. One line and a status of its own.
 [[noreturn]] void lost_display() {
-  std::fputs("Skylance: the connection to the display was lost\n", stderr);
+  skylance::say("the connection to the display was lost");
   frame_log::close();
   std::_Exit(kLostDisplayStatus);
 }
@@ -136,11 +137,11 @@ bool open() {
   g_failed = true;
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if (const char* why = window_system::no_display(); why && !(asked && *asked)) {
-    std::fprintf(stderr, "Skylance: no display to open the window on (%s)\n", why);
+    skylance::say("no display to open the window on (%s)", why);
     return false;
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "Skylance: cannot open the display: %s\n", SDL_GetError());
+    skylance::say("cannot open the display: %s", SDL_GetError());
     return false;
   }
   // Where no display answers, SDL falls back to drawing nowhere: only for
@@ -149,20 +150,20 @@ bool open() {
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
       !(asked && SDL_strcasecmp(asked, driver) == 0)) {
     const char* name = window_system::display_name();
-    std::fprintf(stderr, "Skylance: cannot open the display%s%s\n", *name ? " " : "", name);
+    skylance::say("cannot open the display%s%s", *name ? " " : "", name);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   const settings::Settings& s = settings_file::current();
   d.window = create_window(s);
   if (!d.window) {
-    std::fprintf(stderr, "Skylance: cannot open the window: %s\n", SDL_GetError());
+    skylance::say("cannot open the window: %s", SDL_GetError());
     close();
     return false;
   }
   d.renderer = create_renderer(d.window);
   if (!d.renderer) {
-    std::fprintf(stderr, "Skylance: cannot draw in the window: %s\n", SDL_GetError());
+    skylance::say("cannot draw in the window: %s", SDL_GetError());
     close();
     return false;
   }
@@ -179,7 +180,7 @@ bool open() {
     int w = 0;
     int h = 0;
     SDL_GetRendererOutputSize(d.renderer, &w, &h);
-    std::fprintf(stderr, "Skylance: drawing with %s into %dx%d pixels\n", info.name ? info.name : "?", w, h);
+    skylance::say("drawing with %s into %dx%d pixels", info.name ? info.name : "?", w, h);
   }
   SDL_StopTextInput();  // keys only, no text composition
   fullscreen::opened(s.fullscreen);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/say.h"
+
 namespace platform::frame_log {
 namespace {
 
@@ -59,7 +61,7 @@ void presented(std::int64_t late_us) {
     l.checked = true;
     if (const char* p = path()) {
       l.file = std::fopen(p, "a");
-      if (!l.file) std::fprintf(stderr, "Skylance: cannot write the frame log %s\n", p);
+      if (!l.file) skylance::say("cannot write the frame log %s", p);
       static const bool registered = std::atexit(close_at_exit) == 0;
       (void)registered;
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/say.h"
 #include "platform/common/palette_table.h"
 #include "platform/common/sharp_scaler.h"
 #include "platform/platform.h"
@@ -75,7 +76,7 @@ bool frame_texture_for(const Target& t, const letterbox::Layout& l) {
                             : SDL_PIXELFORMAT_ARGB8888;
   p.frame = SDL_CreateTexture(t.renderer, format, SDL_TEXTUREACCESS_STREAMING, l.shown.w, l.shown.h);
   if (!p.frame) {
-    std::fprintf(stderr, "Skylance: cannot make the frame texture: %s\n", SDL_GetError());
+    skylance::say("cannot make the frame texture: %s", SDL_GetError());
     return false;
   }
   SDL_SetTextureScaleMode(p.frame, SDL_ScaleModeLinear);  // only used where the window outgrows it

@@ -3,19 +3,24 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
+
+#include "platform/replay/session.h"
 
 namespace platform::replay_entry {
 
+struct started {
+  int refused = -1;        // -1 to go on, else the exit status of a replay that cannot be played
+  std::uint32_t seed = 0;  // the seed the game must take for this run
+};
+
 // Before the game starts (in the folder of the data files). With a replay
 // file: it is read and checked against the data files here, and the run
-// will play it at `speed` (1, 2 or 4). Without: this run is recorded.
-// Returns -1 to go on, or the exit status of a replay that cannot be
-// played (one line on the standard error has said why). A recorded run
-// takes its seed from the clock, as the game would, unless `seed` names
-// one (tests).
-int start(const std::string& replay_file, int speed, std::optional<std::uint32_t> seed = std::nullopt);
+// will play it at `speed` (1, 2 or 4), with the replay's seed. Without:
+// this run is recorded, with `seed` (the one the game would take from the
+// clock) and `probe` for each game's final score. A replay that cannot be
+// played is refused with one line on the standard error.
+started start(const std::string& replay_file, int speed, std::uint32_t seed, replay::session::probe_fn probe);
 
 // After the game: the recording completed.
 void end();

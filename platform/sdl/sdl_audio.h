@@ -6,7 +6,8 @@
 // mono, signed 16-bit, with buffers of 480 frames (10 ms); the environment
 // variable SKYLANCE_AUDIO_FRAMES asks for another buffer size (64 to 4096).
 // A tone sounds 12 to 20 ms after it was asked for (one buffer plus
-// headroom; at most 28 ms for buffers up to 1024 frames).
+// headroom), never more than a frame (33 ms) for buffers up to 1024 frames
+// (platform/common/speaker_timeline).
 #pragma once
 
 namespace platform::sdl_audio {

@@ -25,7 +25,6 @@ namespace {
 
 std::array<std::uint8_t, kScreenBytes> g_screen{};
 bool g_no_display = false;  // the display could not be opened: the game ends itself
-bool g_presented = false;   // a frame has been presented
 
 }  // namespace
 
@@ -58,7 +57,6 @@ void present() {
   if (drawn) display::show();
   frame_log::presented(late_us);
   sdl_audio::presented();
-  g_presented = true;
   replay::session::presented(g_screen.data());
   events::pump();  // the keyboard right before the game's next frame
   if (hold::held()) {
@@ -67,15 +65,11 @@ void present() {
   }
 }
 
-void set_palette(const std::uint8_t rgb[768]) {
-  display::set_palette(rgb);
-  // The data files are loaded and the title is about to test its key: what
-  // was pressed meanwhile is latched now, so that a key pressed while the
-  // game loads skips the title without a single presentation.
-  if (!g_presented) {
-    events::pump();
-    replay::session::loaded();
-  }
+void set_palette(const std::uint8_t rgb[768]) { display::set_palette(rgb); }
+
+void data_loaded() {
+  events::pump();
+  replay::session::loaded();
 }
 
 void wait_ms(int ms) {

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/say.h"
 #include "platform/sdl/settings_place.h"
 
 namespace platform::settings_file {
@@ -35,7 +36,7 @@ void read_file(File& f) {
   std::error_code ec;
   if (!fs::exists(f.path, ec)) return;
   if (!fs::is_regular_file(f.path, ec)) {
-    std::fprintf(stderr, "Skylance: %s: not a regular file; the settings are the defaults\n", f.path.c_str());
+    skylance::say("%s: not a regular file; the settings are the defaults", f.path.c_str());
     return;
   }
   std::ifstream in(f.path, std::ios::binary);
@@ -46,8 +47,7 @@ void read_file(File& f) {
   text.write(buffer.data(), in.gcount());
   std::vector<std::string> problems;
   settings::parse(text.str(), &f.now, &problems);
-  for (const std::string& p : problems)
-    std::fprintf(stderr, "Skylance: %s: %s (left out)\n", f.path.c_str(), p.c_str());
+  for (const std::string& p : problems) skylance::say("%s: %s (left out)", f.path.c_str(), p.c_str());
   f.stored = f.now;
 }
 
@@ -79,8 +79,7 @@ void save() {
   }
   if (ok) ok = std::rename(fresh.c_str(), f.path.c_str()) == 0;
   if (!ok) {
-    std::fprintf(stderr, "Skylance: cannot write the settings %s: %s\n", f.path.c_str(),
-                 std::strerror(errno));
+    skylance::say("cannot write the settings %s: %s", f.path.c_str(), std::strerror(errno));
     std::remove(fresh.c_str());
     return;
   }

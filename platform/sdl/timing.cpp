@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/common/frame_pacer.h"
+#include "platform/platform.h"
 #include "platform/sdl/punctual_sleep.h"
 
 namespace platform::timing {

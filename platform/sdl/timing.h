@@ -1,12 +1,10 @@
 // Time in the window build: the high-resolution counter, exact waits, and
-// the rhythm of 30 frames a second.
+// the rhythm of kFrameRate (platform.h) frames a second.
 #pragma once
 
 #include <cstdint>
 
 namespace platform::timing {
-
-constexpr int kFrameRate = 30;
 
 // The counter's ticks since the first call.
 std::int64_t now_ticks();

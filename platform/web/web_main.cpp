@@ -3,11 +3,10 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <ctime>
 
+#include "game/chance.h"
 #include "game/flow.h"
 #include "game/hooks.h"
-#include "game/state.h"
 #include "platform/web/web_platform.h"
 
 // clang-format off
@@ -20,27 +19,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_on_game_over() {
   return skylance::shown_screen == skylance::screen_kind::gameover ? 1 : 0;
 }
 
-namespace {
-
-// The game seeds its random numbers from the low 16 bits of the calendar
-// time; the run takes that seed now so that its replay can name it.
-constexpr std::uint32_t kSeedMask = 0xFFFF;
-
-replay::session::game_probe probe() {
-  const bool scoring = skylance::shown_screen == skylance::screen_kind::playing ||
-                       skylance::shown_screen == skylance::screen_kind::gameover;
-  return {skylance::game_number, scoring, skylance::score};
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main() {
   std::uint32_t seed = 0;
   bool seed_given = false;
   if (!platform::web::configure(&seed, &seed_given)) return 2;
-  if (!seed_given) seed = static_cast<std::uint32_t>(std::time(nullptr)) & kSeedMask;
+  // The seed the game would take from the clock, taken now so that the
+  // run's replay can name it.
+  if (!seed_given) seed = skylance::clock_seed();
   skylance::fix_random_seed(seed);
-  platform::web::record_run(seed, probe);
+  platform::web::record_run(seed, replay::session::probe_of<skylance::probe_run>);
   const int status = skylance::run_program();
   platform::web::run_ended();
   page_program_ended(status);

@@ -40,11 +40,11 @@
 #include "platform/common/scancodes.h"
 #include "platform/common/sharp_scaler.h"
 #include "platform/platform.h"
+#include "platform/replay/key_script.h"
 #include "platform/replay/player.h"
 #include "platform/replay/replay_file.h"
 #include "platform/web/dom_keys.h"
 #include "platform/web/web_speaker.h"
-#include "tools/skylance-run/key_script.h"
 
 // ---- the page's side ----------------------------------------------------------
 // (JavaScript inside the macros: kept out of the C++ formatter's reach)
@@ -85,7 +85,6 @@ EM_JS(void, page_poll_gamepads, (), { SkylancePage.pollGamepads(); });
 namespace platform {
 namespace {
 
-constexpr int kFrameRate = 30;
 constexpr std::size_t kMaxHashes = 1u << 20;  // about ten hours of frames
 constexpr std::size_t kMaxKeyLog = 1u << 16;
 constexpr std::size_t kMaxRecorded = 1u << 22;  // key bytes of the run's replay: days of play
@@ -124,7 +123,7 @@ struct Machine {
   // Settings of a test run.
   bool fast = false;  // no real waiting: as fast as the page allows
   std::int64_t hold = -1;
-  std::vector<headless::KeyEvent> script;
+  std::vector<replay::KeyEvent> script;
   std::size_t next_scripted = 0;
   bool scripted = false;  // keys come from the script, not from the keyboard
 
@@ -135,7 +134,7 @@ struct Machine {
   std::uint32_t waits = 0;  // waits of more than 0 ms since the last presentation
   bool recording = false;
   replay::header head;  // the recorded run's
-  std::vector<headless::KeyEvent> recorded;
+  std::vector<replay::KeyEvent> recorded;
   std::vector<std::uint32_t> scores;
   replay::session::probe_fn probe = nullptr;
   bool recording_full = false;
@@ -293,10 +292,6 @@ void set_palette(const std::uint8_t rgb[768]) {
   Machine& mc = m();
   for (int i = 0; i < 768; ++i) mc.palette[i] = rgb[i] & 63;
   mc.palette_changed = true;
-  // The data files are loaded and the title is about to test its key: a
-  // replay's bytes from before the first presentation arrive now, as in
-  // the window build.
-  if (mc.presented == 0 && mc.watching) replay::deliver_due(mc.player, 0, 0, deliver);
 }
 
 KeyboardHandler install_keyboard_handler(KeyboardHandler handler) {
@@ -343,6 +338,13 @@ void wait_ms(int ms) {
 
 std::uint32_t calendar_seconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
+// A replay's bytes from before the first presentation arrive now, as in
+// the window build.
+void data_loaded() {
+  Machine& mc = m();
+  if (mc.watching) replay::deliver_due(mc.player, mc.presented, mc.waits, deliver);
+}
+
 bool quit_requested() {
   const Machine& mc = m();
   return mc.quit_asked || (mc.watching && replay::quit_due(mc.player, mc.presented));
@@ -368,13 +370,13 @@ bool configure(std::uint32_t* seed, bool* seed_given) {
   }
   const std::string keys = take_option("keys", &given);
   if (given) {
-    skylance_run::key_script_error error;
-    if (!skylance_run::parse_key_script(keys, mc.script, error)) {
+    replay::key_script_error error;
+    if (!replay::parse_key_script(keys, mc.script, error)) {
       page_message(("Key script, line " + std::to_string(error.line) + ": " + error.message).c_str(), 2);
       return false;
     }
     std::stable_sort(mc.script.begin(), mc.script.end(),
-                     [](const headless::KeyEvent& a, const headless::KeyEvent& b) { return a.at < b.at; });
+                     [](const replay::KeyEvent& a, const replay::KeyEvent& b) { return a.at < b.at; });
     mc.scripted = true;
   }
   std::string replay_name = take_option("replayName", &given);
@@ -394,12 +396,9 @@ bool configure(std::uint32_t* seed, bool* seed_given) {
           2);
       return false;
     }
-    if (const std::string here = replay::data_digest("."); here != r.head.data) {
-      page_message(("The replay " + replay_name + " was recorded by Skylance " + r.head.version +
-                    " with other data files (digest " + r.head.data + ", the data here " + here +
-                    "): it would not show that run.")
-                       .c_str(),
-                   2);
+    if (std::string refused;
+        !replay::same_data_files(r.head, ".", "The replay " + replay_name, "show", refused)) {
+      page_message((refused + ".").c_str(), 2);
       return false;
     }
     *seed = r.head.seed;
@@ -533,7 +532,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_replay_text() {
   replay::header head = mc.head;
   if (complete) head.scores = mc.scores;
   text = replay::header_line(head);
-  for (const headless::KeyEvent& e : mc.recorded) text += replay::event_line(e);
+  for (const replay::KeyEvent& e : mc.recorded) text += replay::event_line(e);
   if (complete) text += replay::end_line({mc.presented, false});
   return text.c_str();
 }

@@ -2,10 +2,10 @@
 // low-pass (platform/common/beeper), rendered in the WebAssembly module and
 // played through Web Audio.
 //
-// As in the window build, the game's side keeps the speaker's own timeline
-// in samples: a wait moves it on by exactly its length, so a tone lasts
-// exactly as long as the game waited and the tones of a run stand back to
-// back. Each change is stamped with its sample and rendered there.
+// As in the window build, the speaker's timeline
+// (platform/common/speaker_timeline) stamps each change with its sample, so
+// a tone lasts exactly as long as the game waited and the tones of a run
+// stand back to back. This file tells it where the stream is, and renders.
 //
 // Two clocks can drive the timeline:
 //  - live: the page's audio callback renders the samples and publishes how
@@ -48,5 +48,7 @@ void render_live(float* out, int frames, double now_ms);
 
 // Changes that came too late for their sample (rendered at once instead).
 std::uint64_t late_changes();
+// Changes lost to a full queue (the first one is told on the console).
+std::uint64_t lost_changes();
 
 }  // namespace platform::web_speaker

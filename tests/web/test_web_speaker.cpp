@@ -77,6 +77,7 @@ TEST(WebSpeaker, LiveTonesLastAsAskedThoughTheWaitsWakeLate) {
   for (const auto& line : report) text += line + "\n";
   EXPECT_TRUE(ok) << text;
   EXPECT_EQ(speaker::late_changes(), 0u);
+  EXPECT_EQ(speaker::lost_changes(), 0u);
 }
 
 }  // namespace

@@ -454,6 +454,8 @@ async function missingFile(browser, args) {
   const server = await serve(fs.realpathSync(folder));
   try {
     const page = await openPage(browser, urlOf(server));
+    const errors = [];
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     await waitFor(page, () => window.skylance.ended() !== null, 'the program to end', 20000);
     const text = await page.$eval('#message-text', (e) => e.textContent);
     const visible = await page.$eval('#message', (e) => !e.hidden);
@@ -461,6 +463,8 @@ async function missingFile(browser, args) {
     await page.close();
     console.log(`missing data file: the page says "${text}"`);
     assert(visible && text.startsWith('mugi.pcx: '), 'the message names the missing file');
+    // The console has the line the window build prints on its standard error.
+    assert(errors.includes('skylance: ' + text), `the console says "skylance: ${text}": ${JSON.stringify(errors)}`);
 
     // Without its data package the page says so instead of staying black.
     fs.unlinkSync(path.join(folder, 'skylance.data'));

@@ -129,5 +129,15 @@ run no_display 1 -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${quiet[@]}" 
 [[ $(wc -l <"$scratch/no_display.err") -eq 1 ]] && grep -q "no display" "$scratch/no_display.err" ||
   fail "without a display: $(cat "$scratch/no_display.err")"
 
+# ---- one voice: every message begins "skylance: " ----
+for said in bad_option data_without_folder damaged_settings no_display; do
+  [[ -s $scratch/$said.err ]] && ! grep -qv '^skylance: ' "$scratch/$said.err" ||
+    fail "$said: a line not begun with 'skylance: ': $(cat "$scratch/$said.err")"
+done
+for said in no_data bad_data_option; do
+  head -n 1 "$scratch/$said.err" | grep -q '^skylance: the data files ' ||
+    fail "$said: the message does not begin with 'skylance: ': $(cat "$scratch/$said.err")"
+done
+
 [[ $failures -eq 0 ]] && echo "the program's command line, data folders and display: all well"
 exit $((failures > 0))

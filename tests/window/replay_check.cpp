@@ -22,7 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "game/chance.h"
 #include "game/flow.h"
+#include "game/hooks.h"
 #include "platform/platform.h"
 #include "platform/replay/replay_file.h"
 #include "platform/sdl/replay_entry.h"
@@ -119,7 +121,10 @@ void press_keys(const run_case& c, const fs::path& hashes, const std::atomic<boo
   setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
   setenv("SKYLANCE_FRAME_HASHES", (dir / "window.hashes").c_str(), 1);
   if (chdir(kData.c_str()) != 0) std::_Exit(10);
-  if (platform::replay_entry::start("", 1, c.seed) >= 0) std::_Exit(11);
+  const platform::replay_entry::started run =
+      platform::replay_entry::start("", 1, c.seed, replay::session::probe_of<skylance::probe_run>);
+  if (run.refused >= 0) std::_Exit(11);
+  skylance::fix_random_seed(run.seed);
   // Four times the pace: a few thousand presentations in seconds. The
   // waits shrink with the frames, so their share of a frame stays.
   platform::timing::set_speed(4);
@@ -140,7 +145,10 @@ void press_keys(const run_case& c, const fs::path& hashes, const std::atomic<boo
   setenv("XDG_STATE_HOME", (dir / "watch-state").c_str(), 1);
   setenv("SKYLANCE_FRAME_HASHES", (dir / "watched.hashes").c_str(), 1);
   if (chdir(kData.c_str()) != 0) std::_Exit(10);
-  if (platform::replay_entry::start(replay_file.string(), 4) >= 0) std::_Exit(11);
+  const platform::replay_entry::started run = platform::replay_entry::start(
+      replay_file.string(), 4, skylance::clock_seed(), replay::session::probe_of<skylance::probe_run>);
+  if (run.refused >= 0) std::_Exit(11);
+  skylance::fix_random_seed(run.seed);
   const int status = skylance::run_program();
   platform::replay_entry::end();
   std::_Exit(status);
@@ -254,9 +262,10 @@ void keep_byte() { received.push_back(platform::read_keyboard_port()); }
 
 // The game loads its data files between installing its handler and its
 // title's first test, with no presentation and no wait between: the window
-// hands over what was pressed meanwhile when the loaded picture's palette
-// is set, so that Enter pressed while loading skips the title, as on the
-// runner (whose bytes at 0 arrive with the handler).
+// hands over what was pressed meanwhile when the game says the data files
+// are loaded (not before, when the picture's palette is set), so that
+// Enter pressed while loading skips the title, as on the runner (whose
+// bytes at 0 arrive with the handler).
 TEST(WindowLoading, KeysPressedWhileLoadingReachTheHandlerBeforeTheFirstPresentation) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -267,6 +276,8 @@ TEST(WindowLoading, KeysPressedWhileLoadingReachTheHandlerBeforeTheFirstPresenta
   EXPECT_TRUE(received.empty());
   const std::uint8_t palette[768] = {};
   platform::set_palette(palette);
+  EXPECT_TRUE(received.empty());
+  platform::data_loaded();
   EXPECT_EQ(received, (std::vector<std::uint8_t>{0x1C, 0x9C}));
   platform::install_keyboard_handler(before);
   platform::set_video_mode(0x03);

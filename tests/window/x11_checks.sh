@@ -170,7 +170,7 @@ case $case_name in
     done
     [[ $(windows_left) -eq 0 ]] || fail "the box is still on screen"
     [[ -z $(left_in_scratch) ]] || fail "the box's process outlived the game"
-    grep -q "play1.spr: file is missing" "$scratch/game.err" || fail "no message on the standard error"
+    grep -q "^skylance: play1.spr: file is missing$" "$scratch/game.err" || fail "no message on the standard error"
     ;;
   fullscreen-odd | fullscreen-even | fullscreen-odd-managed)
     start_x
@@ -237,7 +237,7 @@ case $case_name in
     xkill -id "$window" >/dev/null
     await_end 5
     [[ $status -eq 3 ]] || fail "status $status after the display connection broke, want 3"
-    grep -q "the connection to the display was lost" "$scratch/game.err" || fail "no line about the display"
+    grep -q "^skylance: the connection to the display was lost$" "$scratch/game.err" || fail "no line about the display"
     ;;
   settings)
     # F11 lasts: written to the settings file, the next start is fullscreen;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/say.h"
 #include "tone_analysis.h"
 
 namespace {
@@ -41,6 +42,7 @@ bool number_arg(const char* text, double* value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  skylance::set_program_name("analyze-tones");
   std::string recording, expect_path, format = "s16";
   double rate = 48000, channels = 1;
   bool show_edges = false;
@@ -72,13 +74,13 @@ int main(int argc, char** argv) {
   std::vector<float> samples;
   std::string error;
   if (!tone_analysis::read_raw(recording, format, static_cast<int>(channels), &samples, &error)) {
-    std::fprintf(stderr, "analyze-tones: %s\n", error.c_str());
+    skylance::say("%s", error.c_str());
     return 2;
   }
   std::vector<tone_analysis::Expected> expected;
   double duration_ms = 0;
   if (!expect_path.empty() && !tone_analysis::read_expected(expect_path, &expected, &duration_ms, &error)) {
-    std::fprintf(stderr, "analyze-tones: %s\n", error.c_str());
+    skylance::say("%s", error.c_str());
     return 2;
   }
   if (duration_ms > 0 && !samples.empty()) {

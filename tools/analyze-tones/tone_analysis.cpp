@@ -10,6 +10,8 @@
 #include <limits>
 #include <sstream>
 
+#include "base/say.h"
+
 namespace tone_analysis {
 
 namespace {
@@ -51,8 +53,8 @@ bool read_raw(const std::string& path, const std::string& fmt, int channels, std
   const std::size_t width = fmt == "s16" ? 2 : 4;
   const std::size_t frame = width * static_cast<std::size_t>(channels);
   if (bytes.size() % frame != 0) {
-    std::fprintf(stderr, "%s: %zu bytes left over after the last whole sample frame; ignored\n", path.c_str(),
-                 bytes.size() % frame);
+    skylance::say("%s: %zu bytes left over after the last whole sample frame; ignored", path.c_str(),
+                  bytes.size() % frame);
   }
   const std::size_t frames = bytes.size() / frame;
   samples->resize(frames);

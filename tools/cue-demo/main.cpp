@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/say.h"
 #include "platform/platform.h"
 
 namespace {
@@ -63,6 +64,7 @@ void frames(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  skylance::set_program_name("cue-demo");
   const char* expected_path = nullptr;
   int between = 3;
   for (int i = 1; i < argc; ++i) {
@@ -80,7 +82,7 @@ int main(int argc, char** argv) {
   platform::set_video_mode(0x13);
   g_opened = std::chrono::steady_clock::now();
   if (platform::quit_requested()) {
-    std::fprintf(stderr, "cue-demo: the display could not be opened\n");
+    skylance::say("the display could not be opened");
     return 1;
   }
   frames(between);
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
   if (expected_path) {
     out = std::fopen(expected_path, "w");
     if (!out) {
-      std::fprintf(stderr, "cue-demo: %s: cannot be written\n", expected_path);
+      skylance::say("%s: cannot be written", expected_path);
       return 1;
     }
   }

@@ -19,6 +19,7 @@
 #include <iostream>
 
 #include "art.h"
+#include "base/say.h"
 #include "graphics/strips.h"
 
 namespace art {
@@ -334,8 +335,8 @@ int check_contrast(const std::string& data_dir, const std::string& proof_dir, co
   if (!proof_dir.empty()) write_proofs(art, bands, results, proof_dir, before_dir);
   std::fflush(stdout);
   if (below > 0) {
-    std::cerr << "make_assets: " << below << " moving sprite(s) melt into a band of the background (below "
-              << kThreshold * 100 << "%)\n";
+    skylance::say("%d moving sprite(s) melt into a band of the background (below %g%%)", below,
+                  kThreshold * 100);
     return 1;
   }
   return 0;

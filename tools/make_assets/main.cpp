@@ -4,6 +4,9 @@
 //   make_assets --check DIR                            check the data files in DIR
 //   make_assets --self-test                            try the sprite packer on hard cases
 //   make_assets --art DIR --icons DIR                  the program's icon (icons.h)
+//   make_assets --list [FILE]                          the names of the data files, one a line,
+//                                                      from the catalogue (on the standard output)
+//   make_assets --art DIR --out DIR --list FILE        build, then write the list the build installs
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +17,7 @@
 #include <utility>
 
 #include "art.h"
+#include "base/say.h"
 #include "icons.h"
 
 namespace fs = std::filesystem;
@@ -77,7 +81,7 @@ struct data_faults {
   int packed = 0;  // sprite files written packed, and plain
   int plain = 0;
   void operator()(const std::string& m) {
-    std::cerr << "make_assets: " << m << "\n";
+    skylance::say("%s", m.c_str());
     ++count;
   }
 };
@@ -111,7 +115,7 @@ void check_sprite(const fs::path& dir, std::size_t n, const built* expected, dat
       fault(file + ": a ground strip has a transparent pixel");
   }
   // the heads-up display leaves out the last row
-  if (num == skylance::kScorePicture || num == skylance::kEnergyCell || num == skylance::kSpareLife) {
+  if (num == skylance::kEnergyTrack || num == skylance::kEnergyCell || num == skylance::kSpareLife) {
     for (int x = 0; x < s.w; ++x)
       if (get(s.im, x, s.h - 1) != 0) {
         fault(file + ": the last row is not shown in play, so it should stay empty");
@@ -211,24 +215,44 @@ int self_test() {
   return faults == 0 ? 0 : 1;
 }
 
+// The data files' names, one a line, as the catalogue lists them: what the
+// build installs and the package must hold.
+std::string data_file_list() {
+  std::string text;
+  for (const char* name : skylance::data_files) text.append(name).append("\n");
+  return text;
+}
+
+void write_list(const fs::path& p) {
+  const std::string text = data_file_list();
+  write_file(p, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
 int usage() {
   std::cerr << "usage: make_assets --art DIR --out DIR [--preview DIR]\n"
                "       make_assets --check DIR\n"
                "       make_assets --contrast DIR [--proof PNG_DIR [--before OLD_DIR]]\n"
                "       make_assets --self-test\n"
-               "       make_assets --art DIR --icons DIR\n";
+               "       make_assets --art DIR --icons DIR\n"
+               "       make_assets --list [FILE]\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string art_dir, out_dir, preview_dir, check_dir, contrast_dir, proof_dir, before_dir, icons_dir;
+  skylance::set_program_name("make_assets");
+  std::string art_dir, out_dir, preview_dir, check_dir, contrast_dir, proof_dir, before_dir, icons_dir,
+      list_file;
   if (argc == 2 && std::string(argv[1]) == "--self-test") return self_test();
+  if (argc == 2 && std::string(argv[1]) == "--list") {
+    std::fputs(data_file_list().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   const std::pair<const char*, std::string*> options[] = {
       {"--art", &art_dir},       {"--out", &out_dir},           {"--preview", &preview_dir},
       {"--check", &check_dir},   {"--contrast", &contrast_dir}, {"--proof", &proof_dir},
-      {"--before", &before_dir}, {"--icons", &icons_dir}};
+      {"--before", &before_dir}, {"--icons", &icons_dir},       {"--list", &list_file}};
   for (int i = 1; i < argc; ++i) {
     if (i + 1 >= argc) return usage();
     std::string* value = nullptr;
@@ -244,18 +268,26 @@ int main(int argc, char** argv) {
       write_icons(art_dir, icons_dir);
       return 0;
     }
+    if (!list_file.empty() && art_dir.empty() && out_dir.empty()) {
+      write_list(list_file);
+      return 0;
+    }
     if (art_dir.empty() || out_dir.empty()) return usage();
     built b = build_all(art_dir);
     fs::create_directories(out_dir);
     for (std::size_t n = 0; n < kSpriteCount; ++n)
       write_file(fs::path(out_dir) / sprite_catalogue[n].file,
                  sprite_file(stem(sprite_catalogue[n].file), b.sprites[n], nullptr));
-    write_file(fs::path(out_dir) / "eng.fnt", std::vector<std::uint8_t>(b.font.begin(), b.font.end()));
-    write_file(fs::path(out_dir) / "mugi.pcx", pcx_file(b.picture, b.pal));
+    write_file(fs::path(out_dir) / skylance::kFontFile,
+               std::vector<std::uint8_t>(b.font.begin(), b.font.end()));
+    write_file(fs::path(out_dir) / skylance::kPictureFile, pcx_file(b.picture, b.pal));
     if (check_data(out_dir, &b) != 0) return 1;
+    if (!list_file.empty()) {
+      write_list(list_file);
+    }
     if (!preview_dir.empty()) write_previews(b, preview_dir);
   } catch (const std::exception& e) {
-    std::cerr << "make_assets: " << e.what() << "\n";
+    skylance::say("%s", e.what());
     return 1;
   }
   return 0;

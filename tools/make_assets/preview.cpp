@@ -154,7 +154,7 @@ struct mock_frame {
     auto without_last_row = [&](int n, int x, int y) { sprite(n, x, y, sprite_of(b, n).h - 1); };
     for (int i = 0; i < spare_lives; ++i)
       without_last_row(kSpareLife, kSpareLifeX + kSpareLifeStep * i, kSpareLifeY);
-    without_last_row(kScorePicture, kScorePictureX, kScorePictureY);
+    without_last_row(kEnergyTrack, kEnergyTrackX, kEnergyTrackY);
     font_text(im, b.font, kScoreX, kScoreY, score, kScoreColor);
     for (int i = 0; i < energy; ++i)
       without_last_row(kEnergyCell, kEnergyCellX + kEnergyCellStep * i, kEnergyCellY);

@@ -13,14 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "base/say.h"
 #include "game/flow.h"
 #include "game/hooks.h"
 #include "game/objects.h"
 #include "game/state.h"
 #include "platform/headless/headless.h"
+#include "platform/replay/key_script.h"
 #include "platform/replay/replay_file.h"
+#include "platform/replay/session.h"
 #include "tools/skylance-run/check.h"
-#include "tools/skylance-run/key_script.h"
 #include "tools/skylance-run/monkey.h"
 #include "tools/skylance-run/options.h"
 #include "tools/skylance-run/png_dump.h"
@@ -35,12 +37,12 @@ constexpr int kStatusCheckFailed = 3;
 constexpr int kStatusReplayDiffers = 4;
 
 int usage_error(const std::string& problem) {
-  std::fprintf(stderr, "skylance-run: %s (usage: %s)\n", problem.c_str(), kSynopsis);
+  skylance::say("%s (usage: %s)", problem.c_str(), kSynopsis);
   return kStatusUsage;
 }
 
 int failure(const std::string& problem) {
-  std::fprintf(stderr, "skylance-run: %s\n", problem.c_str());
+  skylance::say("%s", problem.c_str());
   return kStatusUsage;
 }
 
@@ -88,16 +90,13 @@ void on_presentation(const platform::headless::Presentation& p) {
     outputs.scored_game = skylance::game_number;
     skylance::score = *outputs.start_score;
   }
-  if (skylance::shown_screen == skylance::screen_kind::playing ||
-      skylance::shown_screen == skylance::screen_kind::gameover) {
-    outputs.scores.resize(std::max<std::size_t>(outputs.scores.size(), skylance::game_number), 0);
-    outputs.scores[skylance::game_number - 1] = skylance::score;
-  }
+  // Each game's score as a recording keeps it, to compare with the replay's.
+  replay::session::keep_score(outputs.scores, replay::session::probe_of<skylance::probe_run>());
   if (outputs.check) {
     const std::string problem = check_invariants();
     if (!problem.empty()) {
-      std::fprintf(stderr, "skylance-run: check failed at presentation %llu: %s\n",
-                   static_cast<unsigned long long>(p.number), problem.c_str());
+      skylance::say("check failed at presentation %llu: %s", static_cast<unsigned long long>(p.number),
+                    problem.c_str());
       end_run_now(kStatusCheckFailed);
     }
   }
@@ -125,8 +124,7 @@ int replay_verdict(const replay::replay& recorded, const options& opt, int statu
                 std::to_string(made) + " replayed";
     }
     if (!differs.empty()) {
-      std::fprintf(stderr, "skylance-run: %s does not replay as recorded: %s\n", opt.replay_file.c_str(),
-                   differs.c_str());
+      skylance::say("%s does not replay as recorded: %s", opt.replay_file.c_str(), differs.c_str());
       return kStatusReplayDiffers;
     }
   }
@@ -136,6 +134,7 @@ int replay_verdict(const replay::replay& recorded, const options& opt, int statu
 }  // namespace
 
 int main(int argc, char** argv) {
+  skylance::set_program_name("skylance-run");  // the game's messages too: this program says them
   options opt;
   std::string error;
   if (!parse_options(argc, argv, opt, error)) return usage_error(error);
@@ -150,11 +149,11 @@ int main(int argc, char** argv) {
   if (!opt.keys_file.empty()) {
     std::string text;
     std::string why;
-    if (!read_key_script(opt.keys_file, text, why)) {
+    if (!replay::read_key_script(opt.keys_file, text, why)) {
       return failure("cannot read the key script " + opt.keys_file + ": " + why);
     }
-    key_script_error script_error;
-    if (!parse_key_script(text, events, script_error)) {
+    replay::key_script_error script_error;
+    if (!replay::parse_key_script(text, events, script_error)) {
       return failure(opt.keys_file + ":" + std::to_string(script_error.line) + ": " + script_error.message);
     }
   }
@@ -177,8 +176,8 @@ int main(int argc, char** argv) {
           recorded->cut_mid_line
               ? std::to_string(recorded->lines + 1) + ": cut short in the middle of the line"
               : std::to_string(recorded->lines) + ": cut short after this line";
-      std::fprintf(stderr, "skylance-run: %s:%s (the run did not end): replaying up to where it ends\n",
-                   opt.replay_file.c_str(), where.c_str());
+      skylance::say("%s:%s (the run did not end): replaying up to where it ends", opt.replay_file.c_str(),
+                    where.c_str());
     }
   }
 
@@ -212,12 +211,10 @@ int main(int argc, char** argv) {
 
   std::optional<std::int64_t> frames = opt.frames;
   if (recorded) {
-    const std::string here = replay::data_digest(".");
-    if (here != recorded->head.data) {
+    if (std::string refused;
+        !replay::same_data_files(recorded->head, ".", opt.replay_file, "replay", refused)) {
       if (outputs.trace) std::fclose(outputs.trace);
-      return failure(opt.replay_file + " was recorded by Skylance " + recorded->head.version +
-                     " with other data files (digest " + recorded->head.data + ", the data here " + here +
-                     "): it would not replay that run");
+      return failure(refused);
     }
     // The replay states where its run ends (replay_file.h): the run here
     // stops there at the latest, whatever the bytes do.

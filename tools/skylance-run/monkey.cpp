@@ -4,7 +4,7 @@
 
 #include "game/hooks.h"
 #include "game/state.h"
-#include "tools/skylance-run/key_script.h"
+#include "platform/replay/key_script.h"
 
 namespace skylance_run {
 
@@ -13,7 +13,7 @@ namespace {
 enum key_index { k_enter, k_escape, k_space, k_up, k_down, k_left, k_right, k_s, k_count };
 
 // The keys the monkey uses, in the order of key_index (N is never pressed).
-constexpr key_name kMonkeyKeys[k_count] = {
+constexpr replay::key_name kMonkeyKeys[k_count] = {
     {"enter", 0x1C, false}, {"escape", 0x01, false}, {"space", 0x39, false}, {"up", 0x48, true},
     {"down", 0x50, true},   {"left", 0x4B, true},    {"right", 0x4D, true},  {"s", 0x1F, false},
 };
@@ -37,9 +37,9 @@ bool chance(monkey_state& m, std::uint64_t num, std::uint64_t den) { return next
 void send(monkey_state& m, int key, bool down, std::vector<std::uint8_t>& out) {
   if (m.held[key] == down) return;
   m.held[key] = down;
-  const key_name& k = kMonkeyKeys[key];
-  if (k.extended) out.push_back(kExtendedPrefix);
-  out.push_back(static_cast<std::uint8_t>(down ? k.code : k.code | kBreakBit));
+  const replay::key_name& k = kMonkeyKeys[key];
+  if (k.extended) out.push_back(replay::kExtendedPrefix);
+  out.push_back(static_cast<std::uint8_t>(down ? k.code : k.code | replay::kBreakBit));
 }
 
 // A new heading: each axis up/down/none and left/right/none; the arrows

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string_view>
 
-#include "tools/skylance-run/key_script.h"
+#include "platform/replay/key_script.h"
 
 namespace skylance_run {
 
@@ -44,7 +44,8 @@ bool parse_list(std::string_view text, std::vector<std::uint64_t>& values) {
   while (true) {
     const std::size_t comma = std::min(text.find(',', pos), text.size());
     std::uint64_t value = 0;
-    if (!parse_unsigned(text.substr(pos, comma - pos), std::numeric_limits<std::uint64_t>::max(), value)) {
+    if (!replay::parse_unsigned(text.substr(pos, comma - pos), std::numeric_limits<std::uint64_t>::max(),
+                                value)) {
       return false;
     }
     values.push_back(value);
@@ -126,25 +127,27 @@ bool parse_options(int argc, const char* const* argv, options& out, std::string&
     } else if (arg == "--dump") {
       if (!need_text(out.dump_dir)) return false;
     } else if (arg == "--seed") {
-      if (!parse_unsigned(value, std::numeric_limits<std::uint32_t>::max(), number)) {
+      if (!replay::parse_unsigned(value, std::numeric_limits<std::uint32_t>::max(), number)) {
         return bad("a number from 0 to 4294967295");
       }
       out.seed = static_cast<std::uint32_t>(number);
     } else if (arg == "--frames") {
-      if (!parse_unsigned(value, std::numeric_limits<std::int64_t>::max(), number)) return bad("a count");
+      if (!replay::parse_unsigned(value, std::numeric_limits<std::int64_t>::max(), number))
+        return bad("a count");
       out.frames = static_cast<std::int64_t>(number);
     } else if (arg == "--fail-alloc") {
-      if (!parse_unsigned(value, std::numeric_limits<long>::max(), number) || number == 0) {
+      if (!replay::parse_unsigned(value, std::numeric_limits<long>::max(), number) || number == 0) {
         return bad("a count from 1");
       }
       out.fail_alloc = static_cast<long>(number);
     } else if (arg == "--start-score") {
-      if (!parse_unsigned(value, std::numeric_limits<std::uint32_t>::max(), number)) {
+      if (!replay::parse_unsigned(value, std::numeric_limits<std::uint32_t>::max(), number)) {
         return bad("a number from 0 to 4294967295");
       }
       out.start_score = static_cast<std::uint32_t>(number);
     } else if (arg == "--monkey") {
-      if (!parse_unsigned(value, std::numeric_limits<std::uint64_t>::max(), number)) return bad("a number");
+      if (!replay::parse_unsigned(value, std::numeric_limits<std::uint64_t>::max(), number))
+        return bad("a number");
       out.monkey = number;
     } else if (arg == "--dump-at") {
       if (!parse_list(value, out.dump_at)) return bad("a comma-separated list of presentation numbers");

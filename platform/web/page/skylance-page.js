@@ -403,7 +403,7 @@
       audio.resume().catch(() => {});
       soundHint.hidden = true;
     } catch (e) {
-      console.warn('Skylance: no sound:', e);
+      console.warn('skylance: no sound:', e);
     }
   }
   function stopSound() {

@@ -1,5 +1,8 @@
-// The SDL-free parts of the window platform: the key table, the letterbox
-// arithmetic, the palette's colours and the frame pacer.
+// platform/common, the platform parts the window build and the web page
+// share: the key table (scancodes), the letterbox arithmetic and the sharp
+// scaler, the palette's colours (palette_table), the frame pacer, the
+// settings text and the gamepad's keys (pad_keys). The beeper, the last of
+// them, has test_beeper.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "tools/skylance-run/key_script.h"
+#include "platform/replay/key_script.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace skylance_run {
+namespace replay {
 
 namespace {
 
@@ -174,14 +174,13 @@ bool parse_key(std::string_view word, key_name& key) {
   return true;
 }
 
-void append_key_bytes(const key_name& key, bool release, std::uint64_t at,
-                      std::vector<platform::headless::KeyEvent>& out, std::uint32_t wait) {
+void append_key_bytes(const key_name& key, bool release, std::uint64_t at, std::vector<KeyEvent>& out,
+                      std::uint32_t wait) {
   if (key.extended) out.push_back({at, kExtendedPrefix, wait});
   out.push_back({at, static_cast<std::uint8_t>(release ? key.code | kBreakBit : key.code), wait});
 }
 
-bool parse_key_script(std::string_view text, std::vector<platform::headless::KeyEvent>& events,
-                      key_script_error& error) {
+bool parse_key_script(std::string_view text, std::vector<KeyEvent>& events, key_script_error& error) {
   events.clear();
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // UTF-8 byte-order mark
   int line_number = 0;
@@ -232,4 +231,4 @@ bool parse_key_script(std::string_view text, std::vector<platform::headless::Key
   return true;
 }
 
-}  // namespace skylance_run
+}  // namespace replay

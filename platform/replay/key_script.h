@@ -1,4 +1,5 @@
-// Key scripts of skylance-run: one keyboard event a line.
+// Key scripts: one keyboard event a line, the text that skylance-run reads
+// and that replays are written in.
 //
 //   # a comment runs to the end of the line
 //   0 tap enter      Enter down at 0, up at 1
@@ -18,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "platform/replay/key_event.h"
 
-namespace skylance_run {
+namespace replay {
 
 struct key_name {
   const char* name;
@@ -45,8 +46,8 @@ bool parse_unsigned(std::string_view text, std::uint64_t max, std::uint64_t& val
 bool parse_key(std::string_view word, key_name& key);
 
 // The bytes the keyboard sends when the key goes down (make) or up (break).
-void append_key_bytes(const key_name& key, bool release, std::uint64_t at,
-                      std::vector<platform::headless::KeyEvent>& out, std::uint32_t wait = 0);
+void append_key_bytes(const key_name& key, bool release, std::uint64_t at, std::vector<KeyEvent>& out,
+                      std::uint32_t wait = 0);
 
 // The largest key script read: far beyond what a person or a tool writes,
 // small enough that a wrong file cannot fill the memory.
@@ -70,7 +71,6 @@ struct key_script_error {
 // UTF-8 byte-order mark may open the text. On a fault: false, with the line
 // and what is wrong in `error`; a word quoted there is cut short and shows
 // anything but printable ASCII as \xNN.
-bool parse_key_script(std::string_view text, std::vector<platform::headless::KeyEvent>& events,
-                      key_script_error& error);
+bool parse_key_script(std::string_view text, std::vector<KeyEvent>& events, key_script_error& error);
 
-}  // namespace skylance_run
+}  // namespace replay

@@ -1,0 +1,24 @@
+// How every program of the game speaks to its user: one line (or a few) on
+// the standard error, begun with the program's name.
+//
+// The rule for every program built from this tree: each message starts
+// with the name of the program that prints it, as it is typed, then ": ".
+// The game (window, web page, the tests that run its flow) is "skylance";
+// a tool names itself once at the start of main (set_program_name), and
+// every message it prints from then on, the game's own among them, carries
+// that name. "Out of memory" is the one text that is not a message of this
+// kind: it is the game's own output, on the standard output, unprefixed.
+#pragma once
+
+namespace skylance {
+
+// The name that begins every message; "skylance" until a tool sets its own.
+void set_program_name(const char* name);
+const char* program_name();
+
+// Prints "NAME: " and the printf-style text, then a newline, on the
+// standard error, and flushes it. The text may hold more lines (a list
+// under a first line); it ends without its own newline.
+[[gnu::format(printf, 1, 2)]] void say(const char* format, ...);
+
+}  // namespace skylance

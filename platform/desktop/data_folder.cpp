@@ -1,0 +1,62 @@
+#include "platform/desktop/data_folder.h"
+
+#include <cstring>
+#include <system_error>
+
+#include "assets/sprite_catalogue.h"
+
+namespace desktop {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> data_folders(const search_start& from) {
+  if (!from.data_option.empty()) return {fs::path(from.data_option)};
+  std::vector<fs::path> folders{from.current};
+  if (!from.data_variable.empty()) folders.emplace_back(from.data_variable);
+  if (!from.program_folder.empty()) {
+    folders.push_back((from.program_folder / ".." / "share" / "skylance").lexically_normal());
+    folders.push_back(from.program_folder / "data");
+  }
+  return folders;
+}
+
+bool holds_data(const fs::path& dir) {
+  std::error_code ec;
+  for (const char* name : {skylance::sprite_catalogue[0].file, skylance::kFontFile, skylance::kPictureFile}) {
+    if (!fs::is_regular_file(dir / name, ec)) return false;
+  }
+  return true;
+}
+
+bool enter_data_folder(const std::vector<fs::path>& folders) {
+  for (const fs::path& dir : folders) {
+    if (!holds_data(dir)) continue;
+    std::error_code ec;
+    fs::current_path(dir, ec);
+    if (!ec) return true;
+  }
+  return false;
+}
+
+std::string no_data_message(const std::vector<fs::path>& folders) {
+  std::string text = "the data files (" + std::string(skylance::sprite_catalogue[0].file) + ", " +
+                     skylance::kFontFile + ", " + skylance::kPictureFile +
+                     ", ...) are in none of these folders:";
+  for (const fs::path& dir : folders) text += "\n  " + dir.string();
+  text +=
+      "\nStart the game in the folder that holds them, or name it: skylance --data DIR, or\n"
+      "SKYLANCE_DATA=DIR skylance. From the source, ./play builds them into build/release/data.";
+  return text;
+}
+
+fs::path program_folder(const char* argv0) {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec && argv0 && std::strchr(argv0, '/')) {
+    ec.clear();
+    self = fs::absolute(argv0, ec);
+  }
+  return ec ? fs::path() : self.parent_path();
+}
+
+}  // namespace desktop

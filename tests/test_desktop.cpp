@@ -1,0 +1,207 @@
+// The window build's command line and its search for the data folder
+// (platform/desktop): every option, the wrong ones, and the order of the
+// folders looked in, on folders made for each case.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/sprite_catalogue.h"
+#include "data_fixture.h"
+#include "platform/desktop/command_line.h"
+#include "platform/desktop/data_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct parsed {
+  bool ok;
+  desktop::options o;
+  std::string problem;
+};
+
+parsed parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "skylance");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  parsed p{};
+  p.ok = desktop::parse_command_line(static_cast<int>(argv.size()), argv.data(), p.o, p.problem);
+  return p;
+}
+
+TEST(CommandLine, EveryOptionSetsWhatItNames) {
+  struct want {
+    std::vector<std::string> args;
+    bool help, version;
+    int fullscreen;
+    std::string data, replay;
+    int speed;
+  };
+  const want cases[] = {
+      {{}, false, false, -1, "", "", 0},
+      {{"--help"}, true, false, -1, "", "", 0},
+      {{"-h"}, true, false, -1, "", "", 0},
+      {{"--version"}, false, true, -1, "", "", 0},
+      {{"--fullscreen"}, false, false, 1, "", "", 0},
+      {{"--window"}, false, false, 0, "", "", 0},
+      {{"--fullscreen", "--window"}, false, false, 0, "", "", 0},  // the last one counts
+      {{"--data", "/srv/skylance data"}, false, false, -1, "/srv/skylance data", "", 0},
+      {{"--data=d"}, false, false, -1, "d", "", 0},
+      {{"--data", "--window"}, false, false, -1, "--window", "", 0},  // a folder may look like an option
+      {{"--replay", "run.replay"}, false, false, -1, "", "run.replay", 0},
+      {{"--replay", "r", "--speed", "1"}, false, false, -1, "", "r", 1},
+      {{"--speed", "4", "--replay", "r"}, false, false, -1, "", "r", 4},
+      {{"--window", "--data", "d", "--replay", "r", "--speed", "2"}, false, false, 0, "d", "r", 2},
+  };
+  for (const want& w : cases) {
+    std::string line;
+    for (const std::string& a : w.args) line += a + " ";
+    SCOPED_TRACE(line);
+    const parsed p = parse(w.args);
+    ASSERT_TRUE(p.ok) << p.problem;
+    EXPECT_EQ(p.o.help, w.help);
+    EXPECT_EQ(p.o.version, w.version);
+    EXPECT_EQ(p.o.fullscreen, w.fullscreen);
+    EXPECT_EQ(p.o.data, w.data);
+    EXPECT_EQ(p.o.replay, w.replay);
+    EXPECT_EQ(p.o.speed, w.speed);
+  }
+}
+
+TEST(CommandLine, AWrongOneIsRefusedWithWhatIsWrong) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--fly"}, "unknown option '--fly' (try --help)"},
+      {{"fly"}, "unknown option 'fly' (try --help)"},
+      {{"--data"}, "--data needs a folder (try --help)"},
+      {{"--data", ""}, "--data needs a folder (try --help)"},
+      {{"--data="}, "unknown option '--data=' (try --help)"},
+      {{"--replay"}, "--replay needs a file (try --help)"},
+      {{"--replay", "r", "--speed"}, "--speed takes 1, 2 or 4 (try --help)"},
+      {{"--replay", "r", "--speed", "3"}, "--speed takes 1, 2 or 4 (try --help)"},
+      {{"--replay", "r", "--speed", "22"}, "--speed takes 1, 2 or 4 (try --help)"},
+      {{"--speed", "2"}, "--speed is for watching a replay: --replay FILE --speed N"},
+      {{"--\x01\x7f"},
+       "unknown option '--?"
+       "?' (try --help)"},
+      {{std::string(50, 'x')}, "unknown option '" + std::string(40, 'x') + "...' (try --help)"},
+  };
+  for (const auto& [args, problem] : cases) {
+    SCOPED_TRACE(args.front());
+    const parsed p = parse(args);
+    EXPECT_FALSE(p.ok);
+    EXPECT_EQ(p.problem, problem);
+  }
+}
+
+TEST(CommandLine, TheHelpCountsTheDataFilesFromTheCatalogue) {
+  const std::string help = desktop::help_text();
+  EXPECT_EQ(help.rfind("Usage: skylance [OPTION]...\n", 0), 0u);
+  EXPECT_NE(help.find("the " + std::to_string(skylance::data_files.size()) + " data files"),
+            std::string::npos)
+      << help;
+  for (const char* option :
+       {"--fullscreen", "--window", "--data DIR", "--replay FILE", "--speed N", "--version"})
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+// Folders of a made tree, each with or without the data files.
+class DataFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::path(scratch_.path());
+    for (const char* dir : {"here", "env", "tree/bin/data", "tree/share/skylance", "named"})
+      fs::create_directories(root_ / dir);
+  }
+
+  void fill(const std::string& dir) {
+    for (const char* name : {skylance::sprite_catalogue[0].file, skylance::kFontFile, skylance::kPictureFile})
+      std::ofstream(root_ / dir / name) << "x";
+  }
+
+  desktop::search_start start(bool env, bool program, const std::string& data_option = "") const {
+    desktop::search_start s;
+    s.data_option = data_option;
+    s.current = root_ / "here";
+    if (env) s.data_variable = (root_ / "env").string();
+    if (program) s.program_folder = root_ / "tree/bin";
+    return s;
+  }
+
+  // The folder the search enters, relative to the root; nullopt where none.
+  std::optional<std::string> entered(const desktop::search_start& s) {
+    const fixture::in_folder stay(root_.string());  // back where it was afterwards
+    if (!desktop::enter_data_folder(desktop::data_folders(s))) return std::nullopt;
+    return fs::relative(fs::current_path(), fs::canonical(root_)).generic_string();
+  }
+
+  fixture::scratch_folder scratch_;
+  fs::path root_;
+};
+
+TEST_F(DataFolder, TheFoldersAreLookedInInOrder) {
+  EXPECT_EQ(desktop::data_folders(start(true, true)),
+            (std::vector<fs::path>{root_ / "here", root_ / "env", root_ / "tree/share/skylance",
+                                   root_ / "tree/bin/data"}));
+  EXPECT_EQ(desktop::data_folders(start(false, true)),
+            (std::vector<fs::path>{root_ / "here", root_ / "tree/share/skylance", root_ / "tree/bin/data"}));
+  EXPECT_EQ(desktop::data_folders(start(false, false)), (std::vector<fs::path>{root_ / "here"}));
+  // --data is the one folder, whatever else there is.
+  EXPECT_EQ(desktop::data_folders(start(true, true, "named")), (std::vector<fs::path>{"named"}));
+}
+
+TEST_F(DataFolder, TheFirstThatHoldsTheDataIsEntered) {
+  struct one_case {
+    std::vector<std::string> filled;
+    bool env, program;
+    std::string data_option;
+    std::optional<std::string> want;
+  };
+  const one_case cases[] = {
+      {{"here", "env", "tree/share/skylance", "tree/bin/data"}, true, true, "", "here"},
+      {{"env", "tree/share/skylance", "tree/bin/data"}, true, true, "", "env"},
+      {{"tree/share/skylance", "tree/bin/data"}, true, true, "", "tree/share/skylance"},
+      {{"tree/bin/data"}, true, true, "", "tree/bin/data"},
+      {{"env"}, false, true, "", std::nullopt},            // SKYLANCE_DATA not set
+      {{"tree/bin/data"}, true, false, "", std::nullopt},  // the program's place not known
+      {{}, true, true, "", std::nullopt},
+      {{"here", "named"}, true, true, "named", "named"},
+      {{"here"}, true, true, "named", std::nullopt},  // --data names the one folder
+  };
+  for (const one_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.filled.size() << " filled, want " << c.want.value_or("none"));
+    for (const std::string& dir : c.filled) fill(dir);
+    EXPECT_EQ(entered(start(c.env, c.program, c.data_option.empty() ? "" : (root_ / c.data_option).string())),
+              c.want);
+    for (const char* dir : {"here", "env", "tree/bin/data", "tree/share/skylance", "named"}) {
+      for (const auto& f : fs::directory_iterator(root_ / dir)) fs::remove(f.path());
+    }
+  }
+}
+
+TEST_F(DataFolder, OnlyAFolderWithAllThreeRegularFilesHoldsTheData) {
+  EXPECT_FALSE(desktop::holds_data(root_ / "here"));
+  fill("here");
+  EXPECT_TRUE(desktop::holds_data(root_ / "here"));
+  fs::remove(root_ / "here" / skylance::kPictureFile);
+  fs::create_directory(root_ / "here" / skylance::kPictureFile);  // a folder in its place
+  EXPECT_FALSE(desktop::holds_data(root_ / "here"));
+}
+
+TEST_F(DataFolder, NoDataNamesEveryFolderAndTheWayOut) {
+  const std::vector<fs::path> folders = desktop::data_folders(start(true, true));
+  const std::string message = desktop::no_data_message(folders);
+  EXPECT_EQ(
+      message.rfind("the data files (play0.spr, eng.fnt, mugi.pcx, ...) are in none of these folders:\n", 0),
+      0u)
+      << message;
+  for (const fs::path& dir : folders)
+    EXPECT_NE(message.find("\n  " + dir.string() + "\n"), std::string::npos);
+  EXPECT_NE(message.find("skylance --data DIR"), std::string::npos);
+  EXPECT_NE(message.find("SKYLANCE_DATA=DIR"), std::string::npos);
+}
+
+}  // namespace
