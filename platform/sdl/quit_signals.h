@@ -1,5 +1,8 @@
 // Ctrl+C and a polite kill (SIGINT, SIGTERM) ask the game to end, like
-// closing the window; a second one ends the program at once.
+// closing the window. Where there is POSIX, more of them while the game
+// ends change nothing (its replay and settings are written), unless it has
+// not ended seconds after the first: then one ends the program at once. The
+// C library's signal() alone: a second one ends it at once.
 //
 // The build picks how: sigaction where there is POSIX
 // (../posix/quit_signals.cpp), else the C library's signal()

@@ -70,7 +70,7 @@ mkdir -p "$scratch/tree/share/skylance"
 cp "$data"/* "$scratch/tree/share/skylance/"
 
 # Found: the game plays (on SDL's dummy display, asked for by name) until
-# it is asked to end.
+# it is asked to end (TERMS=N: by N SIGTERMs 10 ms apart; 1 unless set).
 plays() {
   local name=$1
   shift
@@ -84,6 +84,10 @@ plays() {
     return
   fi
   kill -TERM "$pid"
+  for ((i = 1; i < ${TERMS:-1}; i++)); do
+    sleep 0.01
+    kill -TERM "$pid" 2>/dev/null
+  done
   wait "$pid"
   local status=$?
   [[ $status -eq 0 ]] || fail "$name: status $status after a polite kill"
@@ -96,6 +100,14 @@ mkdir -p "$scratch/build"
 cp "$game" "$scratch/build/skylance"
 cp -r "$scratch/own" "$scratch/build/data"
 plays beside_a_build "$scratch/build/skylance"
+
+# ---- SIGTERMs while the game ends (GNU timeout signals the game, then its
+# group): they change nothing, the game ends well, its replay finished ----
+rm -rf "$scratch/state"
+TERMS=4 plays terminated_four_times "$game_copy" --data "$scratch/own"
+replays=("$scratch/state/skylance/replays"/*)
+[[ ${#replays[@]} -eq 1 && ${replays[0]} == *.replay ]] ||
+  fail "after four SIGTERMs the replays folder holds: ${replays[*]##*/}"
 
 # ---- a file-size limit: the replay's write fails, said once; the game plays on ----
 # (Its standard error through a pipe, whose reader has no limit.)
