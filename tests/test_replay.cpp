@@ -353,10 +353,21 @@ TEST_F(RunnerReplay, RefusesWhatItCannotReplay) {
   other_data.replace(other_data.find(" data ") + 6, 16, "0123456789abcdef");
   std::string damaged = good;
   damaged.replace(damaged.find("\n20 ") + 1, 2, "2O");
+  auto with_version = [&](const std::string& version) {
+    std::string text = other_data;
+    text.replace(text.find(" version ") + 9, text.find(" data ") - text.find(" version ") - 9, version);
+    return text;
+  };
   const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
       {"empty.replay", "", "empty.replay:1: an empty file, not a replay"},
       {"damaged.replay", damaged, "damaged.replay:8: bad presentation number '2O'"},
-      {"other.replay", other_data, "other.replay was recorded by Skylance 1.0.0 with other data files"},
+      {"other.replay", other_data, "other.replay was recorded by Skylance '1.0.0' with other data files"},
+      // A text of the file reaches the terminal quoted, short and printable.
+      {"escapes.replay", with_version("\x1b]0;pwned\x07\x1b[2J"),
+       "escapes.replay was recorded by Skylance '\\x1b]0;pwned\\x07\\x1b[2J' with other data files"},
+      {"long.replay", with_version(std::string(1000, 'v')),
+       "long.replay was recorded by Skylance 'vvvvvvvvvvvvvvvvvvvvvvvv...' (1000 bytes) with other data "
+       "files"},
       {"big.replay", good + std::string(16 << 20, '#'),
        "cannot read the replay " + path("big.replay") + ": larger than 16 MiB"},
   };
@@ -366,6 +377,7 @@ TEST_F(RunnerReplay, RefusesWhatItCannotReplay) {
         run({"--data", kData, "--replay", write_file(path(name), text), "--trace", path("t.jsonl")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    EXPECT_LT(r.err.size(), 400u) << "a line, not a file's worth";
     EXPECT_EQ(r.out, "");
   }
   const fixture::program_result both =
@@ -382,6 +394,8 @@ TEST_F(RunnerReplay, StopsWhereTheReplaySaysItsRunEnds) {
       replay::header_line({replay::program_version(), replay::data_digest(kData), 11, std::nullopt});
   std::string scored = head;
   scored.insert(scored.size() - 1, " scores");  // no game played
+  std::string many_scores = scored;
+  for (int i = 0; i < 100000; ++i) many_scores.insert(many_scores.size() - 1, " 7");
   struct test_case {
     const char* what;
     std::string text;
@@ -400,6 +414,8 @@ TEST_F(RunnerReplay, StopsWhereTheReplaySaysItsRunEnds) {
        "far.replay:3: a damaged end line"},
       {"a byte beyond any run, cut short", head + "0 0x1c\n999999999999999999 0x9c\n", 2,
        "far.replay:3: a key byte at presentation 999999999999999999, beyond any run"},
+      {"scores of a hundred thousand games", many_scores + "# end 10\n", 4,
+       "scores 7 7 7 7 7 7 7 7 7 7 7 7 ... (100000 games) recorded, scores replayed"},
   };
   for (const test_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -410,6 +426,7 @@ TEST_F(RunnerReplay, StopsWhereTheReplaySaysItsRunEnds) {
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_LT(r.err.size(), 400u);
   }
 }
 

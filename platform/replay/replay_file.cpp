@@ -226,7 +226,7 @@ bool same_data_files(const header& head, const std::string& folder, const std::s
                      std::string& message) {
   const std::string here = data_digest(folder);
   if (here == head.data) return true;
-  message = name + " was recorded by Skylance " + head.version + " with other data files (digest " +
+  message = name + " was recorded by Skylance " + quoted(head.version) + " with other data files (digest " +
             head.data + ", the data here " + here + "): it would not " + verb + " that run";
   return false;
 }

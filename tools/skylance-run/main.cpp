@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,9 +103,13 @@ void on_presentation(const platform::headless::Presentation& p) {
   }
 }
 
-std::string score_list(const std::vector<std::uint32_t>& scores) {
+// " S1 S2 ...": every score, or where a message quotes a replay's list (of
+// any length), the first few and how many there are.
+std::string score_list(const std::vector<std::uint32_t>& scores, std::size_t most = SIZE_MAX) {
   std::string text;
-  for (std::uint32_t s : scores) text.append(" ").append(std::to_string(s));
+  for (std::size_t i = 0; i < scores.size() && i < most; ++i)
+    text.append(" ").append(std::to_string(scores[i]));
+  if (scores.size() > most) text += " ... (" + std::to_string(scores.size()) + " games)";
   return text;
 }
 
@@ -117,8 +122,9 @@ int replay_verdict(const replay::replay& recorded, const options& opt, int statu
   if (recorded.end && !cut_here) {
     std::string differs;
     if (recorded.head.scores && *recorded.head.scores != outputs.scores) {
-      differs = "scores" + score_list(*recorded.head.scores) + " recorded, scores" +
-                score_list(outputs.scores) + " replayed";
+      constexpr std::size_t kShown = 12;
+      differs = "scores" + score_list(*recorded.head.scores, kShown) + " recorded, scores" +
+                score_list(outputs.scores, kShown) + " replayed";
     } else if (recorded.end->presentations != made) {
       differs = std::to_string(recorded.end->presentations) + " presentations recorded, " +
                 std::to_string(made) + " replayed";
