@@ -169,6 +169,10 @@ TEST(ReplayFile, ReadsBackWhatTheWriterMakes) {
   EXPECT_TRUE(r.end->quit);
   EXPECT_FALSE(r.cut_mid_line);
 
+  // A byte-order mark before it, as key scripts may have.
+  ASSERT_TRUE(replay::parse_replay("\xEF\xBB\xBF" + text, r, error)) << error.line << ": " << error.message;
+  EXPECT_EQ(r.events.size(), 3u);
+
   // While a run is recorded: no scores, no end line.
   ASSERT_TRUE(replay::parse_replay(std::string(kHeader) + "\n0 0x1c\n", r, error));
   EXPECT_FALSE(r.head.scores);
@@ -189,6 +193,9 @@ TEST(ReplayFile, DamageIsNamedByItsLine) {
       {h + "0 0x1c\n1 0x9c\n2 0x9c 0x1c 0x1c\n", 4, "expected"},
       {h + "0 0x1c\n# end x\n", 3, "end line"},
       {h + "0 0x1c\n# end 4\n5 0x1c\n", 4, "after the end"},
+      // The writer puts bytes down in the order they came.
+      {h + "0 0x1c\n61 0x39\n40 0xb9\n", 4, "a position before the one of the key byte above"},
+      {h + "3.2 0x1c\n3.1 0x9c\n", 3, "a position before the one of the key byte above"},
   };
   for (const auto& [text, line, fragment] : cases) {
     SCOPED_TRACE(text);
@@ -384,6 +391,49 @@ TEST_F(RunnerReplay, RefusesWhatItCannotReplay) {
       run({"--data", kData, "--replay", path("empty.replay"), "--seed", "3"});
   EXPECT_EQ(both.status, 2);
   EXPECT_NE(both.err.find("--replay brings its own seed"), std::string::npos) << both.err;
+}
+
+// One answer each: a refused replay gets its refusal alone, a run that fails
+// here its own failure, and the runner and the window read the same bytes
+// the same way.
+TEST_F(RunnerReplay, GivesOneAnswer) {
+  const std::string good = make_replay(kScript, 200, " 30 10");
+  std::string other_data = good;
+  other_data.replace(other_data.find(" data ") + 6, 16, "0123456789abcdef");
+  std::string swapped = good;  // the lines of 40 and 60 the other way round
+  const std::size_t at40 = swapped.find("\n40 ") + 1;
+  const std::size_t at60 = swapped.find("\n60 ") + 1;
+  const std::string line40 = swapped.substr(at40, swapped.find('\n', at40) + 1 - at40);
+  swapped.erase(at40, line40.size());
+  swapped.insert(swapped.find('\n', at60 - line40.size()) + 1, line40);
+  struct test_case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> extra;
+    int status;
+    std::string message;
+  };
+  const std::vector<test_case> cases = {
+      {"cut short, other data files",
+       other_data.substr(0, other_data.find("\n20 ")),
+       {},
+       2,
+       "with other data files"},
+      {"out of memory on the way", good, {"--fail-alloc", "1"}, 255, "Out of memory"},
+      {"lines out of order", swapped, {}, 2, "a position before the one of the key byte above"},
+      {"a byte-order mark", "\xEF\xBB\xBF" + good.substr(0, good.find("\n20 ") + 1), {}, 0, "cut short"},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"--data", kData, "--replay", write_file(path("one.replay"), c.text)};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const fixture::program_result r = run(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    // Out of memory is said on the standard output, with the scores so far.
+    const std::string& said = c.status == 255 ? r.out : r.err;
+    EXPECT_NE(said.find(c.message), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.status == 255 ? 0 : 1) << r.err;
+  }
 }
 
 // A replay states where its run ends: whatever its bytes do, the runner

@@ -132,6 +132,8 @@ bool parse_replay(std::string_view text, replay& out, replay_error& error) {
     error = {line, std::move(message)};
     return false;
   };
+  if (text.starts_with("\xEF\xBB\xBF"))
+    text.remove_prefix(3);  // a UTF-8 byte-order mark, as key scripts take
   if (text.empty()) return fail(1, "an empty file, not a replay");
   // The writer ends every line: a last line without its newline was cut
   // short by a crash and is left out.
@@ -143,6 +145,7 @@ bool parse_replay(std::string_view text, replay& out, replay_error& error) {
   std::size_t pos = 0;
   int line_number = 0;
   std::vector<KeyEvent> line_events;
+  KeyEvent last{};  // the position of the last key byte's line
   while (pos < text.size()) {
     const std::size_t end = text.find('\n', pos);
     const std::string_view line = text.substr(pos, end - pos);
@@ -178,6 +181,15 @@ bool parse_replay(std::string_view text, replay& out, replay_error& error) {
         return fail(line_number, "a key byte at presentation " + std::to_string(e.at) +
                                      ", beyond any run (at most " + std::to_string(kMostPresentations) + ")");
       }
+    }
+    // The writer puts the bytes down in the order they came: a position
+    // before the one above is damage, not a byte to sort in.
+    if (!line_events.empty()) {
+      const KeyEvent& e = line_events.front();
+      if (e.at < last.at || (e.at == last.at && e.wait < last.wait)) {
+        return fail(line_number, "a position before the one of the key byte above");
+      }
+      last = e;
     }
     out.events.insert(out.events.end(), line_events.begin(), line_events.end());
   }

@@ -114,9 +114,11 @@ std::string score_list(const std::vector<std::uint32_t>& scores, std::size_t mos
 }
 
 // Prints the replayed run's final scores; a complete replay whose scores or
-// length differ from the recording's is a failed check.
+// length differ from the recording's is a failed check, unless the run here
+// ended in a failure of its own.
 int replay_verdict(const replay::replay& recorded, const options& opt, int status) {
   std::printf("scores%s\n", score_list(outputs.scores).c_str());
+  if (status != 0) return status;  // the run failed here (out of memory, say): that is the answer
   const std::uint64_t made = platform::headless::presentations_made();
   const bool cut_here = opt.frames && static_cast<std::uint64_t>(*opt.frames) == made;
   if (recorded.end && !cut_here) {
@@ -177,14 +179,6 @@ int main(int argc, char** argv) {
       return failure(opt.replay_file + ":" + std::to_string(replay_error.line) + ": " + replay_error.message);
     }
     events = recorded->events;
-    if (!recorded->end) {
-      const std::string where =
-          recorded->cut_mid_line
-              ? std::to_string(recorded->lines + 1) + ": cut short in the middle of the line"
-              : std::to_string(recorded->lines) + ": cut short after this line";
-      skylance::say("%s:%s (the run did not end): replaying up to where it ends", opt.replay_file.c_str(),
-                    where.c_str());
-    }
   }
 
   if (!opt.dump_dir.empty()) {
@@ -221,6 +215,15 @@ int main(int argc, char** argv) {
         !replay::same_data_files(recorded->head, ".", opt.replay_file, "replay", refused)) {
       if (outputs.trace) std::fclose(outputs.trace);
       return failure(refused);
+    }
+    // Said once nothing refuses the replay any more: a refusal is the one answer.
+    if (!recorded->end) {
+      const std::string where =
+          recorded->cut_mid_line
+              ? std::to_string(recorded->lines + 1) + ": cut short in the middle of the line"
+              : std::to_string(recorded->lines) + ": cut short after this line";
+      skylance::say("%s:%s (the run did not end): replaying up to where it ends", opt.replay_file.c_str(),
+                    where.c_str());
     }
     // The replay states where its run ends (replay_file.h): the run here
     // stops there at the latest, whatever the bytes do.
