@@ -617,6 +617,36 @@ TEST_F(Recording, AFolderThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
   EXPECT_TRUE(rec.failed);
 }
 
+TEST_F(Recording, OnlyTheGamesOwnRunsArePruned) {
+  // Files of the player's beside the game's runs: one named freely (a
+  // replay all the same), one named like a run that is no replay, a link,
+  // a name with more after the game's pattern.
+  const std::string notes = std::string(kHeader) + " scores 0\n# end 1\n";
+  const std::vector<std::string> players = {"00-my-notes.replay", "20261220-094700.replay",
+                                            "20261220-094700-x.replay", "20261220-094700.replay.txt",
+                                            "20261220-0947000.replay"};
+  write_file(dir_ / players[0], notes);
+  write_file(dir_ / players[1], "my notes about the boss\n");
+  write_file(dir_ / players[2], notes);
+  write_file(dir_ / players[3], notes);
+  write_file(dir_ / players[4], notes);
+  const fs::path outside = dir_ / "outside";
+  fs::create_directory(outside);
+  write_file(outside / "kept.replay", notes);
+  fs::create_symlink(outside / "kept.replay", dir_ / "20261220-094659.replay");
+  for (int i = 0; i < 3; ++i) {
+    replay::recording rec;
+    replay::start(rec, dir_.string(), kHead, 1766224021 + i);
+    replay::finish(rec, {0}, {1, true});
+  }
+  std::string error;
+  ASSERT_TRUE(replay::trim_replays(dir_.string(), error, 1)) << error;
+  for (const std::string& name : players) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "20261220-094659.replay"));
+  EXPECT_TRUE(fs::exists(outside / "kept.replay"));
+  EXPECT_EQ(names().size(), players.size() + 3) << "of the game's three runs the last stays";
+}
+
 // What this process has read from files so far, in bytes (Linux).
 std::uint64_t bytes_read() {
   std::ifstream io("/proc/self/io");
