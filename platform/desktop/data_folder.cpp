@@ -1,5 +1,6 @@
 #include "platform/desktop/data_folder.h"
 
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -38,11 +39,32 @@ bool enter_data_folder(const std::vector<fs::path>& folders) {
   return false;
 }
 
+namespace {
+
+// A folder's name as a message shows it: a control character (from
+// SKYLANCE_DATA, say: a terminal's escape codes) as \xNN, the rest as it is.
+std::string shown(const fs::path& dir) {
+  std::string out;
+  for (const char ch : dir.string()) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += ch;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string no_data_message(const std::vector<fs::path>& folders) {
   std::string text = "the data files (" + std::string(skylance::sprite_catalogue[0].file) + ", " +
                      skylance::kFontFile + ", " + skylance::kPictureFile +
                      ", ...) are in none of these folders:";
-  for (const fs::path& dir : folders) text += "\n  " + dir.string();
+  for (const fs::path& dir : folders) text += "\n  " + shown(dir);
   text +=
       "\nStart the game in the folder that holds them, or name it: skylance --data DIR, or\n"
       "SKYLANCE_DATA=DIR skylance. From the source, ./play builds them into build/release/data.";

@@ -136,6 +136,15 @@ for said in "line 2: there is no setting 'speed'" "line 3: 'maybe' does not fit 
 done
 grep -qx "volume = 40" "$scratch/config/skylance/settings" || fail "the good line of the damaged file is lost"
 
+# ---- a settings file that is no settings file: a few lines named, the rest counted ----
+mkdir -p "$scratch/binary/skylance"
+head -c 65536 "$scratch/own/mugi.pcx" >"$scratch/binary/skylance/settings"
+plays binary_settings XDG_CONFIG_HOME="$scratch/binary" "$game_copy" --data "$scratch/own"
+[[ $(grep -c "binary/skylance/settings: line .* (left out)" "$scratch/binary_settings.err") -eq 5 ]] &&
+  [[ $(grep -c "binary/skylance/settings: [0-9]* more lines that do not fit left out" "$scratch/binary_settings.err") -eq 1 ]] &&
+  [[ $(wc -l <"$scratch/binary_settings.err") -le 7 ]] ||
+  fail "the binary settings: $(wc -l <"$scratch/binary_settings.err") lines: $(head -c 600 "$scratch/binary_settings.err")"
+
 # ---- no display ----
 run no_display 1 -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${quiet[@]}" -- --data "$scratch/own"
 [[ $(wc -l <"$scratch/no_display.err") -eq 1 ]] && grep -q "no display" "$scratch/no_display.err" ||
