@@ -73,9 +73,9 @@ void save() {
   if (!f.read || f.path.empty() || f.now == f.stored) return;
   std::error_code ec;
   fs::create_directories(f.path.parent_path(), ec);
-  const fs::path fresh = f.path.string() + ".new";
   const std::string text = settings::format(f.now);
-  std::FILE* out = std::fopen(fresh.c_str(), "w");
+  fs::path fresh;
+  std::FILE* out = settings_place::create_beside(f.path, fresh);
   bool ok = out != nullptr;
   if (ok) {
     ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
@@ -86,7 +86,7 @@ void save() {
   if (ok) ok = std::rename(fresh.c_str(), f.path.c_str()) == 0;
   if (!ok) {
     skylance::say("cannot write the settings %s: %s", f.path.c_str(), std::strerror(errno));
-    std::remove(fresh.c_str());
+    if (!fresh.empty()) std::remove(fresh.c_str());
     return;
   }
   f.stored = f.now;

@@ -145,6 +145,31 @@ plays binary_settings XDG_CONFIG_HOME="$scratch/binary" "$game_copy" --data "$sc
   [[ $(wc -l <"$scratch/binary_settings.err") -le 7 ]] ||
   fail "the binary settings: $(wc -l <"$scratch/binary_settings.err") lines: $(head -c 600 "$scratch/binary_settings.err")"
 
+# ---- eight games ending at once, one settings folder: each writes the file
+# whole through a name of its own, none fails, nothing is left beside it ----
+rm -rf "$scratch/shared"
+mkdir -p "$scratch/shared/skylance"
+# A link at a name a writer once reused leads nowhere now.
+echo "not the settings" >"$scratch/elsewhere"
+ln -s "$scratch/elsewhere" "$scratch/shared/skylance/settings.new"
+games=()
+for n in 1 2 3 4 5 6 7 8; do
+  (cd / && exec env SDL_VIDEODRIVER=dummy "${quiet[@]}" XDG_CONFIG_HOME="$scratch/shared" "$game_copy" \
+    --data "$scratch/own" >/dev/null 2>"$scratch/together_$n.err") &
+  games+=("$!")
+  started+=("$!")
+done
+sleep 3
+kill -TERM "${games[@]}"
+for n in 1 2 3 4 5 6 7 8; do
+  wait "${games[$((n - 1))]}" || fail "game $n of eight ended with status $?"
+  [[ -s $scratch/together_$n.err ]] && fail "game $n of eight said: $(head -c 300 "$scratch/together_$n.err")"
+done
+grep -q "^gamepad = " "$scratch/shared/skylance/settings" || fail "the shared settings: $(cat "$scratch/shared/skylance/settings")"
+left=$(cd "$scratch/shared/skylance" && ls -A | grep -vx -e settings -e settings.new)
+[[ -z $left ]] || fail "beside the shared settings: $left"
+[[ $(cat "$scratch/elsewhere") == "not the settings" ]] || fail "the settings went through a link out of the folder"
+
 # ---- no display ----
 run no_display 1 -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${quiet[@]}" -- --data "$scratch/own"
 [[ $(wc -l <"$scratch/no_display.err") -eq 1 ]] && grep -q "no display" "$scratch/no_display.err" ||

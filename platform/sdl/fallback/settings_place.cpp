@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace platform::settings_place {
 
 std::filesystem::path settings_path() {
@@ -13,6 +15,19 @@ std::filesystem::path settings_path() {
   std::filesystem::path path = std::filesystem::u8path(folder) / "settings";
   SDL_free(folder);
   return path;
+}
+
+std::FILE* create_beside(const std::filesystem::path& file, std::filesystem::path& name) {
+  // "x": made new, never a file that is there; the first free of a few names.
+  for (int n = 1; n <= 100; ++n) {
+    std::filesystem::path candidate = file;
+    candidate += ".new-" + std::to_string(n);
+    if (std::FILE* out = std::fopen(candidate.string().c_str(), "wx")) {
+      name = candidate;
+      return out;
+    }
+  }
+  return nullptr;
 }
 
 bool write_through(std::FILE*) { return true; }
