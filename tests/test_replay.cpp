@@ -596,6 +596,56 @@ TEST_F(Recording, APartLeftByACrashIsCompletedByTheNextRun) {
   replay::finish(next, {}, {0, true});
 }
 
+// Links in the folder, made in advance at the names a run will use, lead
+// nowhere: the replay is a file of the folder's, nothing outside is written.
+TEST_F(Recording, LinksAtTheNamesOfARunAreNotFollowed) {
+  const fs::path outside = dir_ / "outside";
+  fs::create_directory(outside);
+  const fs::path folder = dir_ / "replays";
+  fs::create_directory(folder);
+  write_file(outside / "victim", "the player's file\n");
+  // The names of the run started at this second.
+  replay::recording probe;
+  replay::start(probe, folder.string(), kHead, 1766224021);
+  const std::string name = probe.name;
+  replay::discard(probe);
+  fs::create_symlink(outside / "victim", folder / (name + ".tmp"));
+  // A link where a crashed run's part would be.
+  fs::create_symlink(outside / "victim", folder / "20261220-000000.replay.part");
+
+  replay::recording rec;
+  replay::start(rec, folder.string(), kHead, 1766224021);
+  ASSERT_EQ(rec.name, name);
+  replay::add_byte(rec, {0, 0x1C});
+  replay::presented(rec);
+  replay::finish(rec, {10}, {1, true});
+  EXPECT_FALSE(rec.failed);
+  EXPECT_FALSE(fs::is_symlink(folder / name)) << "the replay is a link";
+  EXPECT_TRUE(fs::is_regular_file(folder / name));
+  EXPECT_FALSE(fs::exists(folder / "20261220-000000.replay")) << "a link became a replay";
+  EXPECT_EQ(fixture::read_file((outside / "victim").string()), "the player's file\n");
+}
+
+// A run that ended between the rename of its replay and the removal of its
+// part leaves both: the next start keeps the replay and removes the part.
+TEST_F(Recording, APartBesideItsFinishedReplayIsRemoved) {
+  replay::recording rec;
+  replay::start(rec, dir_.string(), kHead, 1766224021);
+  for (std::uint64_t n = 0; n < 5; ++n) {
+    replay::add_byte(rec, {n, 0x39});
+    replay::presented(rec);
+  }
+  const std::string part = fixture::read_file((dir_ / (rec.name + ".part")).string());
+  replay::finish(rec, {10}, {5, false});
+  const std::string finished = fixture::read_file((dir_ / rec.name).string());
+  write_file(dir_ / (rec.name + ".part"), part.substr(0, part.size() / 2));  // as the run left it
+  replay::recording next;
+  replay::start(next, dir_.string(), kHead, 1766224099);
+  EXPECT_EQ(fixture::read_file((dir_ / rec.name).string()), finished);
+  EXPECT_FALSE(fs::exists(dir_ / (rec.name + ".part")));
+  replay::finish(next, {}, {0, true});
+}
+
 TEST_F(Recording, AFolderThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
   if (::geteuid() == 0) {
     // root writes anyway: a file where the folder should be does the same

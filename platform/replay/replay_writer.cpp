@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,14 +48,18 @@ bool write_all(int fd, const char* data, std::size_t size) {
 }
 
 // Writes `text` to `path` through a temporary file and one rename, so that
-// the file is either whole or absent.
+// the file is either whole or absent. The temporary file is made new under
+// a name of its own (mkostemp: O_CREAT | O_EXCL), so that neither another
+// run nor a link made in advance at its name gets the replay; the rename
+// replaces a link at `path` itself, never what it leads to.
 bool write_atomically(const fs::path& path, const std::string& text, std::string& why) {
-  const fs::path temporary = path.string() + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string temporary = path.string() + ".tmp-XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
-    why = temporary.string() + ": " + std::strerror(errno);
+    why = path.string() + ".tmp: " + std::strerror(errno);
     return false;
   }
+  ::fchmod(fd, 0644);
   const bool ok = write_all(fd, text.data(), text.size()) && ::fsync(fd) == 0;
   const int saved = errno;
   ::close(fd);
@@ -67,16 +72,26 @@ bool write_atomically(const fs::path& path, const std::string& text, std::string
 }
 
 // Parts that no running program holds were left by a crash: each becomes a
-// replay as it stands (cut short, without scores).
+// replay as it stands (cut short, without scores), unless its replay is
+// there already (the run ended between the two steps of finish): then the
+// part goes. A link at a part's name is left alone, never followed.
 void complete_crashed_parts(const std::string& folder) {
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
     const std::string path = entry.path().string();
-    if (!path.ends_with(std::string(".replay") + kPartSuffix) || !entry.is_regular_file(ec)) continue;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (!path.ends_with(std::string(".replay") + kPartSuffix) ||
+        !fs::is_regular_file(entry.symlink_status(ec)))
+      continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      std::rename(path.c_str(), path.substr(0, path.size() - std::strlen(kPartSuffix)).c_str());
+      const std::string finished = path.substr(0, path.size() - std::strlen(kPartSuffix));
+      struct stat info {};
+      if (::lstat(finished.c_str(), &info) == 0) {
+        ::unlink(path.c_str());
+      } else {
+        std::rename(path.c_str(), finished.c_str());
+      }
     }
     ::close(fd);
   }
