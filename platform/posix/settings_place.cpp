@@ -1,7 +1,8 @@
 // The settings' place on POSIX (../sdl/settings_place.h):
-// $XDG_CONFIG_HOME/skylance/settings (an absolute one only), else
-// ~/.config/skylance/settings; mkostemp makes the new file (O_CREAT |
-// O_EXCL, a name of its own), fsync puts it on the disk.
+// $XDG_CONFIG_HOME/skylance/settings, else ~/.config/skylance/settings, by
+// the rule the replays' folder follows (../common/user_folders.h);
+// mkostemp makes the new file (O_CREAT | O_EXCL, a name of its own), fsync
+// puts it on the disk.
 #include "platform/sdl/settings_place.h"
 
 #include <fcntl.h>
@@ -11,14 +12,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/common/user_folders.h"
+
 namespace platform::settings_place {
 
 std::filesystem::path settings_path() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "skylance" / "settings";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return std::filesystem::path(home) / ".config" / "skylance" / "settings";
-  return {};
+  const std::string config = user_folders::config();
+  return config.empty() ? std::filesystem::path() : std::filesystem::path(config) / "settings";
 }
 
 std::FILE* create_beside(const std::filesystem::path& file, std::filesystem::path& name) {

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "base/say.h"
+#include "platform/common/user_folders.h"
 #include "platform/replay/kept_replays.h"
 
 namespace replay {
@@ -108,15 +109,8 @@ std::string stamp(std::time_t now) {
 }  // namespace
 
 std::string default_folder() {
-  // Only an absolute XDG_STATE_HOME counts: a relative one is ignored, as
-  // desktops do.
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
-    return std::string(state) + "/skylance/replays";
-  }
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-    return std::string(home) + "/.local/state/skylance/replays";
-  }
-  return {};
+  const std::string state = platform::user_folders::state();
+  return state.empty() ? state : state + "/replays";
 }
 
 void start(recording& rec, const std::string& folder, const header& head, std::time_t now) {
@@ -125,7 +119,7 @@ void start(recording& rec, const std::string& folder, const header& head, std::t
   header unscored = head;
   unscored.scores.reset();
   rec.head = header_line(unscored);
-  if (folder.empty()) return give_up(rec, "no home folder to keep replays in");
+  if (folder.empty()) return give_up(rec, std::string(platform::user_folders::kNone) + " to keep replays in");
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (!fs::is_directory(folder, ec)) return give_up(rec, "cannot make the folder " + folder);

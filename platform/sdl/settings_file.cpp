@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/say.h"
+#include "platform/common/user_folders.h"
 #include "platform/sdl/settings_place.h"
 
 namespace platform::settings_file {
@@ -32,7 +33,10 @@ File& file() {
 
 void read_file(File& f) {
   f.path = settings_place::settings_path();
-  if (f.path.empty()) return;
+  if (f.path.empty()) {
+    skylance::say("the settings are not kept: %s", user_folders::kNone);
+    return;
+  }
   std::error_code ec;
   if (!fs::exists(f.path, ec)) return;
   if (!fs::is_regular_file(f.path, ec)) {

@@ -170,6 +170,26 @@ left=$(cd "$scratch/shared/skylance" && ls -A | grep -vx -e settings -e settings
 [[ -z $left ]] || fail "beside the shared settings: $left"
 [[ $(cat "$scratch/elsewhere") == "not the settings" ]] || fail "the settings went through a link out of the folder"
 
+# ---- HOME relative or unset (and no XDG folders): one rule for the settings
+# and the replays: nothing kept under the current folder, each said once ----
+for home in relative unset; do
+  mkdir -p "$scratch/cwd_$home"
+  if [[ $home == relative ]]; then set_home=(HOME=rel-home); else set_home=(-u HOME); fi
+  (cd "$scratch/cwd_$home" && exec env -u XDG_CONFIG_HOME -u XDG_STATE_HOME "${set_home[@]}" SDL_VIDEODRIVER=dummy \
+    SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "$game_copy" --data "$scratch/own" \
+    >/dev/null 2>"$scratch/home_$home.err") &
+  pid=$!
+  started+=("$pid")
+  sleep 2
+  kill -TERM "$pid"
+  wait "$pid" || fail "HOME $home: status $?"
+  [[ -z $(ls -A "$scratch/cwd_$home") ]] || fail "HOME $home: files under the current folder: $(ls -AR "$scratch/cwd_$home")"
+  [[ -e $scratch/own/rel-home ]] && fail "HOME $home: files under the data folder: $(ls -AR "$scratch/own/rel-home")"
+  [[ $(grep -c "settings are not kept" "$scratch/home_$home.err") -eq 1 &&
+    $(grep -c "not recording this run" "$scratch/home_$home.err") -eq 1 &&
+    $(wc -l <"$scratch/home_$home.err") -eq 2 ]] || fail "HOME $home said: $(head -c 400 "$scratch/home_$home.err")"
+done
+
 # ---- no display ----
 run no_display 1 -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${quiet[@]}" -- --data "$scratch/own"
 [[ $(wc -l <"$scratch/no_display.err") -eq 1 ]] && grep -q "no display" "$scratch/no_display.err" ||
