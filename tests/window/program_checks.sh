@@ -185,6 +185,7 @@ for home in relative unset; do
   wait "$pid" || fail "HOME $home: status $?"
   [[ -z $(ls -A "$scratch/cwd_$home") ]] || fail "HOME $home: files under the current folder: $(ls -AR "$scratch/cwd_$home")"
   [[ -e $scratch/own/rel-home ]] && fail "HOME $home: files under the data folder: $(ls -AR "$scratch/own/rel-home")"
+  rm -rf "$scratch/own/rel-home"
   [[ $(grep -c "settings are not kept" "$scratch/home_$home.err") -eq 1 &&
     $(grep -c "not recording this run" "$scratch/home_$home.err") -eq 1 &&
     $(wc -l <"$scratch/home_$home.err") -eq 2 ]] || fail "HOME $home said: $(head -c 400 "$scratch/home_$home.err")"
