@@ -12,10 +12,14 @@
 #include "game/hooks.h"
 #include "platform/desktop/command_line.h"
 #include "platform/desktop/data_folder.h"
+#include "platform/replay/best_runs.h"
+#include "platform/replay/replay_file.h"
+#include "platform/replay/replay_writer.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/replay_entry.h"
+#include "platform/sdl/score_mark.h"
 #include "platform/version.h"
 
 namespace {
@@ -45,6 +49,31 @@ bool find_data(const desktop::options& o, const char* argv0) {
   return false;
 }
 
+// The kept runs of the replays folder played with the data files here
+// (the current folder), best first.
+std::vector<replay::best_run> kept_runs(std::size_t count = replay::kListedRuns) {
+  const std::string folder = replay::default_folder();
+  if (folder.empty()) return {};
+  return replay::best_runs(folder, replay::data_digest("."), count);
+}
+
+// `--replay best` or `--replay N`: the path of the run of that rank; false
+// (said) where there is none.
+bool replay_of_rank(int rank, std::string& path) {
+  const std::vector<replay::best_run> runs = kept_runs(static_cast<std::size_t>(rank));
+  if (runs.size() < static_cast<std::size_t>(rank)) {
+    if (runs.empty()) {
+      skylance::say("no kept run with a score to watch (skylance --scores lists them)");
+    } else {
+      skylance::say("only %zu kept run%s with a score: no run of rank %d (skylance --scores lists them)",
+                    runs.size(), runs.size() == 1 ? "" : "s", rank);
+    }
+    return false;
+  }
+  path = (fs::path(replay::default_folder()) / runs[static_cast<std::size_t>(rank) - 1].name).string();
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,12 +92,25 @@ int main(int argc, char** argv) {
     std::printf("skylance %s\n", platform::kVersion);
     return 0;
   }
-  if (!o.replay.empty()) {  // named from here, read from the data folder
+  const int rank = replay::rank_named(o.replay);  // a file of such a name is ./N
+  const bool by_rank = rank > 0;
+  if (!o.replay.empty() && !by_rank) {  // named from here, read from the data folder
     std::error_code ec;
     const fs::path whole = fs::absolute(o.replay, ec);
     if (!ec) o.replay = whole.string();
   }
   if (!find_data(o, argc > 0 ? argv[0] : nullptr)) return kNoData;
+  if (o.scores) {
+    if (replay::default_folder().empty()) {
+      skylance::say("no replays folder: neither XDG_STATE_HOME nor HOME is set");
+      return kBadCommandLine;
+    }
+    std::fputs(replay::listing(kept_runs(), replay::default_folder()).c_str(), stdout);
+    return 0;
+  }
+  if (by_rank && !replay_of_rank(rank, o.replay)) return kBadCommandLine;
+  platform::score_mark::start(replay::session::probe_of<skylance::probe_run>,
+                              replay::best_score(kept_runs(1)), !o.replay.empty());
   const platform::replay_entry::started run =
       platform::replay_entry::start(o.replay, o.speed == 0 ? 1 : o.speed, skylance::clock_seed(),
                                     replay::session::probe_of<skylance::probe_run>);
