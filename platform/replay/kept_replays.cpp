@@ -20,17 +20,8 @@ std::optional<std::uint32_t> best_score_of(const fs::path& path) {
   // The header line alone, and no more of it than a header can be: the
   // file may be anything of any size.
   std::ifstream in(path, std::ios::binary);
-  std::string line;
-  std::size_t end = std::string::npos;
-  char chunk[4096];
-  while (end == std::string::npos && line.size() < kMaxHeaderBytes && in) {
-    in.read(chunk, sizeof chunk);
-    const std::size_t from = line.size();
-    line.append(chunk, static_cast<std::size_t>(in.gcount()));
-    end = line.find('\n', from);
-  }
-  if (end == std::string::npos || end >= kMaxHeaderBytes) return std::nullopt;
-  line.resize(end + 1);
+  const std::string line = read_header_line(in);
+  if (line.empty()) return std::nullopt;
   replay r;
   replay_error error;
   if (!parse_replay(line, r, error)) return std::nullopt;

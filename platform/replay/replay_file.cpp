@@ -122,6 +122,19 @@ std::string end_line(const run_end& end) {
   return std::string(kEndStart) + " " + std::to_string(end.presentations) + (end.quit ? " quit" : "") + "\n";
 }
 
+std::string read_header_line(std::istream& in) {
+  std::string line;
+  char chunk[4096];
+  while (line.size() < kMaxHeaderBytes && in) {
+    in.read(chunk, sizeof chunk);
+    const std::size_t from = line.size();
+    line.append(chunk, static_cast<std::size_t>(in.gcount()));
+    const std::size_t end = line.find('\n', from);
+    if (end != std::string::npos) return end < kMaxHeaderBytes ? line.substr(0, end + 1) : std::string();
+  }
+  return {};
+}
+
 bool read_replay(const std::string& path, std::string& text, std::string& error) {
   return read_key_script(path, text, error, kMaxReplayBytes);
 }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,11 @@ inline constexpr std::uint64_t kMaxReplayBytes = std::uint64_t{16} << 20;
 // The longest header line read where only the header is wanted (the
 // kept-replays rule): a run of tens of thousands of games.
 inline constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
+
+// The header line of a replay file read from `in` (a file's start), with
+// its newline; empty where there is none within kMaxHeaderBytes bytes. No
+// more is read than that, whatever the file holds.
+std::string read_header_line(std::istream& in);
 
 // Reads the replay at `path` (a regular file of at most kMaxReplayBytes,
 // read_key_script). On a fault: false, with what is wrong in `error`
