@@ -93,6 +93,17 @@ std::string help_text() {
          "game; Enter leaves the title and plays again from the game-over screen, N ends\n"
          "the program there; F11 or Alt+Enter: fullscreen on or off.\n"
          "\n"
+#ifdef _WIN32
+         "Replays: every run is kept in %LOCALAPPDATA%\\Skylance\\replays, named by the\n"
+         "date and time it started: the last 100 runs and every run that beat the best\n"
+         "before it. Settings: %APPDATA%\\Skylance\\settings. Messages:\n"
+         "%LOCALAPPDATA%\\Skylance\\skylance.log.\n"
+         "\n"
+         "Files: the " +
+         std::to_string(skylance::kDataFileCount) +
+         " data files (*.spr, eng.fnt, mugi.pcx) are read from the program's\n"
+         "folder, else from the current folder, else from SKYLANCE_DATA.\n"
+#else
          "Replays: every run is kept in $XDG_STATE_HOME/skylance/replays (or\n"
          "~/.local/state/skylance/replays), named by the date and time it started: the\n"
          "last 100 runs and every run that beat the best before it. The best of them\n"
@@ -104,6 +115,7 @@ std::string help_text() {
          " data files (*.spr, eng.fnt, mugi.pcx) are read from the current\n"
          "folder, else from SKYLANCE_DATA, else from the installed ../share/skylance\n"
          "beside the program (or data/ beside it in a build).\n"
+#endif
          "\n"
          "Exit status: 0 a normal end, 1 a missing or damaged data file or no display,\n"
          "2 a wrong command line or a replay that cannot be shown, 3 the connection to the\n"

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/utf8_path.h"
 #include "platform/replay/replay_file.h"
 
 namespace replay {
@@ -13,6 +14,8 @@ namespace replay {
 namespace {
 
 namespace fs = std::filesystem;
+using skylance::utf8_path;
+using skylance::utf8_text;
 
 // The best final score of the replay's games, from its header line; none
 // when the file does not open with a replay's header.
@@ -88,10 +91,10 @@ std::vector<std::string> runs_to_remove(const std::vector<kept_run>& oldest_firs
 bool trim_replays(const std::string& folder, std::string& error, std::size_t keep_last) {
   std::error_code ec;
   std::vector<kept_run> runs;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(utf8_path(folder), ec)) {
     // Only the game's own runs count, never a file of the player's, a link
     // or anything that does not read as a replay.
-    const std::string name = entry.path().filename().string();
+    const std::string name = utf8_text(entry.path().filename());
     if (!made_by_the_game(name) || !fs::is_regular_file(entry.symlink_status(ec))) continue;
     if (const std::optional<std::uint32_t> best = best_score_of(entry.path())) runs.push_back({name, *best});
   }
@@ -102,8 +105,8 @@ bool trim_replays(const std::string& folder, std::string& error, std::size_t kee
   std::sort(runs.begin(), runs.end(),
             [](const kept_run& a, const kept_run& b) { return made_before(a.name, b.name); });
   for (const std::string& name : runs_to_remove(runs, keep_last)) {
-    if (!fs::remove(fs::path(folder) / name, ec) && ec) {
-      error = "cannot remove " + (fs::path(folder) / name).string() + ": " + ec.message();
+    if (!fs::remove(utf8_path(folder) / name, ec) && ec) {
+      error = "cannot remove " + utf8_text(utf8_path(folder) / name) + ": " + ec.message();
       return false;
     }
   }

@@ -5,7 +5,8 @@
 // C library's signal() alone: a second one ends it at once.
 //
 // The build picks how: sigaction where there is POSIX
-// (../posix/quit_signals.cpp), else the C library's signal()
+// (../posix/quit_signals.cpp), the console's Ctrl+C, Ctrl+Break and close
+// on Windows (../windows/quit_signals.cpp), else the C library's signal()
 // (fallback/quit_signals.cpp).
 #pragma once
 

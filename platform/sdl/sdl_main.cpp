@@ -1,5 +1,8 @@
 // The window build's program: its command line and where its data files
 // are (platform/desktop), then the game's own program from start to end.
+// On Windows what it says goes to a log file (platform/sdl/messages.h).
+#include <SDL.h>  // on Windows, SDL's entry point calls this main with UTF-8 arguments
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,16 +10,19 @@
 #include <system_error>
 
 #include "base/say.h"
+#include "base/utf8_path.h"
 #include "game/chance.h"
 #include "game/flow.h"
 #include "game/hooks.h"
 #include "platform/desktop/command_line.h"
 #include "platform/desktop/data_folder.h"
+#include "platform/platform.h"
 #include "platform/replay/best_runs.h"
 #include "platform/replay/replay_file.h"
 #include "platform/replay/replay_writer.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/gamepad.h"
+#include "platform/sdl/messages.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/replay_entry.h"
 #include "platform/sdl/score_mark.h"
@@ -25,6 +31,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using skylance::utf8_path;
+using skylance::utf8_text;
 
 constexpr int kBadCommandLine = 2;
 constexpr int kNoData = 1;
@@ -41,11 +49,24 @@ bool find_data(const desktop::options& o, const char* argv0) {
     std::error_code ec;
     from.current = fs::current_path(ec);
     if (const char* env = std::getenv("SKYLANCE_DATA")) from.data_variable = env;
+#ifdef _WIN32
+    (void)argv0;
+    if (char* base = SDL_GetBasePath()) {  // UTF-8, with the separator at its end
+      from.program_folder = utf8_path(base).parent_path();
+      SDL_free(base);
+    }
+#else
     from.program_folder = desktop::program_folder(argv0);
+#endif
   }
   const std::vector<fs::path> folders = desktop::data_folders(from);
   if (desktop::enter_data_folder(folders)) return true;
   skylance::say("%s", desktop::no_data_message(folders).c_str());
+#ifdef _WIN32
+  // A windowed program's messages go to its log: the box says it too.
+  const std::string line = desktop::no_data_line(folders);
+  platform::show_fatal_message(line.c_str());
+#endif
   return false;
 }
 
@@ -65,8 +86,9 @@ bool replay_of_rank(int rank, std::string& path) {
     if (runs.empty()) {
       skylance::say("no kept run with a score to watch (skylance --scores lists them)");
     } else {
-      skylance::say("only %zu kept run%s with a score: no run of rank %d (skylance --scores lists them)",
-                    runs.size(), runs.size() == 1 ? "" : "s", rank);
+      // %llu, not %zu: the Windows build's C library knows only the former
+      skylance::say("only %llu kept run%s with a score: no run of rank %d (skylance --scores lists them)",
+                    static_cast<unsigned long long>(runs.size()), runs.size() == 1 ? "" : "s", rank);
     }
     return false;
   }
@@ -78,6 +100,7 @@ bool replay_of_rank(int rank, std::string& path) {
 
 int main(int argc, char** argv) {
   platform::quit_signals::keep_on_past_file_size_limit();
+  platform::messages::start();
   desktop::options o;
   std::string problem;
   if (!desktop::parse_command_line(argc, argv, o, problem)) {
@@ -96,8 +119,8 @@ int main(int argc, char** argv) {
   const bool by_rank = rank > 0;
   if (!o.replay.empty() && !by_rank) {  // named from here, read from the data folder
     std::error_code ec;
-    const fs::path whole = fs::absolute(o.replay, ec);
-    if (!ec) o.replay = whole.string();
+    const fs::path whole = fs::absolute(utf8_path(o.replay), ec);
+    if (!ec) o.replay = utf8_text(whole);
   }
   if (!find_data(o, argc > 0 ? argv[0] : nullptr)) return kNoData;
   if (o.scores) {
