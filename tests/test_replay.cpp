@@ -602,13 +602,25 @@ TEST_F(Recording, InMemoryTheSameReplayAsInAFolder) {
   EXPECT_FALSE(r.head.scores);
 }
 
-TEST_F(Recording, ARunThatShowedNothingIsNotKept) {
+TEST_F(Recording, ARunThatShowedNothingMakesNothing) {
+  // Not even the folder: nothing is made before the first presentation.
+  const fs::path folder = dir_ / "state" / "replays";
   replay::recording rec;
-  replay::start(rec, dir_.string(), kHead, 1766224021);
-  ASSERT_EQ(names().size(), 1u);
+  replay::start(rec, folder.string(), kHead, 1766224021);
+  replay::add_byte(rec, {0, 0x1C});  // a key pressed while the game loads
+  EXPECT_TRUE(names().empty());
   replay::discard(rec);
   replay::finish(rec, {}, {0, true});
   EXPECT_TRUE(names().empty());
+
+  // The first presentation makes the folder and the part.
+  replay::start(rec, folder.string(), kHead, 1766224021);
+  replay::add_byte(rec, {0, 0x1C});
+  replay::presented(rec);
+  ASSERT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  replay::discard(rec);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 0);
 }
 
 TEST_F(Recording, APartLeftByACrashIsCompletedByTheNextRun) {
@@ -619,6 +631,7 @@ TEST_F(Recording, APartLeftByACrashIsCompletedByTheNextRun) {
   crashed.part.close();  // the program died: its hold goes with it
   replay::recording next;
   replay::start(next, dir_.string(), kHead, 1766224099);
+  replay::presented(next);  // its first presentation
   const std::vector<std::string> all = names();
   ASSERT_EQ(all.size(), 2u);
   EXPECT_TRUE(all[0].ends_with(".replay")) << all[0];
@@ -642,6 +655,7 @@ TEST_F(Recording, LinksAtTheNamesOfARunAreNotFollowed) {
   // The names of the run started at this second.
   replay::recording probe;
   replay::start(probe, folder.string(), kHead, 1766224021);
+  replay::presented(probe);  // its first presentation names it
   const std::string name = probe.name;
   replay::discard(probe);
   fs::create_symlink(outside / "victim", folder / (name + ".tmp"));
@@ -650,9 +664,9 @@ TEST_F(Recording, LinksAtTheNamesOfARunAreNotFollowed) {
 
   replay::recording rec;
   replay::start(rec, folder.string(), kHead, 1766224021);
-  ASSERT_EQ(rec.name, name);
   replay::add_byte(rec, {0, 0x1C});
   replay::presented(rec);
+  ASSERT_EQ(rec.name, name);
   replay::finish(rec, {10}, {1, true});
   EXPECT_FALSE(rec.failed);
   EXPECT_FALSE(fs::is_symlink(folder / name)) << "the replay is a link";
@@ -676,6 +690,7 @@ TEST_F(Recording, APartBesideItsFinishedReplayIsRemoved) {
   write_file(dir_ / (rec.name + ".part"), part.substr(0, part.size() / 2));  // as the run left it
   replay::recording next;
   replay::start(next, dir_.string(), kHead, 1766224099);
+  replay::presented(next);  // its first presentation
   EXPECT_EQ(fixture::read_file((dir_ / rec.name).string()), finished);
   EXPECT_FALSE(fs::exists(dir_ / (rec.name + ".part")));
   replay::finish(next, {}, {0, true});

@@ -254,8 +254,9 @@ bool same_data_files(const header& head, const std::string& folder, const std::s
                      std::string& message) {
   const std::string here = data_digest(folder);
   if (here == head.data) return true;
-  message = name + " was recorded by Skylance " + ::replay::quoted(head.version) + " with other data files (digest " +
-            head.data + ", the data here " + here + "): it would not " + verb + " that run";
+  message = name + " was recorded by Skylance " + ::replay::quoted(head.version) +
+            " with other data files (digest " + head.data + ", the data here " + here + "): it would not " +
+            verb + " that run";
   return false;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/replay/replay_writer.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/gamepad.h"
+#include "platform/sdl/keyboard.h"
 #include "platform/sdl/messages.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/replay_entry.h"
@@ -140,6 +141,8 @@ int main(int argc, char** argv) {
   if (run.refused >= 0) return run.refused;
   skylance::fix_random_seed(run.seed);
   if (o.fullscreen >= 0) platform::display::start_fullscreen(o.fullscreen == 1);
+  if (o.scale > 0) platform::display::start_scale(o.scale);
+  platform::keyboard::hold_back_escape_when(skylance::between_games);
   platform::gamepad::set_game_over_test(on_game_over);
   const int status = skylance::run_program();
   platform::replay_entry::end();

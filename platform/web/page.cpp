@@ -8,8 +8,10 @@
 // clang-format off
 EM_JS(int, page_canvas_width, (), { return SkylancePage.canvasWidth(); });
 EM_JS(int, page_canvas_height, (), { return SkylancePage.canvasHeight(); });
-EM_ASYNC_JS(double, page_present, (double deadline_ms, const void* pixels, int x, int y, int w, int h),
-            { return await SkylancePage.present(deadline_ms, pixels, x, y, w, h); });
+EM_ASYNC_JS(double, page_present, (const void* pixels, int x, int y, int w, int h),
+            { return await SkylancePage.present(pixels, x, y, w, h); });
+EM_ASYNC_JS(double, page_wait_for_refresh, (double deadline_ms),
+            { return await SkylancePage.waitForRefresh(deadline_ms); });
 EM_JS(double, page_draw_now, (const void* pixels, int x, int y, int w, int h),
       { return SkylancePage.drawNow(pixels, x, y, w, h); });
 EM_JS(void, page_message, (const char* text, int kind), { SkylancePage.message(UTF8ToString(text), kind); });
@@ -36,9 +38,9 @@ namespace platform::web::page {
 int canvas_width() { return page_canvas_width(); }
 int canvas_height() { return page_canvas_height(); }
 
-double present(double deadline_ms, const void* pixels, int x, int y, int w, int h) {
-  return page_present(deadline_ms, pixels, x, y, w, h);
-}
+double present(const void* pixels, int x, int y, int w, int h) { return page_present(pixels, x, y, w, h); }
+
+double wait_for_refresh(double deadline_ms) { return page_wait_for_refresh(deadline_ms); }
 
 double draw_now(const void* pixels, int x, int y, int w, int h) { return page_draw_now(pixels, x, y, w, h); }
 

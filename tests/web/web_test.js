@@ -28,7 +28,6 @@
 const assert = require('assert');
 const childProcess = require('child_process');
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
 const { PNG } = require('pngjs');
@@ -55,27 +54,8 @@ function parseArgs() {
   return args;
 }
 
-// ---- a static server for a folder (and texts of its own), on a free port of 127.0.0.1
-const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-function serve(folder, texts = {}) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    if (Object.prototype.hasOwnProperty.call(texts, name)) {
-      res.writeHead(200, { 'Content-Type': 'text/plain' });
-      res.end(texts[name]);
-      return;
-    }
-    const file = path.join(folder, path.normalize(name));
-    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
+// ---- the page served on a free port of 127.0.0.1 (static_server.js)
+const { serve } = require('./static_server');
 const urlOf = (server, query) => `http://127.0.0.1:${server.address().port}/index.html${query || ''}`;
 
 // ---- the runner ----------------------------------------------------------------
@@ -345,6 +325,39 @@ async function realKeys(browser, server, args) {
               analysis.lines.filter((l) => !l.startsWith('run')).join('\n  '));
 }
 
+// Escape on the title and on the game-over page is kept from the game (there
+// it would end the next game at once): Enter after it starts a game that
+// plays, and the game receives only the Escape that ends a game.
+async function escapeBetweenGames(browser, server) {
+  const page = await openPage(browser, urlOf(server, `?seed=${kSeed}`));
+  await waitFor(page, () => window.skylance.firstPictureMs() !== null, 'the title page', 10000);
+  // Frames of play change; the still title or game-over page shows one.
+  const plays = async () => {
+    const from = (await page.evaluate(() => window.skylance.frameHashes())).length;
+    await sleep(1500);
+    const hashes = (await page.evaluate(() => window.skylance.frameHashes())).slice(from);
+    return new Set(hashes.map(String)).size;
+  };
+  await sleep(300);
+  await page.keyboard.press('Escape');  // on the title
+  await sleep(200);
+  await page.keyboard.press('Enter');
+  await sleep(300);
+  assert((await plays()) > 10, 'Escape on the title, then Enter: a game plays');
+  await page.keyboard.press('Escape');  // the game ends
+  await sleep(500);
+  assert.strictEqual(await plays(), 1, 'Escape in play ends the game');
+  await page.keyboard.press('Escape');  // on the game-over page
+  await sleep(200);
+  await page.keyboard.press('Enter');
+  await sleep(300);
+  assert((await plays()) > 10, 'Escape on the game-over page, then Enter: a game plays');
+  const escapes = (await page.evaluate(() => window.skylance.keyLog())).filter(([, b]) => b === 0x01).length;
+  await page.close();
+  assert.strictEqual(escapes, 1, 'the game received the Escape of play only');
+  console.log('Escape between games: held back on the title and game-over pages; the next games play');
+}
+
 // A gamepad (the Gamepad API answered by a pad of the test's own): Start
 // starts a game, the d-pad and the stick move the craft, A fires, Back ends
 // the game and, held on the game-over page, the program.
@@ -402,7 +415,8 @@ async function gamepad(browser, server, args) {
   assert.deepStrictEqual(stillHeld, [0x1c, 0x9c, 0xe0, 0x4d], 'Right held while either the d-pad or the stick holds it');
   assert.deepStrictEqual(keyboardHolds, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0x4d],
                          'Right held while the keyboard holds it (its press a repeat)');
-  assert.deepStrictEqual(bytes, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0x4d, 0xe0, 0xcd, 0x39, 0xb9, 0x01, 0x81, 0x01, 0x31, 0xb1],
+  // (Back's second press, on the game-over page, is Escape there: held back.)
+  assert.deepStrictEqual(bytes, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0x4d, 0xe0, 0xcd, 0x39, 0xb9, 0x01, 0x81, 0x31, 0xb1],
                          'Start, Right, A, Back and its long press as keys');
   assert.strictEqual(ended.status, 0, 'the long press of Back ended the program as N does');
   const run = compareWithRunner(args, 'gamepad', hashes, keyLog);
@@ -877,6 +891,7 @@ async function main() {
   for (const [name, check] of [['scripted run', () => scriptedRun(browser, server, args)],
                                ['real keys and pacing', () => realKeys(browser, server, args)],
                                ['gamepad', () => gamepad(browser, server, args)],
+                               ['escape between games', () => escapeBetweenGames(browser, server)],
                                ['screenshots', () => screenshots(browser, server, args)],
                                ['missing data file', () => missingFile(browser, args)],
                                ['bad settings', () => badSettings(browser, server)],

@@ -143,6 +143,13 @@
 
   let refreshMs = 1000 / 60;  // the display's refresh period, as measured
   let lastRefresh = null;
+  function noteRefresh(time) {
+    if (lastRefresh !== null) {
+      const d = time - lastRefresh;
+      if (d > 2 && d < 50) refreshMs += (d - refreshMs) * 0.05;
+    }
+    lastRefresh = time;
+  }
 
   // A hidden tab holds the game: no presentation until it is shown again.
   function whileHidden() {
@@ -158,25 +165,51 @@
     });
   }
 
-  async function present(deadline, pixels, x, y, w, h) {
+  // The game's next frame is made inside the callback of the refresh that
+  // is to show it: the time of that refresh while the callback lasts.
+  let refreshNow = null;
+
+  // Waits for the display refresh nearest to `deadline` (performance.now()
+  // time); key events are handled meanwhile. The game then makes its frame
+  // at once, inside that refresh.
+  async function waitForRefresh(deadline) {
     await whileHidden();
     return new Promise((resolve) => {
       const tick = (time) => {
-        if (lastRefresh !== null) {
-          const d = time - lastRefresh;
-          if (d > 2 && d < 50) refreshMs += (d - refreshMs) * 0.05;
-        }
-        lastRefresh = time;
-        // The refresh nearest to the deadline shows the frame.
-        if (deadline > 0 && time < deadline - refreshMs / 2) {
+        noteRefresh(time);
+        if (time < deadline - refreshMs / 2) {
           requestAnimationFrame(tick);
           return;
         }
-        draw(pixels, x, y, w, h);
-        if (shownTimes.length < 1e6) shownTimes.push(time);
+        refreshNow = time;
+        setTimeout(() => {
+          refreshNow = null;
+        }, 0);
         resolve(time);
       };
       requestAnimationFrame(tick);
+    });
+  }
+
+  // The frame goes on the canvas in the refresh it was made in, or (a frame
+  // that took longer: its sound cues let the refresh go by) at the next one.
+  async function present(pixels, x, y, w, h) {
+    const show = (time) => {
+      draw(pixels, x, y, w, h);
+      if (shownTimes.length < 1e6) shownTimes.push(time);
+      return time;
+    };
+    if (refreshNow !== null && !document.hidden) {
+      const time = refreshNow;
+      refreshNow = null;  // one frame a refresh
+      return show(time);
+    }
+    await whileHidden();
+    return new Promise((resolve) => {
+      requestAnimationFrame((time) => {
+        noteRefresh(time);
+        resolve(show(time));
+      });
     });
   }
 
@@ -387,7 +420,7 @@
       applySize();
       return canvas.height;
     },
-    present, drawNow, message, option, pollGamepads, programEnded, watchReplay,
+    present, waitForRefresh, drawNow, message, option, pollGamepads, programEnded, watchReplay,
   };
 
   window.Module = {
