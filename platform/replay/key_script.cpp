@@ -71,9 +71,8 @@ bool same_word(std::string_view word, std::string_view name) {
   return true;
 }
 
-// A word of the script as a message shows it, between quotes: at most a
-// couple of dozen bytes of it, each byte outside printable ASCII (a NUL, a
-// terminal's control codes) written \xNN, and the length of a longer word.
+}  // namespace
+
 std::string quoted(std::string_view word) {
   constexpr std::size_t kShown = 24;
   std::string out = "'";
@@ -91,14 +90,12 @@ std::string quoted(std::string_view word) {
   return out + "'";
 }
 
-}  // namespace
-
-bool read_key_script(const std::string& path, std::string& text, std::string& error) {
+bool read_key_script(const std::string& path, std::string& text, std::string& error, std::uint64_t limit) {
   bool too_large = false;
   std::uint64_t size = 0;
-  if (platform::os::read_regular_file(path, kMaxKeyScriptBytes, text, error, too_large, size)) return true;
+  if (platform::os::read_regular_file(path, limit, text, error, too_large, size)) return true;
   if (too_large) {
-    error = "larger than " + std::to_string(kMaxKeyScriptBytes >> 20) + " MiB";
+    error = "larger than " + std::to_string(limit >> 20) + " MiB";
     if (size > 0) error += " (" + std::to_string(size) + " bytes)";
   }
   return false;
