@@ -19,6 +19,12 @@ const char* program_name();
 // Prints "NAME: " and the printf-style text, then a newline, on the
 // standard error, and flushes it. The text may hold more lines (a list
 // under a first line); it ends without its own newline.
+// (On Windows the text is formatted by MinGW's own C99 printf, which knows
+// %zu and %lld: the check there must be GNU's, not the Windows library's.)
+#if defined(_WIN32)
+[[gnu::format(gnu_printf, 1, 2)]] void say(const char* format, ...);
+#else
 [[gnu::format(printf, 1, 2)]] void say(const char* format, ...);
+#endif
 
 }  // namespace skylance
