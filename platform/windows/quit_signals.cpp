@@ -44,4 +44,7 @@ void install() {
 
 bool received() { return g_received; }
 
+// Windows has no signal for a file-size limit: a write past one just fails.
+void keep_on_past_file_size_limit() {}
+
 }  // namespace platform::quit_signals
