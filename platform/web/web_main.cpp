@@ -19,6 +19,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_on_game_over() {
   return skylance::shown_screen == skylance::screen_kind::gameover ? 1 : 0;
 }
 
+// The screen the game shows (0 none, 1 title, 2 play, 3 game over): the
+// on-screen controls of a touch screen offer the keys it asks for.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_shown_screen() { return static_cast<int>(skylance::shown_screen); }
+
 namespace {}  // namespace
 
 int main() {

@@ -448,7 +448,8 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE char* web_key_code_buffer() { return platform::m().code_buffer.data(); }
 
 // A key event for the key named in the code buffer, from `source`: 1 the
-// keyboard, 2 a gamepad. A key held by both goes up when both have let go.
+// keyboard, 2 a gamepad, 4 the on-screen controls of a touch screen. A key
+// held by several goes up when all have let go.
 // Returns 1 when the page should keep the browser's own action from it (a
 // key of the game's).
 EMSCRIPTEN_KEEPALIVE int web_key(int down, int source) {
@@ -456,7 +457,7 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, int source) {
   Machine& mc = m();
   mc.code_buffer.back() = '\0';
   const int usb = web::usb_for_code(mc.code_buffer.data());
-  if (usb <= 0 || usb >= keys::kUsbLimit || (source != 1 && source != 2)) return 0;
+  if (usb <= 0 || usb >= keys::kUsbLimit || (source != 1 && source != 2 && source != 4)) return 0;
   if (mc.watching) {  // watching a replay: the keyboard only ends it
     if (down && usb == kUsbEscape) mc.quit_asked = true;
     return web::is_game_key(usb) ? 1 : 0;
@@ -466,7 +467,7 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, int source) {
   const auto bit = static_cast<std::uint8_t>(source);
   if (down) {
     // A key held down on the keyboard repeats its make code, as a
-    // keyboard's typematic does; a gamepad adds no repeats of its own.
+    // keyboard's typematic does; a gamepad or a touch adds no repeats of its own.
     if (source == 1 || held == 0) queue_bytes(k.make, k.make_length);
     if (k.release_length > 0) held = static_cast<std::uint8_t>(held | bit);
   } else if ((held & bit) != 0) {

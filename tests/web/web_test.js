@@ -52,7 +52,7 @@ function parseArgs() {
 }
 
 // ---- a static server for a folder (and texts of its own), on a free port of 127.0.0.1
-const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css' };
 function serve(folder, texts = {}) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
@@ -389,6 +389,192 @@ async function gamepad(browser, server, args) {
               `equal to the runner's; the craft went from x ${run.xs[0]} to ${Math.max(...run.xs)}`);
 }
 
+// Fingers on an emulated touch screen (CDP's touch events, several at once):
+// put(id, x, y) touches or moves, lift(id) lets go.
+function fingers(page) {
+  const session = page.target().createCDPSession();
+  const down = new Map();
+  const send = async (type) => {
+    const points = [...down.entries()].map(([id, [x, y]]) => ({ id, x, y, radiusX: 4, radiusY: 4, force: 1 }));
+    await (await session).send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  };
+  return {
+    async put(id, x, y) {
+      const fresh = !down.has(id);
+      down.set(id, [x, y]);
+      await send(fresh ? 'touchStart' : 'touchMove');
+    },
+    async lift(id) {
+      down.delete(id);
+      await send(down.size ? 'touchMove' : 'touchEnd');
+    },
+  };
+}
+
+// The middle of a control of the page, by selector.
+async function centreOf(page, selector) {
+  const r = await page.$eval(selector, (e) => { const b = e.getBoundingClientRect(); return [b.x, b.y, b.width, b.height]; });
+  assert(r[2] > 0 && r[3] > 0, `${selector} is shown`);
+  return [r[0] + r[2] / 2, r[1] + r[3] / 2, r[2], r[3]];
+}
+
+// The boxes of the page's controls that are shown, and the picture's, in CSS pixels.
+async function controlBoxes(page) {
+  return page.evaluate(() => {
+    const boxes = [];
+    for (const e of document.querySelectorAll('button, label, a, .touch-stick')) {
+      if (e.closest('[hidden]') || getComputedStyle(e).display === 'none' || e.closest('#message')) continue;
+      if (e.closest('label') && e.tagName !== 'LABEL') continue;  // inside a label: the label's box
+      const b = e.getBoundingClientRect();
+      if (b.width === 0 || b.height === 0) continue;
+      const over = e.closest('#touch') && e.closest('#touch').dataset.place === 'over';
+      boxes.push({ name: e.getAttribute('aria-label') || e.textContent.trim(), x: b.x, y: b.y, w: b.width, h: b.height,
+                   over: !!over, top: !!e.closest('#replays, #fullscreen') });
+    }
+    const r = window.skylance.shownRect();
+    const ratio = window.devicePixelRatio;
+    const c = document.getElementById('screen').getBoundingClientRect();
+    return { boxes, picture: r && { x: c.x + r.x / ratio, y: c.y + r.y / ratio, w: r.w / ratio, h: r.h / ratio } };
+  });
+}
+const overlaps = (a, b) => a.x < b.x + b.w - 0.5 && b.x < a.x + a.w - 0.5 && a.y < b.y + b.h - 0.5 && b.y < a.y + a.h - 0.5;
+
+// Touch alone, on a phone held upright: Start, the stick in four directions
+// and a diagonal while Fire is tapped, End, Start again, End, Quit; the
+// frames are the runner's for the bytes the game received. A finger slid
+// off Fire, and the page hidden while the stick is held, let go of the key.
+async function touchOnly(browser, server, args) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.log('  page error:', e.message));
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await page.goto(urlOf(server, `?seed=${kSeed}`), { waitUntil: 'load' });
+  await waitFor(page, () => window.skylance.presentations() > 5, 'the title page', 10000);
+  const hint = await page.$eval('#sound-hint', (e) => e.textContent);
+  assert.strictEqual(hint, 'tap for sound', 'the sound hint asks for a tap on a touch screen');
+  const screen = () => page.evaluate(() => Module._web_shown_screen());
+  const bytes = async () => (await page.evaluate(() => window.skylance.keyLog())).map(([, b]) => b);
+  const f = fingers(page);
+  const tap = async (selector) => {
+    const [x, y] = await centreOf(page, selector);
+    await f.put(9, x, y);
+    await sleep(120);
+    await f.lift(9);
+    await sleep(150);
+  };
+  const shots = [];
+  const shot = async (name) => {
+    const file = path.join(args.work, `touch-${name}.png`);
+    await page.screenshot({ path: file });
+    shots.push(file);
+  };
+  await shot('title-portrait');
+  await tap('#touch [data-code="Enter"]');
+  await waitFor(page, () => Module._web_shown_screen() === 2, 'a game to start', 5000);
+  assert.strictEqual(await page.evaluate(() => window.skylance.soundStarted()), true, 'the first touch starts the sound');
+
+  // Nothing overlaps: the controls lie under the picture, apart from each other.
+  const { boxes, picture } = await controlBoxes(page);
+  for (const b of boxes.filter((b) => !b.top)) assert(!overlaps(b, picture), `${b.name} keeps off the picture`);
+  for (let i = 0; i < boxes.length; ++i) {
+    for (let j = i + 1; j < boxes.length; ++j) assert(!overlaps(boxes[i], boxes[j]), `${boxes[i].name} and ${boxes[j].name} apart`);
+  }
+
+  const [sx, sy, sw] = await centreOf(page, '#touch .touch-stick');
+  const [fx, fy, fw] = await centreOf(page, '#touch [data-code="Space"]');
+  const reach = sw * 0.4;
+  await f.put(1, sx, sy);  // in the dead zone: nothing
+  await sleep(100);
+  const fire = async (n) => {
+    for (let i = 0; i < n; ++i) {
+      await f.put(2, fx, fy);
+      await sleep(80);
+      await f.lift(2);
+      await sleep(80);
+    }
+  };
+  for (const [dx, dy] of [[1, 0], [0, -1], [-1, 0], [0, 1], [0.7, -0.7]]) {
+    await f.put(1, sx + dx * reach, sy + dy * reach);
+    await fire(3);
+  }
+  await shot('play-portrait');
+  await f.lift(1);
+  await sleep(150);
+
+  // Fire held, then the finger slides off it: Space goes up before the finger does.
+  let from = (await bytes()).length;
+  await f.put(2, fx, fy);
+  await sleep(150);
+  await f.put(2, fx, fy - fw * 1.5);
+  await sleep(150);
+  const slid = (await bytes()).slice(from);
+  await f.lift(2);
+  await sleep(150);
+  assert.deepStrictEqual(slid, [0x39, 0xb9], 'a finger slid off Fire lets Space go');
+
+  // The stick held right, then the page hidden: Right goes up; the finger's
+  // later lift sends nothing more.
+  from = (await bytes()).length;
+  await f.put(1, sx + reach, sy);
+  await sleep(150);
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await sleep(100);
+  await page.evaluate(() => {
+    delete document.hidden;
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await sleep(150);
+  await f.lift(1);
+  await sleep(150);
+  assert.deepStrictEqual((await bytes()).slice(from), [0xe0, 0x4d, 0xe0, 0xcd], 'a hidden page lets the stick go');
+
+  await tap('#touch [data-code="Escape"]');
+  await waitFor(page, () => Module._web_shown_screen() === 3, 'the game-over page', 5000);
+  await sleep(300);
+  await shot('gameover-portrait');
+  await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await sleep(300);
+  await shot('gameover-landscape');
+  await tap('#touch [data-code="Enter"]');
+  await waitFor(page, () => Module._web_shown_screen() === 2, 'another game', 5000);
+  await sleep(300);
+  const [lx, ly] = await centreOf(page, '#touch .touch-stick');
+  await f.put(1, lx, ly);
+  await sleep(100);
+  await f.put(1, lx + reach, ly - reach);  // up and right at once
+  await sleep(300);
+  await shot('play-landscape');
+  await f.lift(1);
+  await sleep(150);
+  const diagonal = (await bytes()).slice(-8);
+  const pairs = (b) => [b[1], b[3]].sort((x, y) => x - y);  // after their E0 prefixes
+  assert.deepStrictEqual([pairs(diagonal.slice(0, 4)), pairs(diagonal.slice(4))], [[0x48, 0x4d], [0xc8, 0xcd]],
+                         'up and right at once, then let go');
+  const landscape = await controlBoxes(page);
+  for (const b of landscape.boxes.filter((b) => !b.top)) assert(!overlaps(b, landscape.picture), `${b.name} beside the picture`);
+  await tap('#touch [data-code="Escape"]');
+  await waitFor(page, () => Module._web_shown_screen() === 3, 'the game-over page', 5000);
+  await tap('#touch [data-code="KeyN"]');
+  await waitFor(page, () => window.skylance.ended() !== null, 'Quit to end the program', 5000);
+  const [hashes, keyLog, ended] = await page.evaluate(() =>
+    [window.skylance.frameHashes(), window.skylance.keyLog(), window.skylance.ended()]);
+  await page.close();
+  assert.strictEqual(ended.status, 0, 'Quit ends the program as N does');
+  const run = compareWithRunner(args, 'touch', hashes, keyLog);
+  const downs = run.script.filter((l) => / down /.test(l)).map((l) => l.split(' ')[2]);
+  for (const k of ['enter', 'up', 'down', 'left', 'right', 'space', 'escape', '0x31']) {
+    assert(downs.includes(k), `the game received ${k} from the touch controls`);
+  }
+  assert(Math.max(...run.xs) > run.xs[0] && Math.min(...run.ys) < run.ys[0] && Math.min(...run.xs) < Math.max(...run.xs),
+         'the craft moved');
+  console.log(`touch alone (390x844 at 3 device pixels a pixel, then 844x390): ${run.script.length} key events from ` +
+              `the on-screen controls; ${hashes.length} presentations equal to the runner's; the craft's x ` +
+              `${Math.min(...run.xs)}..${Math.max(...run.xs)}, y ${Math.min(...run.ys)}..${Math.max(...run.ys)}; ` +
+              `Fire slid off and the page hidden let go; screenshots ${shots.map((s) => path.basename(s)).join(', ')}`);
+}
+
 // Screenshots of held presentations, scaled back, against the runner's pictures.
 async function screenshots(browser, server, args) {
   const shots = { title: 3, play: 120, gameover: 212 };
@@ -665,6 +851,7 @@ async function main() {
   for (const [name, check] of [['scripted run', () => scriptedRun(browser, server, args)],
                                ['real keys and pacing', () => realKeys(browser, server, args)],
                                ['gamepad', () => gamepad(browser, server, args)],
+                               ['touch', () => touchOnly(browser, server, args)],
                                ['screenshots', () => screenshots(browser, server, args)],
                                ['missing data file', () => missingFile(browser, args)],
                                ['bad settings', () => badSettings(browser, server)],

@@ -210,6 +210,7 @@
     document.getElementById('replays').classList.add('stay');  // "Save replay" stays at hand
     stopSound();
     soundHint.hidden = true;
+    if (touch !== null) touch.hide();
   }
 
   // ---- keyboard --------------------------------------------------------------
@@ -307,7 +308,21 @@
     if (swallowed.delete(e.code)) return;
     if (key(e.code, false, kKeyboard)) e.preventDefault();
   });
+  // The on-screen controls of touch screens (skylance-touch.js).
+  const kTouch = 4;
+  const touch = window.SkylanceTouch ? window.SkylanceTouch.install({
+    key: (code, down) => {
+      if (ended === null) key(code, down, kTouch);
+    },
+    screen: () => (ready && ended === null ? Module._web_shown_screen() : 0),
+    touched: () => {
+      if (!messageShown) soundHint.textContent = 'tap for sound';
+      startSound();
+    },
+  }) : null;
+  if (touch !== null && touch.shown()) soundHint.textContent = 'tap for sound';
   function releaseAll() {
+    if (touch !== null) touch.releaseAll();
     if (ready) Module._web_release_keys();
     padHeld.clear();
   }
