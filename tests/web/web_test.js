@@ -53,8 +53,8 @@ function parseArgs() {
 
 // ---- a static server for a folder (and texts of its own), on a free port of 127.0.0.1
 const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css' };
-function serve(folder, texts = {}) {
-  const server = http.createServer((req, res) => {
+function handler(folder, texts = {}) {
+  return (req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
     if (Object.prototype.hasOwnProperty.call(texts, name)) {
       res.writeHead(200, { 'Content-Type': 'text/plain' });
@@ -69,7 +69,10 @@ function serve(folder, texts = {}) {
     }
     res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
     fs.createReadStream(file).pipe(res);
-  });
+  };
+}
+function serve(folder, texts = {}) {
+  const server = http.createServer(handler(folder, texts));
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 const urlOf = (server, query) => `http://127.0.0.1:${server.address().port}/index.html${query || ''}`;
@@ -652,12 +655,14 @@ async function missingFile(browser, args) {
     // The console has the line the window build prints on its standard error.
     assert(errors.includes('skylance: ' + text), `the console says "skylance: ${text}": ${JSON.stringify(errors)}`);
 
-    // Without its data package the page says so instead of staying black.
+    // Without its data package the page says so instead of staying black
+    // (in a browser of its own: the first one keeps an offline copy).
     fs.unlinkSync(path.join(folder, 'skylance.data'));
-    const bare = await openPage(browser, urlOf(server));
+    const fresh = await browser.createBrowserContext();
+    const bare = await openPage(fresh, urlOf(server));
     await waitFor(bare, () => window.skylance.ended() !== null, 'the page to give up', 20000);
     const said = await bare.$eval('#message-text', (e) => e.textContent);
-    await bare.close();
+    await fresh.close();
     console.log(`missing data package: the page says "${said}"`);
     assert(said.startsWith('Skylance could not start: '), 'a page without its data says so');
   } finally {
@@ -806,6 +811,88 @@ async function replays(browser, server, args) {
   }
 }
 
+// Offline: the page opened once from a server, the server gone, the page
+// reloaded: it plays from its service worker's copy. Then a new build on
+// the same address: the next visits run it, never a mix of the two (the
+// page's script and the module of one build at every load).
+async function offline(browser, args) {
+  const stamp = path.join(__dirname, '..', '..', 'platform', 'web', 'stamp_worker.py');
+  const template = path.join(__dirname, '..', '..', 'platform', 'web', 'page', 'skylance-sw.js');
+  const copy = (name, marker) => {
+    const folder = path.join(args.work, name);
+    fs.rmSync(folder, { recursive: true, force: true });
+    fs.mkdirSync(folder, { recursive: true });
+    for (const f of fs.readdirSync(args.web)) fs.copyFileSync(path.join(args.web, f), path.join(folder, f));
+    if (marker) {  // a build of its own: its page script and its module say so, and its worker is named anew
+      fs.appendFileSync(path.join(folder, 'skylance-page.js'), `\nwindow.pageBuild = '${marker}';\n`);
+      fs.appendFileSync(path.join(folder, 'skylance.js'), `\nwindow.moduleBuild = '${marker}';\n`);
+      const stamped = childProcess.spawnSync('python3', [stamp, template, folder], { encoding: 'utf8', timeout: 30000 });
+      assert.strictEqual(stamped.status, 0, stamped.stderr);
+    }
+    return fs.realpathSync(folder);
+  };
+  const context = await browser.createBrowserContext();
+  let server = await serve(copy('web-old', 'old'));
+  const port = server.address().port;
+  const stop = () => new Promise((resolve) => {
+    server.closeAllConnections();
+    server.close(resolve);
+  });
+  const again = async (folder) => {
+    server = http.createServer(handler(folder));
+    await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+  };
+  const url = `http://127.0.0.1:${port}/index.html?seed=${kSeed}`;
+  const builds = () => page.evaluate(() => [window.pageBuild, window.moduleBuild]);
+  const caches = () => page.evaluate(async () => (await window.caches.keys()).sort());
+  const plays = async (what) => {
+    await waitFor(page, () => window.skylance.presentations() > 10, what, 10000);
+  };
+  const page = await context.newPage();
+  const seen = [];
+  try {
+    await page.goto(url, { waitUntil: 'load' });
+    await plays('the title page');
+    await waitFor(page, async () => (await navigator.serviceWorker.ready) && navigator.serviceWorker.controller !== null,
+                  'the service worker to take the page', 10000);
+    const kept = await caches();
+    seen.push(`opened: ${JSON.stringify(await builds())}, cache ${kept.join(', ')}`);
+    await stop();
+
+    await page.reload({ waitUntil: 'load' });
+    await plays('the page to play with the server gone');
+    await page.keyboard.press('Enter');
+    await waitFor(page, () => Module._web_shown_screen() === 2, 'a game to start offline', 5000);
+    const offlineBuild = await builds();
+    assert.deepStrictEqual(offlineBuild, ['old', 'old'], 'offline: the build kept');
+    const fetched = await page.evaluate(() => fetch('skylance.wasm').then((r) => r.ok, () => false));
+    seen.push(`server stopped, reloaded: plays (a game started), ${JSON.stringify(offlineBuild)}, the module from ` +
+              `the worker's copy: ${fetched}`);
+
+    await again(copy('web-new', 'new'));
+    await page.reload({ waitUntil: 'load' });  // the old build still, while the new worker gets its files
+    await plays('the page on the new server');
+    const during = await builds();
+    assert(during[0] === during[1], `one build at a time: ${JSON.stringify(during)}`);
+    await waitFor(page, async (old) => {
+      const names = await window.caches.keys();
+      return names.length === 1 && !names.includes(old);
+    }, 'the new build\'s worker to take over', 15000, kept[0]);
+    await page.reload({ waitUntil: 'load' });
+    await plays('the new build');
+    const after = await builds();
+    const newCache = await caches();
+    assert.deepStrictEqual(after, ['new', 'new'], 'the new build runs, page script and module');
+    seen.push(`a new build served: the next load ${JSON.stringify(during)}, then ${JSON.stringify(after)}, ` +
+              `cache ${newCache.join(', ')} (the old one gone)`);
+  } finally {
+    await page.close();
+    await context.close();
+    await stop();
+  }
+  console.log('offline:\n  ' + seen.join('\n  '));
+}
+
 // Settings from the address that cannot be used: a message, no game.
 async function badSettings(browser, server) {
   for (const [query, start] of [['?seed=12ab', "The seed '12ab'"], ['?keys=' + encodeURIComponent('5 jump enter'),
@@ -855,6 +942,7 @@ async function main() {
                                ['screenshots', () => screenshots(browser, server, args)],
                                ['missing data file', () => missingFile(browser, args)],
                                ['bad settings', () => badSettings(browser, server)],
+                               ['offline', () => offline(browser, args)],
                                ['replays', () => replays(browser, server, args)]]) {
     if (args.only && args.only !== name) continue;
     try {
