@@ -580,11 +580,18 @@ TEST(PadKeys, TwoInputsHoldOneKeyUntilBothLetGo) {
   EXPECT_EQ(platform::pad::keyboard(m, Key::space, false), (std::vector<Change>{{Key::space, false}}));
 }
 
-TEST(PadKeys, ALongPressOfBackIsN) {
+namespace {
+bool g_test_game_over = false;
+bool test_game_over() { return g_test_game_over; }
+}  // namespace
+
+TEST(PadKeys, ALongPressOfBackBegunOnTheGameOverPageIsN) {
   using platform::pad::Change;
   using platform::pad::Input;
   using platform::pad::Key;
   platform::pad::Mapper m;
+  m.on_game_over = test_game_over;
+  g_test_game_over = true;
   EXPECT_EQ(platform::pad::input(m, Input::back, true, 1000), (std::vector<Change>{{Key::escape, true}}));
   EXPECT_TRUE(platform::pad::tick(m, 1999).empty());
   EXPECT_EQ(platform::pad::tick(m, 2000), (std::vector<Change>{{Key::n, true}, {Key::n, false}}));
@@ -593,4 +600,20 @@ TEST(PadKeys, ALongPressOfBackIsN) {
   platform::pad::input(m, Input::back, true, 6000);
   platform::pad::input(m, Input::back, false, 6500);
   EXPECT_TRUE(platform::pad::tick(m, 9000).empty()) << "a short press is Escape alone";
+
+  // Back pressed in play ends the game; held on into the game-over page it
+  // is no N: only a press begun there counts.
+  g_test_game_over = false;
+  platform::pad::input(m, Input::back, true, 10000);
+  g_test_game_over = true;
+  EXPECT_TRUE(platform::pad::tick(m, 12000).empty()) << "a press begun in play";
+  platform::pad::input(m, Input::back, false, 12500);
+  platform::pad::input(m, Input::back, true, 13000);
+  EXPECT_EQ(platform::pad::tick(m, 14000), (std::vector<Change>{{Key::n, true}, {Key::n, false}}));
+  platform::pad::input(m, Input::back, false, 14500);
+
+  // A back end that cannot tell the page sends no N at all.
+  m.on_game_over = nullptr;
+  platform::pad::input(m, Input::back, true, 20000);
+  EXPECT_TRUE(platform::pad::tick(m, 30000).empty());
 }

@@ -458,6 +458,41 @@ TEST_F(Recording, WritesAsTheRunGoesAndCompletesAtTheEnd) {
   EXPECT_TRUE(replay::made_before(done, names()[0] == done ? names()[1] : names()[0]));
 }
 
+TEST_F(Recording, InMemoryTheSameReplayAsInAFolder) {
+  const std::vector<replay::KeyEvent> bytes = {{0, 0x1C}, {1, 0x9C}, {57, 0x39, 2}};
+  replay::recording file;
+  replay::recording memory;
+  replay::start(file, dir_.string(), kHead, 1766224021);
+  replay::start_in_memory(memory, kHead);
+  for (const replay::KeyEvent& e : bytes) {
+    replay::add_byte(file, e);
+    replay::add_byte(memory, e);
+    replay::presented(file);
+    replay::presented(memory);
+  }
+  EXPECT_EQ(replay::text(memory),
+            "# Skylance replay version 1.0.0 data 0123456789abcdef seed 77\n0 0x1c  # enter down\n"
+            "1 0x9c  # enter up\n57.2 0x39  # space down\n")
+      << "while the run goes on: no scores, no end";
+  replay::finish(file, {120, 30}, {58, true});
+  replay::finish(memory, {120, 30}, {58, true});
+  ASSERT_EQ(names().size(), 1u) << "the memory wrote no file";
+  EXPECT_EQ(replay::text(memory), fixture::read_file((dir_ / names()[0]).string()));
+
+  // Past its limit the replay stops where its lines do: a run cut short,
+  // never a complete one that lacks bytes.
+  replay::recording small;
+  replay::start_in_memory(small, kHead, 40);
+  for (const replay::KeyEvent& e : bytes) replay::add_byte(small, e);
+  replay::finish(small, {120}, {58, false});
+  replay::replay r;
+  replay::replay_error error;
+  ASSERT_TRUE(replay::parse_replay(replay::text(small), r, error)) << error.message;
+  EXPECT_EQ(r.events.size(), 2u);
+  EXPECT_FALSE(r.end);
+  EXPECT_FALSE(r.head.scores);
+}
+
 TEST_F(Recording, ARunThatShowedNothingIsNotKept) {
   replay::recording rec;
   replay::start(rec, dir_.string(), kHead, 1766224021);

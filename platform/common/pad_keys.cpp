@@ -47,7 +47,7 @@ int usb_of(Key key) {
 std::vector<Change> input(Mapper& m, Input in, bool down, std::int64_t now_ms) {
   std::vector<Change> out;
   if (in == Input::back) {
-    m.back_since_ms = down ? now_ms : -1;
+    m.back_since_ms = down && m.on_game_over && m.on_game_over() ? now_ms : -1;
     m.long_press_sent = false;
   }
   hold(m, key_of(in), kButtons, down, out);

@@ -1,8 +1,9 @@
 // A gamepad as the keyboard the game knows: d-pad and left stick are the
 // arrow keys, A (south) is Space, Start is Enter, Back is Escape, Y
-// (north) is S, and a long press of Back is N (it ends the program from
-// the game-over page). The game cannot tell a pad from a keyboard: it gets
-// the same set-1 bytes (platform/common/scancodes.h).
+// (north) is S, and a long press of Back begun on the game-over page is N
+// (it ends the program there). The game cannot tell a pad from a keyboard:
+// it gets the same set-1 bytes (platform/common/scancodes.h). The window
+// build and the web page both map their pads here.
 //
 // A key held by two inputs at once (the stick and the d-pad, a pad and the
 // keyboard) goes down when the first one presses it and up when the last
@@ -26,10 +27,17 @@ constexpr int kKeys = 9;
 // USB key position of each key (as platform/common/scancodes.h numbers them).
 int usb_of(Key key);
 
-// The stick's dead zone, of its full travel of 32767 each way.
+// The stick's dead zone, of its full travel of 32767 each way (about
+// 0.37): past it a direction goes down, back inside half of it it goes up.
 constexpr int kDeadZone = 12000;
-// A press of Back this long (ms) is also N.
+// A press of Back this long (ms), begun on the game-over page, is also N.
+// Only there: holding on to the Back that ended a game does not end the
+// program too, and N, which the game never clears, is not left latched for
+// a later game-over page.
 constexpr std::int64_t kLongPressMs = 1000;
+
+// Whether the game shows its game-over page (the back end asks the game).
+using GameOverTest = bool (*)();
 
 struct Change {
   Key key;
@@ -40,8 +48,9 @@ struct Change {
 struct Mapper {
   std::array<std::uint8_t, kKeys> holders{};  // which inputs hold each key (one bit per source)
   std::array<bool, 4> stick{};      // the stick's directions past the dead zone: up, down, left, right
-  std::int64_t back_since_ms = -1;  // Back held since then (-1: not held)
+  std::int64_t back_since_ms = -1;  // Back held since then, begun on the game-over page (-1: not so)
   bool long_press_sent = false;
+  GameOverTest on_game_over = nullptr;  // null: no long press at all
 };
 
 // A button or d-pad direction went down or up at `now_ms`.

@@ -24,9 +24,7 @@ namespace fs = std::filesystem;
 constexpr const char* kPartSuffix = ".part";
 
 // The file a run is written to as it goes, renamed when it ends.
-std::string part_path(const recording& rec) {
-  return (fs::path(rec.folder) / rec.name).string() + kPartSuffix;
-}
+std::string part_path(const recording& rec) { return rec.folder + "/" + rec.name + kPartSuffix; }
 
 void give_up(recording& rec, const std::string& why) {
   if (!rec.failed) skylance::say("not recording this run: %s", why.c_str());
@@ -82,12 +80,43 @@ void complete_crashed_parts(const std::string& folder) {
   }
 }
 
+// The header line of a run being recorded: no scores yet.
+std::string unscored_line(const header& head) {
+  header unscored = head;
+  unscored.scores.reset();
+  return header_line(unscored);
+}
+
+// The whole replay: the header with the scores, the bytes, the end line.
+std::string whole_text(const recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end) {
+  std::string head = rec.head;
+  head.pop_back();  // the newline
+  head += " scores";
+  for (std::uint32_t s : scores) head.append(" ").append(std::to_string(s));
+  return head + "\n" + rec.body + end_line(end);
+}
+
 std::string stamp(std::time_t now) {
   std::tm local{};
   localtime_r(&now, &local);
   char text[32];
   std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
   return text;
+}
+
+// The finished replay into the folder: NAME.replay in one rename, the part
+// removed, the folder trimmed.
+void complete_in_folder(recording& rec, const std::string& whole) {
+  const fs::path final_path = fs::path(rec.folder) / rec.name;
+  std::string why;
+  if (!write_atomically(final_path, whole, why)) {
+    presented(rec);  // the part, complete but for its scores, stays
+    return give_up(rec, why);
+  }
+  ::unlink(part_path(rec).c_str());
+  ::close(rec.fd);
+  rec.fd = -1;
+  if (!trim_replays(rec.folder, why)) give_up(rec, why);
 }
 
 }  // namespace
@@ -107,9 +136,8 @@ std::string default_folder() {
 void start(recording& rec, const std::string& folder, const header& head, std::time_t now) {
   rec = recording{};
   rec.folder = folder;
-  header unscored = head;
-  unscored.scores.reset();
-  rec.head = header_line(unscored);
+  rec.complete = complete_in_folder;
+  rec.head = unscored_line(head);
   if (folder.empty()) return give_up(rec, "no home folder to keep replays in");
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -133,9 +161,21 @@ void start(recording& rec, const std::string& folder, const header& head, std::t
   }
 }
 
+void start_in_memory(recording& rec, const header& head, std::size_t limit) {
+  rec = recording{};
+  rec.in_memory = true;
+  rec.memory_limit = limit;
+  rec.head = unscored_line(head);
+}
+
 void add_byte(recording& rec, const KeyEvent& event) {
-  if (rec.finished) return;
-  rec.body += event_line(event);
+  if (rec.finished || rec.cut) return;
+  const std::string line = event_line(event);
+  if (rec.in_memory && rec.body.size() + line.size() > rec.memory_limit) {
+    rec.cut = true;
+    return;
+  }
+  rec.body += line;
 }
 
 void presented(recording& rec) {
@@ -158,21 +198,17 @@ void discard(recording& rec) {
 void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end) {
   if (rec.finished) return;
   rec.finished = true;
-  if (rec.failed || rec.fd < 0) return;
-  std::string head = rec.head;
-  head.pop_back();  // the newline
-  head += " scores";
-  for (std::uint32_t s : scores) head.append(" ").append(std::to_string(s));
-  const fs::path final_path = fs::path(rec.folder) / rec.name;
-  std::string why;
-  if (!write_atomically(final_path, head + "\n" + rec.body + end_line(end), why)) {
-    presented(rec);  // the part, complete but for its scores, stays
-    return give_up(rec, why);
+  if (rec.in_memory) {
+    if (!rec.cut) rec.whole = whole_text(rec, scores, end);
+    return;
   }
-  ::unlink((final_path.string() + kPartSuffix).c_str());
-  ::close(rec.fd);
-  rec.fd = -1;
-  if (!trim_replays(rec.folder, why)) give_up(rec, why);
+  if (rec.failed || rec.fd < 0 || !rec.complete) return;
+  rec.complete(rec, whole_text(rec, scores, end));
+}
+
+std::string text(const recording& rec) {
+  if (!rec.whole.empty()) return rec.whole;
+  return rec.head + rec.body;
 }
 
 }  // namespace replay

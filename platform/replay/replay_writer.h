@@ -14,6 +14,9 @@
 // Nothing here stops the game: a folder that cannot be made or written, a
 // full disk, print one line on the standard error, once, and the run goes
 // on unrecorded.
+//
+// A recording can also be kept in memory only (the web page, which has no
+// folder): the same lines, handed out by text().
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,11 @@
 
 namespace replay {
 
+// The most bytes of key lines a recording in memory keeps (days of play):
+// past it the replay ends where its lines do, as a run cut short, never a
+// complete one that lacks bytes.
+inline constexpr std::size_t kMaxMemoryBytes = std::size_t{64} << 20;
+
 struct recording {
   std::string folder;
   std::string name;         // NAME.replay, once started
@@ -34,6 +42,13 @@ struct recording {
   std::size_t written = 0;  // bytes of body already in the part file
   bool failed = false;      // said so once; nothing more is written
   bool finished = false;
+  // Set by start(): writes the finished replay into the folder (a pointer,
+  // so that a program that records only in memory links none of it).
+  void (*complete)(recording& rec, const std::string& whole) = nullptr;
+  bool in_memory = false;  // no file: text() hands the replay out
+  bool cut = false;        // in memory, past `memory_limit`: kept as a run cut short
+  std::size_t memory_limit = kMaxMemoryBytes;
+  std::string whole;  // in memory, once finished: the complete replay
 };
 
 // The folder of the user's replays: $XDG_STATE_HOME/skylance/replays, or
@@ -42,6 +57,9 @@ std::string default_folder();
 
 // Starts recording a run in `folder` (made if missing) at time `now`.
 void start(recording& rec, const std::string& folder, const header& head, std::time_t now);
+
+// Starts recording a run in memory, its key lines at most `limit` bytes.
+void start_in_memory(recording& rec, const header& head, std::size_t limit = kMaxMemoryBytes);
 
 void add_byte(recording& rec, const KeyEvent& event);
 
@@ -53,5 +71,10 @@ void discard(recording& rec);
 
 // At the end of the run: the replay completed with its scores and end line.
 void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end);
+
+// A recording in memory as a replay: while the run goes on its header
+// without scores and its bytes so far; once finished, the whole replay
+// (still cut short where it was cut).
+std::string text(const recording& rec);
 
 }  // namespace replay

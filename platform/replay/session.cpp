@@ -27,6 +27,7 @@ struct state {
   ::replay::player player;
   deliver_fn deliver = nullptr;
   std::FILE* frame_log = nullptr;
+  std::string finished_text;  // the last run recorded in memory, once finished
 };
 
 state& s() {
@@ -34,11 +35,14 @@ state& s() {
   return st;
 }
 
-// A new run (or none): everything but the frame log, which outlives runs.
+// A new run (or none): everything but the frame log, which outlives runs,
+// and the text of a run finished in memory, which is handed out after it.
 void start_over(state& st) {
   std::FILE* log = st.frame_log;
+  std::string text = std::move(st.finished_text);
   st = state{};
   st.frame_log = log;
+  st.finished_text = std::move(text);
 }
 
 void deliver_due() {
@@ -60,6 +64,21 @@ void record(const std::string& folder, std::uint32_t seed, probe_fn probe, std::
   st.now = mode::recording;
   st.probe = probe;
   start(st.rec, folder, header{program_version(), data_digest("."), seed, std::nullopt}, now);
+}
+
+void record_in_memory(std::uint32_t seed, probe_fn probe) {
+  state& st = s();
+  start_over(st);
+  st.finished_text.clear();
+  st.now = mode::recording;
+  st.probe = probe;
+  start_in_memory(st.rec, header{program_version(), data_digest("."), seed, std::nullopt});
+}
+
+std::string recorded_text() {
+  const state& st = s();
+  if (st.now == mode::recording && st.rec.in_memory) return text(st.rec);
+  return st.finished_text;
 }
 
 void play(replay r, deliver_fn deliver) {
@@ -110,6 +129,7 @@ void finish(bool quit_requested, bool shown) {
   state& st = s();
   if (st.now == mode::recording && !shown) ::replay::discard(st.rec);
   if (st.now == mode::recording) ::replay::finish(st.rec, st.scores, {st.presentations, quit_requested});
+  if (st.now == mode::recording && st.rec.in_memory) st.finished_text = text(st.rec);
   start_over(st);
 }
 

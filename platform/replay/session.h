@@ -2,8 +2,8 @@
 // is recorded into a folder of replays, every byte the game's keyboard
 // handler gets written down at its position, or a replay is played, its
 // bytes handed to the handler where they were recorded and the window's own
-// keys kept from the game. The web page keeps its replay in memory but takes
-// the game's scores the same way (`game_probe`, `keep_score`).
+// keys kept from the game. The web page records the same way into memory
+// instead of a folder (`record_in_memory`, `recorded_text`).
 //
 // The back end tells the session where the run stands: each presentation,
 // the start of each wait of more than 0 ms, each byte it hands to the
@@ -48,6 +48,14 @@ using deliver_fn = void (*)(std::uint8_t byte);
 // Records this run into `folder` (replay_writer.h): the seed the game takes,
 // and `probe` for the final scores.
 void record(const std::string& folder, std::uint32_t seed, probe_fn probe, std::time_t now);
+
+// Records this run in memory (the web page), as `record` does into a folder.
+void record_in_memory(std::uint32_t seed, probe_fn probe);
+
+// The run recorded in memory: its replay so far (header without scores,
+// the bytes), or the whole replay once the run has finished. Empty when
+// nothing was recorded in memory.
+std::string recorded_text();
 
 // Plays `r` instead of the keyboard: its bytes go to `deliver`.
 void play(replay r, deliver_fn deliver);

@@ -69,8 +69,14 @@ void close_pad(SDL_JoystickID id) {
 
 int left_x = 0;
 int left_y = 0;
+pad::GameOverTest g_on_game_over = nullptr;
 
 }  // namespace
+
+void set_game_over_test(pad::GameOverTest on_game_over) {
+  g_on_game_over = on_game_over;
+  pads().mapper.on_game_over = on_game_over;
+}
 
 void open() {
   Pads& p = pads();
@@ -85,6 +91,7 @@ void close() {
   for (SDL_GameController* c : p.open) SDL_GameControllerClose(c);
   p.open.clear();
   p.mapper = pad::Mapper{};
+  p.mapper.on_game_over = g_on_game_over;
   left_x = left_y = 0;
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   p.listening = false;

@@ -4,12 +4,18 @@
 
 #include <SDL.h>
 
+#include "platform/common/pad_keys.h"
+
 namespace platform::gamepad {
 
 // Starts and stops listening for pads (when the display opens and closes;
 // not at all where the settings turn the gamepad off).
 void open();
 void close();
+
+// How the long press of Back knows the game-over page (the entry hands
+// over the game's own test).
+void set_game_over_test(pad::GameOverTest on_game_over);
 
 // A controller event (device added or removed, a button, an axis).
 void on_event(const SDL_Event& e);

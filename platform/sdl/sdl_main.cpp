@@ -13,6 +13,7 @@
 #include "platform/desktop/command_line.h"
 #include "platform/desktop/data_folder.h"
 #include "platform/sdl/display.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/sdl/replay_entry.h"
 #include "platform/version.h"
 
@@ -22,6 +23,9 @@ namespace fs = std::filesystem;
 
 constexpr int kBadCommandLine = 2;
 constexpr int kNoData = 1;
+
+// Where a long press of the gamepad's Back quits, as N does.
+bool on_game_over() { return skylance::shown_screen == skylance::screen_kind::gameover; }
 
 // Changes to the folder that holds the data files; false (with a message
 // naming the folders looked in) where none does.
@@ -69,6 +73,7 @@ int main(int argc, char** argv) {
   if (run.refused >= 0) return run.refused;
   skylance::fix_random_seed(run.seed);
   if (o.fullscreen >= 0) platform::display::start_fullscreen(o.fullscreen == 1);
+  platform::gamepad::set_game_over_test(on_game_over);
   const int status = skylance::run_program();
   platform::replay_entry::end();
   // Without a display the game ends at once, as at a quit request; the

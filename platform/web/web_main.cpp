@@ -1,41 +1,45 @@
 // The game in a web page: the page's settings, then the game's own program
-// from start to end, then a word in the page about how it ended.
+// from start to end, recorded as a replay in memory (or a replay watched),
+// then a word in the page about how it ended.
 #include <emscripten.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "game/chance.h"
 #include "game/flow.h"
 #include "game/hooks.h"
-#include "platform/web/web_platform.h"
+#include "platform/platform.h"
+#include "platform/replay/session.h"
+#include "platform/web/gamepad.h"
+#include "platform/web/options.h"
+#include "platform/web/page.h"
 
-// clang-format off
-EM_JS(void, page_program_ended, (int status), { SkylancePage.programEnded(status); });
-// clang-format on
+namespace {
 
-// Whether the game shows its game-over page (where a long press of the
-// gamepad's Back quits, as N does).
-extern "C" EMSCRIPTEN_KEEPALIVE int web_on_game_over() {
-  return skylance::shown_screen == skylance::screen_kind::gameover ? 1 : 0;
-}
+// Where a long press of the gamepad's Back quits, as N does.
+bool on_game_over() { return skylance::shown_screen == skylance::screen_kind::gameover; }
+
+}  // namespace
 
 // The screen the game shows (0 none, 1 title, 2 play, 3 game over): the
-// on-screen controls of a touch screen offer the keys it asks for.
+// on-screen controls of a touch screen offer the keys it asks for. Here
+// rather than in exports.cpp: only the program's entry knows the game.
 extern "C" EMSCRIPTEN_KEEPALIVE int web_shown_screen() { return static_cast<int>(skylance::shown_screen); }
 
-namespace {}  // namespace
-
 int main() {
-  std::uint32_t seed = 0;
-  bool seed_given = false;
-  if (!platform::web::configure(&seed, &seed_given)) return 2;
+  std::optional<std::uint32_t> given;
+  if (!platform::web::options::read(given)) return 2;
   // The seed the game would take from the clock, taken now so that the
   // run's replay can name it.
-  if (!seed_given) seed = skylance::clock_seed();
+  const std::uint32_t seed = given.value_or(skylance::clock_seed());
   skylance::fix_random_seed(seed);
-  platform::web::record_run(seed, replay::session::probe_of<skylance::probe_run>);
+  platform::web::gamepad::set_game_over_test(on_game_over);
+  if (!replay::session::playing()) {
+    replay::session::record_in_memory(seed, replay::session::probe_of<skylance::probe_run>);
+  }
   const int status = skylance::run_program();
-  platform::web::run_ended();
-  page_program_ended(status);
+  replay::session::finish(platform::quit_requested());
+  platform::web::page::program_ended(status);
   return status;
 }

@@ -1,33 +1,22 @@
-// What the web machine offers beyond platform.h, for its own main.
+// What the web machine offers beyond platform.h, for its own main and the
+// page's exports.
 #pragma once
 
 #include <cstdint>
-
-#include "platform/replay/session.h"
+#include <vector>
 
 namespace platform::web {
 
-// A key byte as the game's handler received it, with the number of
-// presentations made before it: the page's keys as a key script.
-struct KeyLogEntry {
-  std::uint64_t presentations;
-  std::uint32_t byte;
-};
+// A test run stops at presentation `n` and keeps showing it (hold=N).
+void hold_at(std::uint64_t n);
 
-// Reads the page's settings (seed, key script, test pace, held
-// presentation, sound recording). False, with a message in the page, for
-// a setting that cannot be used.
-// A replay setting makes the run that replay: its seed, and its key bytes
-// in place of the keyboard's.
-bool configure(std::uint32_t* seed, bool* seed_given);
+// The presentations made, and each one's FNV-1a hash of the screen (as
+// `skylance-run --trace` writes it).
+std::uint64_t presentations();
+const std::vector<std::uint64_t>& frame_hashes();
 
-// Records the run (unless a replay plays): `seed` the one the game took,
-// `probe` for each game's final score.
-void record_run(std::uint32_t seed, replay::session::probe_fn probe);
-
-// The program has ended: the run's replay is complete.
-void run_ended();
-
+// Whether a replay is being watched (the keyboard only ends it).
 bool watching();
+void quit_asked();
 
 }  // namespace platform::web

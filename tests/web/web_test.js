@@ -11,6 +11,7 @@
 //    runner's picture of the same presentation, pixel for pixel;
 //  - 10 s of presentations: the median interval (and the worst);
 //  - the speaker's samples of the scripted run, checked by analyze-tones;
+//  - a key script with a byte inside a frame (N.W) gives the runner's frames;
 //  - a web folder with a missing data file shows the message naming it;
 //  - a run saved as a replay by the page is the runner's run of it; a
 //    replay chosen in the page or fetched by its address plays as the
@@ -78,12 +79,12 @@ function serve(folder, texts = {}) {
 const urlOf = (server, query) => `http://127.0.0.1:${server.address().port}/index.html${query || ''}`;
 
 // ---- the runner ----------------------------------------------------------------
-function runRunner(args, name, extra, keysText) {
+function runRunner(args, name, extra, keysText, seed = kSeed) {
   const keys = path.join(args.work, name + '.keys');
   fs.writeFileSync(keys, keysText);
   const trace = path.join(args.work, name + '.jsonl');
   const result = childProcess.spawnSync(args.runner,
-    ['--data', args.data, '--seed', String(kSeed), '--keys', keys, '--trace', trace, ...extra],
+    ['--data', args.data, '--seed', String(seed), '--keys', keys, '--trace', trace, ...extra],
     { encoding: 'utf8', timeout: 60000 });
   assert.strictEqual(result.status, 0, `skylance-run failed: ${result.stderr}`);
   return fs.readFileSync(trace, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
@@ -158,6 +159,23 @@ async function scriptedRun(browser, server, args) {
   console.log('tone analysis of the page\'s speaker:\n  ' + analysis.lines.join('\n  '));
   assert.strictEqual(analysis.status, 0, 'every tone within 1 % of its pitch and 1 ms of its length');
   return trace;
+}
+
+// A key script with a byte inside a frame (N.W: at the start of the W-th
+// wait after N presentations): the page hands it over where the runner
+// does, not at the presentation before, so every frame is the runner's.
+async function scriptInFrames(browser, server, args) {
+  const script = '0 tap enter\n5 down space\n21.1 0x01\n40 tap n\n';
+  const trace = runRunner(args, 'in-frames', [], script, 1);
+  assert(trace[21] && trace[21].tones.length > 0, 'the frame after presentation 21 has a wait for the byte to fall in');
+  const page = await openPage(browser, urlOf(server), { seed: '1', keys: script, fast: '1' });
+  await waitFor(page, () => window.skylance.ended() !== null, 'the run to end', 30000);
+  const [hashes, log] = await page.evaluate(() => [window.skylance.frameHashes(), window.skylance.keyLog()]);
+  await page.close();
+  assertSameFrames(hashes, trace.map((t) => t.frame), 'the key script with N.W');
+  assert.strictEqual(hashes.length, trace.length, 'the run ends where the runner\'s does');
+  assert(log.some(([at, b]) => at === 21 && b === 0x01), 'Escape reached the game in the frame after presentation 21');
+  console.log(`key script with 21.1: ${hashes.length} presentations equal to the runner's`);
 }
 
 // The key bytes the game received, as a key script for the runner.
@@ -357,9 +375,11 @@ async function gamepad(browser, server, args) {
   await sleep(300);
   await set({ buttons: [[15, false]] });  // the stick still holds Right
   await sleep(300);
+  await set({ axes: [[0, 0.3]] });  // back near the edge of the dead zone: still held (no chatter)
+  await sleep(300);
   const stillHeld = await bytesNow();
   await page.keyboard.down('ArrowRight');  // the keyboard holds Right too
-  await set({ axes: [[0, 0.3]] });  // the stick inside the dead zone: let go
+  await set({ axes: [[0, 0.1]] });  // the stick back inside half the dead zone: let go
   await sleep(300);
   const keyboardHolds = await bytesNow();
   await page.keyboard.up('ArrowRight');
@@ -382,7 +402,7 @@ async function gamepad(browser, server, args) {
   assert.deepStrictEqual(stillHeld, [0x1c, 0x9c, 0xe0, 0x4d], 'Right held while either the d-pad or the stick holds it');
   assert.deepStrictEqual(keyboardHolds, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0x4d],
                          'Right held while the keyboard holds it (its press a repeat)');
-  assert.deepStrictEqual(bytes, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0x4d, 0xe0, 0xcd, 0x39, 0xb9, 0x01, 0x81, 0x01, 0x31],
+  assert.deepStrictEqual(bytes, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0x4d, 0xe0, 0xcd, 0x39, 0xb9, 0x01, 0x81, 0x01, 0x31, 0xb1],
                          'Start, Right, A, Back and its long press as keys');
   assert.strictEqual(ended.status, 0, 'the long press of Back ended the program as N does');
   const run = compareWithRunner(args, 'gamepad', hashes, keyLog);
@@ -943,6 +963,7 @@ async function main() {
                                ['missing data file', () => missingFile(browser, args)],
                                ['bad settings', () => badSettings(browser, server)],
                                ['offline', () => offline(browser, args)],
+                               ['key script in frames', () => scriptInFrames(browser, server, args)],
                                ['replays', () => replays(browser, server, args)]]) {
     if (args.only && args.only !== name) continue;
     try {

@@ -214,16 +214,14 @@
   }
 
   // ---- keyboard --------------------------------------------------------------
-  const kKeyboard = 1;
-  const kGamepad = 2;
-  function key(code, down, source) {
+  function key(code, down) {
     if (!ready) return 0;  // the game is not loaded yet
     // Key names are short and plain ASCII.
     const buffer = Module._web_key_code_buffer();
     const n = Math.min(code.length, 63);
     for (let i = 0; i < n; ++i) Module.HEAPU8[buffer + i] = code.charCodeAt(i) & 0x7f;
     Module.HEAPU8[buffer + n] = 0;
-    return Module._web_key(down ? 1 : 0, source);
+    return Module._web_key(down ? 1 : 0);
   }
 
   function toggleFullscreen() {
@@ -302,17 +300,16 @@
       if (e.repeat) return;
       swallowed.delete(e.code);
     }
-    if (key(e.code, true, kKeyboard)) e.preventDefault();
+    if (key(e.code, true)) e.preventDefault();
   });
   window.addEventListener('keyup', (e) => {
     if (swallowed.delete(e.code)) return;
-    if (key(e.code, false, kKeyboard)) e.preventDefault();
+    if (key(e.code, false)) e.preventDefault();
   });
   // The on-screen controls of touch screens (skylance-touch.js).
-  const kTouch = 4;
   const touch = window.SkylanceTouch ? window.SkylanceTouch.install({
     key: (code, down) => {
-      if (ended === null) key(code, down, kTouch);
+      if (ended === null) key(code, down);
     },
     screen: () => (ready && ended === null ? Module._web_shown_screen() : 0),
     touched: () => {
@@ -324,7 +321,6 @@
   function releaseAll() {
     if (touch !== null) touch.releaseAll();
     if (ready) Module._web_release_keys();
-    padHeld.clear();
   }
   window.addEventListener('blur', releaseAll);
   document.addEventListener('visibilitychange', () => {
@@ -335,52 +331,22 @@
     canvas.focus();
   });
 
-  // ---- gamepads: d-pad and left stick = arrows, A = Space, Start = Enter,
-  // Back = Escape, Y = S; two inputs for one key (the d-pad and the stick,
-  // or the pad and the keyboard) hold it until both let go;
-  // Back pressed on the game-over page and held for a second quits, as N does.
-  const kDeadZone = 0.5;
-  const kLongPressMs = 1000;
-  const padHeld = new Set();
-  let backSince = null;  // when Back went down
-  let backQuit = false;  // this press of Back has sent its N
+  // ---- gamepads (standard mapping): each pad's buttons and left stick go
+  // to the module as they are, at every presentation; which keys they are
+  // (the dead zone, the long press of Back) is the window build's mapping,
+  // platform/common/pad_keys.h.
+  const kPadButtons = 17;
   function pollGamepads() {
-    if (!navigator.getGamepads) return;
-    const wanted = new Set();
+    if (!ready || !navigator.getGamepads) return;
     for (const pad of navigator.getGamepads()) {
       if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
-      const pressed = (i) => pad.buttons[i] && pad.buttons[i].pressed;
-      const x = pad.axes[0] || 0;
-      const y = pad.axes[1] || 0;
-      if (pressed(12) || y < -kDeadZone) wanted.add('ArrowUp');
-      if (pressed(13) || y > kDeadZone) wanted.add('ArrowDown');
-      if (pressed(14) || x < -kDeadZone) wanted.add('ArrowLeft');
-      if (pressed(15) || x > kDeadZone) wanted.add('ArrowRight');
-      if (pressed(0)) wanted.add('Space');
-      if (pressed(9)) wanted.add('Enter');
-      if (pressed(8)) wanted.add('Escape');
-      if (pressed(3)) wanted.add('KeyS');
+      let buttons = 0;
+      for (let i = 0; i < Math.min(pad.buttons.length, kPadButtons); ++i) {
+        if (pad.buttons[i] && pad.buttons[i].pressed) buttons |= 1 << i;
+      }
+      Module._web_gamepad(buttons, Number(pad.axes[0]) || 0, Number(pad.axes[1]) || 0);
     }
-    // Only a press that begins on the game-over page counts: holding on to
-    // the Back that ended the game does not end the program too.
-    if (!wanted.has('Escape')) {
-      backSince = null;
-      backQuit = false;
-    } else if (!padHeld.has('Escape')) {
-      backSince = Module._web_on_game_over() ? performance.now() : null;
-    } else if (backSince !== null && !backQuit && performance.now() - backSince >= kLongPressMs) {
-      backQuit = true;
-      wanted.add('KeyN');
-    }
-    if (backQuit && padHeld.has('KeyN')) wanted.delete('KeyN');  // a tap: down at one poll, up at the next
-    for (const code of padHeld) {
-      if (!wanted.has(code)) key(code, false, kGamepad);
-    }
-    for (const code of wanted) {
-      if (!padHeld.has(code)) key(code, true, kGamepad);
-    }
-    padHeld.clear();
-    for (const code of wanted) padHeld.add(code);
+    Module._web_gamepads_polled(performance.now());
   }
 
   // ---- sound: started by the first key press (browsers allow sound only

@@ -1,0 +1,90 @@
+#include "platform/web/display.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "platform/common/palette_table.h"
+#include "platform/common/sharp_scaler.h"
+#include "platform/platform.h"
+#include "platform/web/page.h"
+
+namespace platform::web::display {
+namespace {
+
+struct Canvas {
+  std::array<std::uint8_t, kScreenBytes> screen{};
+  std::array<std::uint8_t, 768> palette{};
+  std::array<std::uint32_t, 256> colours{};  // as the canvas's RGBA bytes
+  bool palette_changed = true;
+
+  letterbox::Layout layout;
+  sharp::Scaler scaler;
+  std::vector<std::uint32_t> pixels;
+  int canvas_w = 0;
+  int canvas_h = 0;
+  std::array<std::uint8_t, kScreenBytes> drawn{};
+  bool redraw = true;
+};
+
+Canvas& c() {
+  static Canvas canvas;
+  return canvas;
+}
+
+// The canvas wants RGBA bytes: the colour table with red and blue swapped.
+void build_canvas_colours() {
+  Canvas& cv = c();
+  palette::build_colour_table(cv.palette.data(), cv.colours.data());
+  for (std::uint32_t& colour : cv.colours) {
+    colour = (colour & 0xFF00FF00u) | ((colour >> 16) & 0xFFu) | ((colour & 0xFFu) << 16);
+  }
+}
+
+}  // namespace
+
+std::uint8_t* screen() { return c().screen.data(); }
+
+void set_palette(const std::uint8_t rgb[768]) {
+  Canvas& cv = c();
+  for (int i = 0; i < 768; ++i) cv.palette[i] = rgb[i] & 63;
+  cv.palette_changed = true;
+}
+
+Picture prepare() {
+  Canvas& cv = c();
+  const int w = page::canvas_width();
+  const int h = page::canvas_height();
+  if (w != cv.canvas_w || h != cv.canvas_h) {
+    cv.canvas_w = w;
+    cv.canvas_h = h;
+    cv.layout = letterbox::layout_for(w, h);
+    cv.scaler = sharp::make_scaler(cv.layout);
+    cv.pixels.assign(static_cast<std::size_t>(std::max(cv.layout.shown.w, 0)) *
+                         static_cast<std::size_t>(std::max(cv.layout.shown.h, 0)),
+                     0);
+    cv.redraw = true;
+  }
+  const Picture unchanged{nullptr, cv.layout.shown};
+  if (!cv.redraw && !cv.palette_changed && cv.drawn == cv.screen) return unchanged;
+  if (cv.palette_changed) build_canvas_colours();
+  cv.palette_changed = false;
+  cv.redraw = false;
+  cv.drawn = cv.screen;
+  if (cv.pixels.empty()) return unchanged;
+  sharp::scale_frame(cv.scaler, cv.screen.data(), cv.colours.data(), cv.pixels.data(),
+                     cv.layout.shown.w * static_cast<int>(sizeof(std::uint32_t)));
+  return {cv.pixels.data(), cv.layout.shown};
+}
+
+const letterbox::Rect& shown() { return c().layout.shown; }
+
+void hold_forever() {
+  page::message("", page::message_kind::holding);
+  for (;;) {
+    const Picture p = prepare();
+    page::present(0, p.pixels, p.at.x, p.at.y, p.at.w, p.at.h);
+  }
+}
+
+}  // namespace platform::web::display

@@ -1,0 +1,57 @@
+#include "platform/web/page.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+
+// JavaScript inside the macros: kept out of the C++ formatter's reach.
+// clang-format off
+EM_JS(int, page_canvas_width, (), { return SkylancePage.canvasWidth(); });
+EM_JS(int, page_canvas_height, (), { return SkylancePage.canvasHeight(); });
+EM_ASYNC_JS(double, page_present, (double deadline_ms, const void* pixels, int x, int y, int w, int h),
+            { return await SkylancePage.present(deadline_ms, pixels, x, y, w, h); });
+EM_JS(double, page_draw_now, (const void* pixels, int x, int y, int w, int h),
+      { return SkylancePage.drawNow(pixels, x, y, w, h); });
+EM_JS(void, page_message, (const char* text, int kind), { SkylancePage.message(UTF8ToString(text), kind); });
+// A new string for free(), or 0 where the setting is not given.
+EM_JS(char*, page_option, (const char* name), {
+  const value = SkylancePage.option(UTF8ToString(name));
+  if (value === null || value === undefined) return 0;
+  const text = String(value);
+  const size = lengthBytesUTF8(text) + 1;
+  const out = _malloc(size);
+  stringToUTF8(text, out, size);
+  return out;
+});
+EM_JS(void, page_poll_gamepads, (), { SkylancePage.pollGamepads(); });
+EM_JS(void, page_program_ended, (int status), { SkylancePage.programEnded(status); });
+// clang-format on
+
+namespace platform::web::page {
+
+int canvas_width() { return page_canvas_width(); }
+int canvas_height() { return page_canvas_height(); }
+
+double present(double deadline_ms, const void* pixels, int x, int y, int w, int h) {
+  return page_present(deadline_ms, pixels, x, y, w, h);
+}
+
+double draw_now(const void* pixels, int x, int y, int w, int h) { return page_draw_now(pixels, x, y, w, h); }
+
+void message(const std::string& text, message_kind kind) {
+  page_message(text.c_str(), static_cast<int>(kind));
+}
+
+std::optional<std::string> option(const char* name) {
+  char* value = page_option(name);
+  if (!value) return std::nullopt;
+  std::string text = value;
+  std::free(value);
+  return text;
+}
+
+void poll_gamepads() { page_poll_gamepads(); }
+
+void program_ended(int status) { page_program_ended(status); }
+
+}  // namespace platform::web::page

@@ -1,0 +1,34 @@
+// The calls into the page's own side (page/skylance-page.js), which owns
+// the canvas and the browser's events. The calls the other way, from the
+// page into the module, are in exports.cpp.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform::web::page {
+
+// The canvas's size in device pixels.
+int canvas_width();
+int canvas_height();
+
+// Waits for the display refresh nearest to `deadline_ms` (performance.now()
+// time; 0: the next one), draws the w x h RGBA pixels at (x, y) there when
+// `pixels` is not null, and returns the time of that refresh.
+double present(double deadline_ms, const void* pixels, int x, int y, int w, int h);
+
+// The same at once, without waiting (the test pace).
+double draw_now(const void* pixels, int x, int y, int w, int h);
+
+enum class message_kind { farewell = 0, fault = 1, bad_setting = 2, holding = 3 };
+void message(const std::string& text, message_kind kind);
+
+// The page's setting `name` (from its address or the test hook), if given.
+std::optional<std::string> option(const char* name);
+
+// Polls the gamepads; the page hands their state back through web_gamepad.
+void poll_gamepads();
+
+void program_ended(int status);
+
+}  // namespace platform::web::page
