@@ -162,8 +162,9 @@ void write_icons(const fs::path& art_dir, const fs::path& out_dir) {
       throw art_error((dir / "skylance.png").string() + ": reads back different from its source");
   }
   fs::create_directories(out_dir / "web");
-  for (int size : kWebSizes) write_rgba_png(out_dir / "web" / ("icon-" + std::to_string(size) + ".png"), size,
-                                            rgba(large, pal, size / 32));
+  for (int size : kWebSizes)
+    write_rgba_png(out_dir / "web" / ("icon-" + std::to_string(size) + ".png"), size,
+                   rgba(large, pal, size / 32));
   fs::create_directories(out_dir / "hicolor" / "scalable" / "apps");
   write_text(out_dir / "hicolor" / "scalable" / "apps" / "skylance.svg", svg(large, pal));
   write_text(out_dir / "window_icon_pixels.h", header(rgba(large, pal, kWindowIconSize / 32)));
