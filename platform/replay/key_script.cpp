@@ -75,9 +75,15 @@ bool same_word(std::string_view word, std::string_view name) {
   return true;
 }
 
-// A word of the script as a message shows it, between quotes: at most a
-// couple of dozen bytes of it, each byte outside printable ASCII (a NUL, a
-// terminal's control codes) written \xNN, and the length of a longer word.
+struct file_descriptor {
+  int fd;
+  ~file_descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
 std::string quoted(std::string_view word) {
   constexpr std::size_t kShown = 24;
   std::string out = "'";
@@ -94,15 +100,6 @@ std::string quoted(std::string_view word) {
   if (word.size() > kShown) return out + "...' (" + std::to_string(word.size()) + " bytes)";
   return out + "'";
 }
-
-struct file_descriptor {
-  int fd;
-  ~file_descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-}  // namespace
 
 bool read_key_script(const std::string& path, std::string& text, std::string& error) {
   text.clear();

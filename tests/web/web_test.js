@@ -68,12 +68,13 @@ function handler(folder, texts = {}) {
       res.end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
+    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+                         'Content-Length': fs.statSync(file).size });
     fs.createReadStream(file).pipe(res);
   };
 }
 function serve(folder, texts = {}) {
-  const server = http.createServer(handler(folder, texts));
+  const server = http.createServer({ maxHeaderSize: 1 << 20 }, handler(folder, texts));  // long addresses too
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 const urlOf = (server, query) => `http://127.0.0.1:${server.address().port}/index.html${query || ''}`;
@@ -184,12 +185,13 @@ function keyLogAsScript(keyLog) {
                   0x4d: 'right', 0x50: 'down' };
   const script = [];
   for (let i = 0; i < keyLog.length; ++i) {
-    let [at, byte] = keyLog[i];
+    let [at, byte, waits] = keyLog[i];
     let extended = false;
     if (byte === 0xe0 && i + 1 < keyLog.length) {
       extended = true;
-      byte = keyLog[++i][1];
+      [at, byte, waits] = keyLog[++i];  // the key's byte where it came (an E0 changes no state)
     }
+    if (waits > 0) at = `${at}.${waits}`;  // at the start of a wait inside the frame
     const code = byte & 0x7f;
     const named = names[code] && (extended === [0x48, 0x4b, 0x4d, 0x50].includes(code));
     assert(named || !extended, `an unexpected extended key byte ${byte}`);
@@ -240,6 +242,8 @@ const keyBytesSince = (log, from) => log.slice(from).map(([, b]) => b);
 // sound as played; held keys let go when the page is hidden or loses the focus.
 async function realKeys(browser, server, args) {
   const page = await openPage(browser, urlOf(server, `?seed=${kSeed}&capture=1`));
+  const warnings = [];
+  page.on('console', (m) => { if (m.type() === 'warning' || m.type() === 'warn') warnings.push(m.text()); });
   await waitFor(page, () => window.skylance.firstPictureMs() !== null, 'the title page', 10000);
   const titleMs = await page.evaluate(() => window.skylance.firstPictureMs());
   // Whether the page kept the browser's action from each key (a listener
@@ -313,10 +317,12 @@ async function realKeys(browser, server, args) {
   console.log('Alt+Enter: fullscreen entered; the game saw Alt only');
 
   await page.keyboard.press('KeyQ');  // not one of the game's keys
-  const [hashes, keyLog, times, keptBack, sound, rate] = await page.evaluate(() => [
+  const [hashes, keyLog, times, keptBack, sound, rate, soundPath] = await page.evaluate(() => [
     window.skylance.frameHashes(), window.skylance.keyLog(), window.skylance.shownTimes(),
-    window.keptBack, window.skylance.captured(), window.skylance.soundRate()]);
+    window.keptBack, window.skylance.captured(), window.skylance.soundRate(), window.skylance.soundPath()]);
   await page.close();
+  assert.strictEqual(soundPath, 'AudioWorklet', 'the sound plays through an AudioWorklet');
+  assert(!warnings.some((w) => /ScriptProcessor/i.test(w)), `no warning about ScriptProcessor: ${warnings}`);
   for (const code of ['Enter', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'Space']) {
     assert.strictEqual(keptBack[code], true, `${code} keeps no browser action (no scrolling)`);
   }
@@ -341,8 +347,25 @@ async function realKeys(browser, server, args) {
 
   // What the speaker played, live (figures only: a loaded machine may stretch a cue).
   const analysis = analyseTones(args, 'live-sound', Buffer.from(sound, 'base64'), rate, run.trace);
-  console.log(`live sound at ${rate} Hz, ${analysis.status === 0 ? 'as asked' : 'NOT as asked (not counted)'}:\n  ` +
+  console.log(`live sound through the ${soundPath} at ${rate} Hz, ${analysis.status === 0 ? 'as asked' : 'NOT as asked (not counted)'}:\n  ` +
               analysis.lines.filter((l) => !l.startsWith('run')).join('\n  '));
+}
+
+// A browser without AudioWorklet: the ScriptProcessor plays the game's samples.
+async function soundFallback(browser, server) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    delete window.AudioWorkletNode;
+  });
+  await page.goto(urlOf(server, `?seed=${kSeed}&capture=1`), { waitUntil: 'load' });
+  await waitFor(page, () => window.skylance.presentations() > 3, 'the title page', 10000);
+  await page.keyboard.press('Enter');  // starts the sound, and a game with its cues
+  await waitFor(page, () => window.skylance.soundPath() !== null, 'the sound to start', 5000);
+  await sleep(1500);
+  const [way, played] = await page.evaluate(() => [window.skylance.soundPath(), window.skylance.captured().length]);
+  await page.close();
+  console.log(`without AudioWorklet: the sound through the ${way}, ${played} base64 characters of samples played in 1.5 s`);
+  assert(way === 'ScriptProcessor' && played > 1000, 'the ScriptProcessor plays where there is no AudioWorklet');
 }
 
 // A gamepad (the Gamepad API answered by a pad of the test's own): Start
@@ -684,7 +707,7 @@ async function missingFile(browser, args) {
     const said = await bare.$eval('#message-text', (e) => e.textContent);
     await fresh.close();
     console.log(`missing data package: the page says "${said}"`);
-    assert(said.startsWith('Skylance could not start: '), 'a page without its data says so');
+    assert(said.startsWith('A file of the game, skylance.data, could not be loaded'), 'a page without its data says so');
   } finally {
     server.close();
   }
@@ -820,7 +843,7 @@ async function replays(browser, server, args) {
     [head.replace(digest, other) + '\n6 0x1c\n', 'The replay from the address was recorded by Skylance '],
     ['6 0x1c\n', 'The replay from the address, line 1: not a Skylance replay'],
     ['nothing-here.replay', 'The replay nothing-here.replay could not be fetched: the site answered 404'],
-    ['http://example.invalid/a.replay', "The replay address 'http://example.invalid/a.replay' is not a file of this site"]]) {
+    ['http://example.invalid/a.replay', "The replay address 'http://example.invalid/a...' (31 characters) is not a file of this site"]]) {
     const bad = await openPage(browser, urlOf(server, '?replay=' + encodeURIComponent(query.startsWith('6') ? '#' + query : query)));
     await waitFor(bad, () => !document.getElementById('message').hidden, 'the message', 10000);
     const [text, presented] = await bad.evaluate(() =>
@@ -913,6 +936,138 @@ async function offline(browser, args) {
   console.log('offline:\n  ' + seen.join('\n  '));
 }
 
+// Every message a player can meet before the game runs, read back: in
+// plain words, with "Start again", and no sound hint under it.
+async function messages(browser, args) {
+  const folder = (name, change) => {
+    const dir = path.join(args.work, name);
+    fs.rmSync(dir, { recursive: true, force: true });
+    fs.mkdirSync(dir, { recursive: true });
+    for (const f of fs.readdirSync(args.web)) fs.copyFileSync(path.join(args.web, f), path.join(dir, f));
+    change(dir);
+    return fs.realpathSync(dir);
+  };
+  const noModule = await serve(folder('web-no-module', (d) => fs.unlinkSync(path.join(d, 'skylance.wasm'))));
+  const damaged = await serve(folder('web-damaged-module', (d) => {
+    const wasm = path.join(d, 'skylance.wasm');
+    fs.writeFileSync(wasm, fs.readFileSync(wasm).subarray(0, 5000));
+  }));
+  const whole = await serve(args.web);
+  const noWasm = await puppeteer.launch({ executablePath: kChromium, headless: true,
+    args: ['--no-sandbox', '--disable-dev-shm-usage', '--js-flags=--jitless'] });
+  const cases = [
+    ['opened from disk', browser, 'file://' + path.join(args.web, 'index.html'), 'Skylance needs a web server: '],
+    ['no module', browser, urlOf(noModule), 'A file of the game, skylance.wasm, could not be loaded, or is damaged.'],
+    ['a damaged module', browser, urlOf(damaged), 'A file of the game, skylance.wasm, could not be loaded, or is damaged.'],
+    ['no WebAssembly', noWasm, urlOf(whole), 'This browser cannot run Skylance: it has no WebAssembly'],
+    ['a 60,000-digit seed', browser, urlOf(whole, '?seed=' + '1'.repeat(60000)),
+     "The seed '111111111111111111111111...' (60000 bytes) is not a number"],
+  ];
+  try {
+    for (const [what, where, url, start] of cases) {
+      const context = await where.createBrowserContext();
+      const page = await context.newPage();
+      await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
+      await page.goto(url, { waitUntil: 'load' });
+      await waitFor(page, () => !document.getElementById('message').hidden, `the message for ${what}`, 10000);
+      const [text, hint, again, presented] = await page.evaluate(() => [
+        document.getElementById('message-text').textContent, !document.getElementById('sound-hint').hidden,
+        !document.getElementById('again').closest('[hidden]') && document.getElementById('again').textContent,
+        window.skylance.presentations()]);
+      const file = path.join(args.work, `message-${what.replace(/[^a-z0-9]+/gi, '-')}.png`);
+      await page.screenshot({ path: file });
+      await context.close();
+      console.log(`${what}: the page says "${text}" [${again}] (${path.basename(file)})`);
+      assert(text.startsWith(start), `${what}: "${text}"`);
+      assert(text.length < 300 && !hint && again === 'Start again' && presented === 0,
+             `${what}: a short message, no sound hint, "Start again", no game`);
+    }
+  } finally {
+    await noWasm.close();
+    for (const s of [noModule, damaged, whole]) s.close();
+  }
+}
+
+// On a slow line (40 KiB/s, 200 ms, no cache) the page shows how far the
+// loading is, in bytes so far of the whole, instead of a black page.
+async function slowLine(browser, server, args) {
+  const context = await browser.createBrowserContext();  // no copy kept by a worker
+  const page = await context.newPage();
+  await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 1 });
+  const session = await page.target().createCDPSession();
+  await session.send('Network.enable');
+  await session.send('Network.setCacheDisabled', { cacheDisabled: true });
+  await session.send('Network.emulateNetworkConditions',
+    { offline: false, latency: 200, downloadThroughput: 40 * 1024, uploadThroughput: 40 * 1024 });
+  const opened = Date.now();
+  page.goto(urlOf(server, `?seed=${kSeed}`)).catch(() => {});
+  // Every half second for at most 8 s, until it shows bytes of a whole.
+  const texts = [];
+  const file = path.join(args.work, 'loading-slow-line.png');
+  let m = null;
+  for (let at = 1000; at <= 8000 && m === null; at += 500) {
+    await sleep(at - (Date.now() - opened));
+    const text = await page.evaluate(() => {
+      const box = document.getElementById('loading');
+      return box && !box.hidden ? box.querySelector('.loading-text').textContent : null;
+    }).catch(() => null);
+    texts.push(`${(at / 1000).toFixed(1)} s: ${text}`);
+    m = /Loading: (\d+) KiB of (\d+) KiB/.exec(text || '');
+    if (m) await page.screenshot({ path: file });
+  }
+  await context.close();
+  console.log(`slow line (40 KiB/s, 200 ms): ${texts.join('; ')} (${path.basename(file)})`);
+  assert(!texts[0].endsWith('null'), 'the loading display from the first second');
+  assert(m && Number(m[1]) > 0 && Number(m[1]) < Number(m[2]), 'the bytes so far of the whole');
+}
+
+// The page's buttons at three widths: none overlaps another, each is in
+// the window; Tab reaches every one, each with a name.
+async function layoutAndKeyboard(browser, server, args) {
+  for (const width of [320, 390, 1280]) {
+    const page = await openPage(browser, urlOf(server, `?seed=${kSeed}`), null, [width, Math.round(width * 0.75)]);
+    await waitFor(page, () => window.skylance.presentations() > 3, 'the title page', 10000);
+    const { boxes } = await controlBoxes(page);
+    assert(boxes.length >= 3, `the buttons are there at ${width} px: ${JSON.stringify(boxes)}`);
+    for (const b of boxes) assert(b.x >= 0 && b.x + b.w <= width + 0.5, `${b.name} inside the window at ${width} px`);
+    for (let i = 0; i < boxes.length; ++i) {
+      for (let j = i + 1; j < boxes.length; ++j) {
+        assert(!overlaps(boxes[i], boxes[j]), `${boxes[i].name} and ${boxes[j].name} apart at ${width} px`);
+      }
+    }
+    const file = path.join(args.work, `buttons-${width}.png`);
+    await page.screenshot({ path: file });
+    let reached = [];
+    if (width === 1280) {
+      for (let i = 0; i < 6; ++i) {
+        await page.keyboard.press('Tab');
+        reached.push(await page.evaluate(() => {
+          const e = document.activeElement;
+          const label = e.closest('label');
+          return (e.getAttribute('aria-label') || (label && label.textContent.trim()) || e.textContent.trim() ||
+                  e.title || e.tagName).trim();
+        }));
+      }
+      reached = [...new Set(reached)];
+      for (const name of ['Watch a replay', 'Save replay', 'Fullscreen', 'Skylance']) {
+        assert(reached.includes(name), `Tab reaches ${name}: ${JSON.stringify(reached)}`);
+      }
+      // Enter on a focused button presses it, and is not the game's.
+      await sleep(200);
+      const log = (await page.evaluate(() => window.skylance.keyLog())).length;
+      await page.focus('#fullscreen');
+      await page.keyboard.press('Enter');
+      await sleep(300);
+      const [full, bytes] = await page.evaluate(() => [document.fullscreenElement !== null, window.skylance.keyLog()]);
+      const since = keyBytesSince(bytes, log);
+      assert(full && !since.includes(0x1c), `Enter on Fullscreen goes fullscreen (${full}), not to the game (${since})`);
+    }
+    await page.close();
+    console.log(`buttons at ${width} px: ${boxes.map((b) => `${b.name} ${Math.round(b.x)}..${Math.round(b.x + b.w)}`).join(', ')}` +
+                `, none over another (${path.basename(file)})` + (reached.length ? `; Tab reaches ${reached.join(', ')}` : ''));
+  }
+}
+
 // Settings from the address that cannot be used: a message, no game.
 async function badSettings(browser, server) {
   for (const [query, start] of [['?seed=12ab', "The seed '12ab'"], ['?keys=' + encodeURIComponent('5 jump enter'),
@@ -958,11 +1113,15 @@ async function main() {
   for (const [name, check] of [['scripted run', () => scriptedRun(browser, server, args)],
                                ['real keys and pacing', () => realKeys(browser, server, args)],
                                ['gamepad', () => gamepad(browser, server, args)],
+                               ['sound without AudioWorklet', () => soundFallback(browser, server)],
                                ['touch', () => touchOnly(browser, server, args)],
                                ['screenshots', () => screenshots(browser, server, args)],
                                ['missing data file', () => missingFile(browser, args)],
                                ['bad settings', () => badSettings(browser, server)],
                                ['offline', () => offline(browser, args)],
+                               ['messages', () => messages(browser, args)],
+                               ['buttons and keyboard', () => layoutAndKeyboard(browser, server, args)],
+                               ['slow line', () => slowLine(browser, server, args)],
                                ['key script in frames', () => scriptInFrames(browser, server, args)],
                                ['replays', () => replays(browser, server, args)]]) {
     if (args.only && args.only !== name) continue;

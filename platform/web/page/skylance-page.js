@@ -12,6 +12,7 @@
 
   // Settings: the address (?seed=1&keys=...&fast=1&hold=N&record=1&replay=...),
   // or a test's window.skylanceSettings made before the page loads.
+  const loading = window.SkylanceLoading;  // skylance-loading.js
   const params = new URLSearchParams(window.location.search);
   const given = Object.assign({}, window.skylanceSettings || {});
   function option(name) {
@@ -47,7 +48,7 @@
         url = null;
       }
       if (url === null || url.origin !== window.location.origin) {
-        replayFailure = `The replay address '${value}' is not a file of this site: only those are fetched.`;
+        replayFailure = `The replay address ${loading.quote(value)} is not a file of this site: only those are fetched.`;
       } else {
         given.replayName = url.pathname.split('/').pop() || value;
         replayFetch = fetch(url.href, { mode: 'same-origin', credentials: 'same-origin' }).then(async (response) => {
@@ -138,7 +139,10 @@
     if (!pixels || w <= 0 || h <= 0) return;
     const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, w * h * 4);
     context.putImageData(new ImageData(bytes, w, h), x, y);
-    if (firstPictureMs === null) firstPictureMs = performance.now();
+    if (firstPictureMs === null) {
+      firstPictureMs = performance.now();
+      loading.done();
+    }
   }
 
   let refreshMs = 1000 / 60;  // the display's refresh period, as measured
@@ -195,6 +199,8 @@
       return;
     }
     messageShown = true;
+    loading.done();
+    soundHint.hidden = true;  // no hint under a message
     messageText.textContent = text;
     messageBox.classList.toggle('error', kind !== 0);
     messageBox.hidden = false;
@@ -286,6 +292,13 @@
   showButton(2500);
 
   const swallowed = new Set();  // keys of a shortcut, kept from the game until released
+  // A control of the page reached with Tab keeps Enter and Space (they
+  // press it); every other key still goes to the game.
+  function onControl(e) {
+    const t = e.target;
+    const control = t instanceof Element && t.matches('button, a[href], input, label');
+    return control && (e.code === 'Enter' || e.code === 'NumpadEnter' || e.code === 'Space');
+  }
   window.addEventListener('keydown', (e) => {
     startSound();
     if (ended !== null) return;
@@ -296,6 +309,7 @@
       return;
     }
     if (e.code === 'F11') return;  // the browser's own fullscreen
+    if (onControl(e)) return;
     if (swallowed.has(e.code)) {
       if (e.repeat) return;
       swallowed.delete(e.code);
@@ -304,6 +318,7 @@
   });
   window.addEventListener('keyup', (e) => {
     if (swallowed.delete(e.code)) return;
+    if (onControl(e)) return;
     if (key(e.code, false)) e.preventDefault();
   });
   // The on-screen controls of touch screens (skylance-touch.js).
@@ -371,22 +386,27 @@
       } catch (e) {
         audio = new Context();
       }
-      const node = audio.createScriptProcessor(kAudioFrames, 0, 1);
-      node.onaudioprocess = (event) => {
-        const out = event.outputBuffer.getChannelData(0);
+      const render = (out) => {
+        if (ended !== null) {
+          out.fill(0);
+          return;
+        }
         const ptr = Module._web_audio_buffer(out.length);
         Module._web_audio_render(ptr, out.length, performance.now());
         out.set(Module.HEAPF32.subarray(ptr >> 2, (ptr >> 2) + out.length));
         if (captured !== null && captured.length < kCaptureBuffers) captured.push(out.slice());
       };
       Module._web_sound_start(audio.sampleRate, kAudioFrames);
-      node.connect(audio.destination);
+      window.SkylanceSpeaker.connect(audio, kAudioFrames, render).then((way) => {
+        soundPath = way;
+      }, (e) => console.warn('skylance: no sound:', e));
       audio.resume().catch(() => {});
       soundHint.hidden = true;
     } catch (e) {
       console.warn('skylance: no sound:', e);
     }
   }
+  let soundPath = null;  // 'AudioWorklet', or 'ScriptProcessor' where there is none
   function stopSound() {
     if (audio !== null) audio.close().catch(() => {});
   }
@@ -404,14 +424,32 @@
     present, drawNow, message, option, pollGamepads, programEnded,
   };
 
+  // A page that cannot run here (opened from disk, no WebAssembly) says so
+  // at once, and its module never starts.
+  const cannot = loading.cannotStart();
+  if (cannot !== null) {
+    message(cannot, 1);
+    ended = { status: -1, message: messageText.textContent };
+  } else {
+    loading.start();
+  }
+  window.addEventListener('skylance-load-failed', (e) => {
+    if (ended !== null) return;
+    message(loading.failure(e.detail.what, e.detail.file), 1);
+    ended = { status: -1, message: messageText.textContent };
+  });
+
   window.Module = {
+    ...loading.moduleHooks(),
     onRuntimeInitialized: () => {
       ready = true;
       if (soundWanted) startSound();
     },
     // A replay still being fetched (or one that cannot be had) holds the game.
     preRun: [() => {
-      if (replayFailure !== null) {
+      if (cannot !== null) {
+        Module.addRunDependency('skylance-cannot-start');
+      } else if (replayFailure !== null) {
         Module.addRunDependency('skylance-replay');
         failReplay();
       } else if (replayFetch !== null) {
@@ -428,7 +466,8 @@
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
     onAbort: (what) => {
-      message('Skylance stopped: ' + what, 1);
+      if (ended !== null) return;
+      message(loading.failure(what), 1);
       ended = { status: -1, message: messageText.textContent };
     },
   };
@@ -442,7 +481,7 @@
   // would otherwise leave a black page.
   window.addEventListener('error', (e) => {
     if (ended !== null || messageShown) return;
-    message('Skylance could not start: ' + (e.message || 'a file of the page did not load'), 1);
+    message(loading.failure(e.message), 1);
     ended = { status: -1, message: messageText.textContent };
   });
 
@@ -470,13 +509,14 @@
       for (let i = 0; i < n; ++i) out.push(hex(u32()[at + 2 * i], u32()[at + 2 * i + 1]));
       return out;
     },
-    // Key bytes as the game received them: [presentations made before, byte].
+    // Key bytes as the game received them: [presentations made before, byte,
+    // waits of more than 0 ms since the last presentation].
     keyLog() {
       if (!ready) return [];
       const n = Module._web_key_log_length();
       const at = Module._web_key_log() >> 2;
       const out = [];
-      for (let i = 0; i < n; ++i) out.push([u32()[at + 4 * i], u32()[at + 4 * i + 2]]);
+      for (let i = 0; i < n; ++i) out.push([u32()[at + 4 * i], u32()[at + 4 * i + 2], u32()[at + 4 * i + 3]]);
       return out;
     },
     shownRect() {
@@ -493,6 +533,7 @@
     replayText,
     soundStarted: () => audio !== null,
     soundRate: () => (audio !== null ? audio.sampleRate : 0),
+    soundPath: () => soundPath,
     // capture=1: the sound played so far, as little-endian 32-bit floats in base64.
     captured() {
       if (captured === null) return '';
