@@ -25,6 +25,9 @@ struct Canvas {
   int canvas_h = 0;
   std::array<std::uint8_t, kScreenBytes> drawn{};
   bool redraw = true;
+
+  int gpu = -1;  // whether the page enlarges the picture itself (asked once)
+  std::array<std::uint32_t, kScreenBytes> frame{};  // the frame in colours, for it
 };
 
 Canvas& c() {
@@ -55,14 +58,17 @@ Picture prepare() {
   Canvas& cv = c();
   const int w = page::canvas_width();
   const int h = page::canvas_height();
+  if (cv.gpu < 0) cv.gpu = page::gpu_picture() ? 1 : 0;
   if (w != cv.canvas_w || h != cv.canvas_h) {
     cv.canvas_w = w;
     cv.canvas_h = h;
     cv.layout = letterbox::layout_for(w, h);
-    cv.scaler = sharp::make_scaler(cv.layout);
-    cv.pixels.assign(static_cast<std::size_t>(std::max(cv.layout.shown.w, 0)) *
-                         static_cast<std::size_t>(std::max(cv.layout.shown.h, 0)),
-                     0);
+    if (cv.gpu == 0) {
+      cv.scaler = sharp::make_scaler(cv.layout);
+      cv.pixels.assign(static_cast<std::size_t>(std::max(cv.layout.shown.w, 0)) *
+                           static_cast<std::size_t>(std::max(cv.layout.shown.h, 0)),
+                       0);
+    }
     cv.redraw = true;
   }
   const Picture unchanged{nullptr, cv.layout.shown};
@@ -71,6 +77,10 @@ Picture prepare() {
   cv.palette_changed = false;
   cv.redraw = false;
   cv.drawn = cv.screen;
+  if (cv.gpu == 1) {  // the page enlarges the frame itself: it gets the frame in colours
+    for (std::size_t i = 0; i < cv.frame.size(); ++i) cv.frame[i] = cv.colours[cv.screen[i]];
+    return {cv.frame.data(), cv.layout.shown};
+  }
   if (cv.pixels.empty()) return unchanged;
   sharp::scale_frame(cv.scaler, cv.screen.data(), cv.colours.data(), cv.pixels.data(),
                      cv.layout.shown.w * static_cast<int>(sizeof(std::uint32_t)));

@@ -17,6 +17,10 @@ int canvas_height();
 // `pixels` is not null, and returns the time of that refresh.
 double present(double deadline_ms, const void* pixels, int x, int y, int w, int h);
 
+// Whether the page enlarges the picture itself (WebGL): it is then handed
+// the 320x200 frame as RGBA, and (x, y, w, h) is where it goes.
+bool gpu_picture();
+
 // The same at once, without waiting (the test pace).
 double draw_now(const void* pixels, int x, int y, int w, int h);
 

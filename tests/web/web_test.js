@@ -621,15 +621,21 @@ async function touchOnly(browser, server, args) {
               `Fire slid off and the page hidden let go; screenshots ${shots.map((s) => path.basename(s)).join(', ')}`);
 }
 
-// Screenshots of held presentations, scaled back, against the runner's pictures.
+// Screenshots of held presentations, scaled back, against the runner's
+// pictures: drawn through WebGL, and through the 2D canvas (gl=0, the
+// fallback where there is no WebGL).
 async function screenshots(browser, server, args) {
   const shots = { title: 3, play: 120, gameover: 212 };
   const dumps = path.join(args.work, 'dumps');
   runRunner(args, 'dumps', ['--dump', dumps, '--dump-at', Object.values(shots).join(',')], kScript);
-  for (const [what, n] of Object.entries(shots)) {
+  for (const [way, gl, [what, n]] of [['WebGL', '1', ['title', shots.title]], ['WebGL', '1', ['play', shots.play]],
+                                       ['WebGL', '1', ['gameover', shots.gameover]], ['2D canvas', '0', ['play', shots.play]],
+                                       ['2D canvas', '0', ['gameover', shots.gameover]]]) {
     const expected = readPng(path.join(dumps, String(n).padStart(6, '0') + '.png'));
-    const page = await openPage(browser, urlOf(server), { seed: String(kSeed), keys: kScript, fast: '1', hold: String(n) });
+    const page = await openPage(browser, urlOf(server),
+                                { seed: String(kSeed), keys: kScript, fast: '1', hold: String(n), gl });
     await waitFor(page, () => window.skylance.held(), `presentation ${n}`, 30000);
+    assert.strictEqual(await page.evaluate(() => window.skylance.picturePath()), way, `the picture through ${way}`);
     // A key press starts the sound (the game itself takes its keys from the
     // script), so that the hint goes; the fullscreen button hides by itself.
     await page.keyboard.press('ShiftLeft');
@@ -641,7 +647,8 @@ async function screenshots(browser, server, args) {
       await waitFor(page, (w) => { const r = window.skylance.shownRect(); return r && r.canvasW === w; },
                     'the new size', 5000, Math.round(size[0] * size[2]));
       await sleep(150);  // a refresh or two to draw at the new size
-      const file = path.join(args.work, `page-${what}-${size[0]}x${size[1]}${size[2] === 1 ? '' : '@' + size[2]}.png`);
+      const file = path.join(args.work, `page-${what}-${gl === '1' ? 'gl' : '2d'}-${size[0]}x${size[1]}` +
+                             `${size[2] === 1 ? '' : '@' + size[2]}.png`);
       await page.screenshot({ path: file });
       const rect = await page.evaluate(() => window.skylance.shownRect());
       const shot = readPng(file);
@@ -661,7 +668,7 @@ async function screenshots(browser, server, args) {
               shot.data[i + 2] !== expected.data[j + 2]) ++differ;
         }
       }
-      console.log(`screenshot ${what} (presentation ${n}) at ${size[0]}x${size[1]}, ${size[2]} device pixels a pixel: ` +
+      console.log(`screenshot ${what} (presentation ${n}, ${way}) at ${size[0]}x${size[1]}, ${size[2]} device pixels a pixel: ` +
                   `picture ${rect.w}x${rect.h} at ` +
                   `(${rect.x},${rect.y}), ${differ} of 64000 pixels differ from the runner's (${file})`);
       assert.strictEqual(differ, 0, 'the page shows the runner\'s picture');
@@ -1107,7 +1114,9 @@ async function main() {
     executablePath: kChromium,
     headless: true,
     // --disable-dev-shm-usage: containers often have a small /dev/shm.
-    args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
+    // --enable-unsafe-swiftshader: WebGL without a GPU (software), for our own page only.
+    args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required', '--mute-audio',
+           '--enable-unsafe-swiftshader'],
   });
   let failed = 0;
   for (const [name, check] of [['scripted run', () => scriptedRun(browser, server, args)],

@@ -5,7 +5,6 @@
 
 (function () {
   const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', { alpha: false });
   const soundHint = document.getElementById('sound-hint');
   const messageBox = document.getElementById('message');
   const messageText = document.getElementById('message-text');
@@ -19,6 +18,11 @@
     if (Object.prototype.hasOwnProperty.call(given, name)) return given[name];
     return params.has(name) ? params.get(name) : null;
   }
+
+  // The picture through WebGL (skylance-gl.js), or the 2D canvas where
+  // there is none (or with the setting gl=0).
+  const gpu = option('gl') === '0' || !window.SkylanceGL ? null : window.SkylanceGL.create(canvas);
+  const context = gpu === null ? canvas.getContext('2d', { alpha: false }) : null;
 
   // ---- replays: one chosen in the page or dropped on it is kept for the
   // page's next load (the game starts afresh to play it); one in the
@@ -137,8 +141,12 @@
       document.getElementById('save-replay').hidden = Module._web_watching() !== 0;
     }
     if (!pixels || w <= 0 || h <= 0) return;
-    const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, w * h * 4);
-    context.putImageData(new ImageData(bytes, w, h), x, y);
+    if (gpu !== null) {  // the 320x200 frame, enlarged on the GPU
+      gpu.draw(new Uint8Array(Module.HEAPU8.buffer, pixels, window.SkylanceGL.width * window.SkylanceGL.height * 4),
+               x, y, w, h);
+    } else {  // the picture at its shown size
+      context.putImageData(new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, w * h * 4), w, h), x, y);
+    }
     if (firstPictureMs === null) {
       firstPictureMs = performance.now();
       loading.done();
@@ -422,6 +430,7 @@
       return canvas.height;
     },
     present, drawNow, message, option, pollGamepads, programEnded,
+    gpuPicture: () => (gpu !== null ? 1 : 0),
   };
 
   // A page that cannot run here (opened from disk, no WebAssembly) says so
@@ -534,6 +543,7 @@
     soundStarted: () => audio !== null,
     soundRate: () => (audio !== null ? audio.sampleRate : 0),
     soundPath: () => soundPath,
+    picturePath: () => (gpu !== null ? 'WebGL' : '2D canvas'),
     // capture=1: the sound played so far, as little-endian 32-bit floats in base64.
     captured() {
       if (captured === null) return '';
