@@ -6,7 +6,11 @@
 // done on the processor. Where there is no WebGL the page draws with the
 // 2D canvas instead (the module's scaler).
 //
-//   SkylanceGL.create(canvas) -> null, or { draw(bytes, x, y, w, h) }:
+// A WebGL drawn by the processor (SwiftShader, llvmpipe: a machine without
+// a GPU for the browser) would cost more than the 2D canvas: the page
+// takes the 2D canvas there, unless asked for WebGL anyway (gl=1, tests).
+//
+//   SkylanceGL.create(canvas, evenInSoftware) -> null, or { draw(bytes, x, y, w, h) }:
 //     bytes: 320x200x4 RGBA; (x, y, w, h): the picture's place in the
 //     canvas, in device pixels; the rest of the canvas is black.
 'use strict';
@@ -46,7 +50,24 @@
     return s;
   }
 
-  function create(canvas) {
+  // Whether WebGL here is drawn by the processor, asked of a context on a
+  // canvas of its own (a canvas keeps the first kind of context it gives).
+  function inSoftware() {
+    try {
+      const gl = document.createElement('canvas').getContext('webgl', { failIfMajorPerformanceCaveat: false });
+      if (!gl) return true;
+      const info = gl.getExtension('WEBGL_debug_renderer_info');
+      const renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+      const lose = gl.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();
+      return /SwiftShader|llvmpipe|softpipe|Software/i.test(renderer);
+    } catch (e) {
+      return true;
+    }
+  }
+
+  function create(canvas, evenInSoftware) {
+    if (!evenInSoftware && inSoftware()) return null;
     let gl = null;
     try {
       gl = canvas.getContext('webgl', { alpha: false, antialias: false, depth: false, stencil: false,

@@ -20,8 +20,9 @@
   }
 
   // The picture through WebGL (skylance-gl.js), or the 2D canvas where
-  // there is none (or with the setting gl=0).
-  const gpu = option('gl') === '0' || !window.SkylanceGL ? null : window.SkylanceGL.create(canvas);
+  // there is none or it has no GPU (or with the setting gl=0; gl=1: WebGL
+  // even without a GPU).
+  const gpu = option('gl') === '0' || !window.SkylanceGL ? null : window.SkylanceGL.create(canvas, option('gl') === '1');
   const context = gpu === null ? canvas.getContext('2d', { alpha: false }) : null;
 
   // ---- replays: one chosen in the page or dropped on it is kept for the
