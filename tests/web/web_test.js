@@ -514,6 +514,13 @@ async function touchOnly(browser, server, args) {
     shots.push(file);
   };
   await shot('title-portrait');
+  const phone = (portrait) => page.setViewport({ width: portrait ? 390 : 844, height: portrait ? 844 : 390,
+                                                 deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await phone(false);
+  await sleep(300);
+  await shot('title-landscape');
+  await phone(true);
+  await sleep(300);
   await tap('#touch [data-code="Enter"]');
   await waitFor(page, () => Module._web_shown_screen() === 2, 'a game to start', 5000);
   assert.strictEqual(await page.evaluate(() => window.skylance.soundStarted()), true, 'the first touch starts the sound');
@@ -580,7 +587,7 @@ async function touchOnly(browser, server, args) {
   await waitFor(page, () => Module._web_shown_screen() === 3, 'the game-over page', 5000);
   await sleep(300);
   await shot('gameover-portrait');
-  await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await phone(false);
   await sleep(300);
   await shot('gameover-landscape');
   await tap('#touch [data-code="Enter"]');
@@ -593,6 +600,13 @@ async function touchOnly(browser, server, args) {
   await sleep(300);
   await shot('play-landscape');
   await f.lift(1);
+  // A 4:3 tablet: no bars beside the picture, the controls over its edges.
+  await page.setViewport({ width: 1024, height: 768, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  await sleep(300);
+  await shot('play-tablet');
+  assert.strictEqual(await page.$eval('#touch', (e) => e.dataset.place), 'over', 'on a 4:3 tablet the controls lie over the picture');
+  await phone(false);
+  await sleep(300);
   await sleep(150);
   const diagonal = (await bytes()).slice(-8);
   const pairs = (b) => [b[1], b[3]].sort((x, y) => x - y);  // after their E0 prefixes

@@ -195,8 +195,9 @@
     const room = portrait ? h - (w * 3) / 4 : (w - (h * 4) / 3) / 2;
     const place = room >= kBesideMin ? (portrait ? 'below' : 'beside') : 'over';
     document.body.classList.toggle('touch-below', shown && place === 'below');
+    document.body.classList.toggle('touch-beside', shown && place === 'beside');
     root.dataset.place = place;
-    root.style.setProperty('--bar', `${Math.max(0, room)}px`);
+    document.body.style.setProperty('--bar', `${Math.max(0, room)}px`);
   }
 
   let lastScreen = -1;
