@@ -22,6 +22,7 @@ function parseArgs() {
   const argv = process.argv.slice(2);
   for (let i = 0; i < argv.length; i += 2) a[argv[i].replace(/^--/, '')] = argv[i + 1];
   for (const need of ['page', 'game', 'data', 'runner', 'work']) if (!a[need]) throw new Error('missing --' + need);
+  for (const file of ['game', 'data', 'runner', 'work']) a[file] = path.resolve(a[file]);
   return a;
 }
 
@@ -152,9 +153,10 @@ async function main() {
   }
 
   // Which of the page's presentations held a sound cue's wait: the runner's trace of its replay.
-  const replayFile = path.join(a.work, `${a.label}.replay`);
+  const name = a.label.replace(/[^A-Za-z0-9]+/g, '-');
+  const replayFile = path.join(a.work, `${name}.replay`);
   fs.writeFileSync(replayFile, replay);
-  const traceFile = path.join(a.work, `${a.label}.jsonl`);
+  const traceFile = path.join(a.work, `${name}.jsonl`);
   childProcess.spawnSync(a.runner, ['--data', a.data, '--replay', replayFile, '--trace', traceFile], { timeout: 120000 });
   const trace = fs.existsSync(traceFile) ? fs.readFileSync(traceFile, 'utf8').trim().split('\n').map((l) => JSON.parse(l)) : [];
   const firstIndex = presented - times.length;  // presentation number of times[0]
