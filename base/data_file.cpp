@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/program_end.h"
+#include "base/utf8_path.h"
 
 namespace skylance {
 
@@ -18,26 +19,28 @@ std::string open_problem(int err) {
 
 }  // namespace
 
-data_file::data_file(const char* file_name) : name(file_name), bytes(-1), f(nullptr) {
+data_file::data_file(const char* file_name) : name(file_name), bytes(-1) {
   // Looked at before it is opened: opening a FIFO waits for a writer, for
   // ever if none comes.
+  const std::filesystem::path path = utf8_path(name);
   std::error_code ec;
-  const std::filesystem::file_status st = std::filesystem::status(name, ec);
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
   if (st.type() == std::filesystem::file_type::not_found) fail(open_problem(ENOENT));
   if (ec) fail(open_problem(ec.value()));
   if (st.type() != std::filesystem::file_type::regular) fail("not a regular file");
-  f = std::fopen(name, "rb");
-  if (f == nullptr) fail(open_problem(errno));
+  errno = 0;
+  if (file.open(path, std::ios::in | std::ios::binary) == nullptr)
+    fail(open_problem(errno != 0 ? errno : EIO));
 }
 
-data_file::~data_file() {
-  if (f != nullptr) std::fclose(f);
-}
+data_file::~data_file() = default;
 
 std::size_t data_file::read(void* to, std::size_t n) {
-  const std::size_t got = std::fread(to, 1, n, f);
-  if (std::ferror(f)) fail(open_problem(errno));
-  return got;
+  // The end of the file leaves errno alone; a failed read sets it.
+  errno = 0;
+  const std::streamsize got = file.sgetn(static_cast<char*>(to), static_cast<std::streamsize>(n));
+  if (static_cast<std::size_t>(got) < n && errno != 0) fail(open_problem(errno));
+  return static_cast<std::size_t>(got);
 }
 
 void data_file::read_exactly(void* to, std::size_t n) {
@@ -45,15 +48,19 @@ void data_file::read_exactly(void* to, std::size_t n) {
 }
 
 void data_file::seek(long offset) {
-  if (std::fseek(f, offset, SEEK_SET) != 0) fail(open_problem(errno));
+  const std::streampos to = offset;
+  if (offset < 0 || file.pubseekpos(to, std::ios::in) != to) fail(open_problem(errno != 0 ? errno : EINVAL));
 }
 
 long data_file::length() {
   if (bytes < 0) {
-    const long at = std::ftell(f);
-    const bool measured = at >= 0 && std::fseek(f, 0, SEEK_END) == 0 && (bytes = std::ftell(f)) >= 0 &&
-                          std::fseek(f, at, SEEK_SET) == 0;
-    if (!measured) fail(open_problem(errno));
+    constexpr std::streamoff kFailed = -1;
+    const std::streamoff at = file.pubseekoff(0, std::ios::cur, std::ios::in);
+    const std::streamoff end =
+        at == kFailed ? kFailed : std::streamoff(file.pubseekoff(0, std::ios::end, std::ios::in));
+    const bool measured = end != kFailed && std::streamoff(file.pubseekpos(at, std::ios::in)) == at;
+    if (!measured) fail(open_problem(errno != 0 ? errno : EIO));
+    bytes = static_cast<long>(end);
   }
   return bytes;
 }

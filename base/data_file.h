@@ -4,13 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <fstream>
 #include <string>
 
 namespace skylance {
 
 // A data file open for reading as raw bytes, closed again when the object
-// goes (also when a problem ends the program on the way).
+// goes (also when a problem ends the program on the way). Its name is UTF-8
+// text (base/utf8_path.h), on every system.
 //
 // Opening ends the program with one line naming the file when it is
 // missing, cannot be opened, or is not a regular file (or a link to one): a
@@ -41,7 +42,7 @@ struct data_file {
 
   const char* name;
   long bytes;  // the file's length once length() has measured it, else -1
-  std::FILE* f;
+  std::filebuf file;
 };
 
 // The signed 16-bit number stored little-endian at b.

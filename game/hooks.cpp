@@ -40,7 +40,8 @@ void unfix_random_seed() { seed_fixed = false; }
 
 run_probe probe_run() {
   const bool scoring = shown_screen == screen_kind::playing || shown_screen == screen_kind::gameover;
-  return {game_number, scoring, score};
+  return {game_number, scoring, score, shown_screen == screen_kind::title,
+          shown_screen == screen_kind::gameover};
 }
 
 const char* action_name(ACTIONp action) {

@@ -47,6 +47,8 @@ struct run_probe {
   int game = 0;          // the game's number, from 1
   bool scoring = false;  // in play or on the game-over screen: `score` is the game's
   std::uint32_t score = 0;
+  bool title = false;      // the title picture is shown
+  bool game_over = false;  // the game-over screen is shown
 };
 run_probe probe_run();
 

@@ -40,6 +40,7 @@ TEST(CommandLine, EveryOptionSetsWhatItNames) {
     int fullscreen;
     std::string data, replay;
     int speed;
+    bool scores = false;
   };
   const want cases[] = {
       {{}, false, false, -1, "", "", 0},
@@ -56,6 +57,9 @@ TEST(CommandLine, EveryOptionSetsWhatItNames) {
       {{"--replay", "r", "--speed", "1"}, false, false, -1, "", "r", 1},
       {{"--speed", "4", "--replay", "r"}, false, false, -1, "", "r", 4},
       {{"--window", "--data", "d", "--replay", "r", "--speed", "2"}, false, false, 0, "d", "r", 2},
+      {{"--replay", "best", "--speed", "4"}, false, false, -1, "", "best", 4},
+      {{"--scores"}, false, false, -1, "", "", 0, true},
+      {{"--data", "d", "--scores"}, false, false, -1, "d", "", 0, true},
   };
   for (const want& w : cases) {
     std::string line;
@@ -69,6 +73,7 @@ TEST(CommandLine, EveryOptionSetsWhatItNames) {
     EXPECT_EQ(p.o.data, w.data);
     EXPECT_EQ(p.o.replay, w.replay);
     EXPECT_EQ(p.o.speed, w.speed);
+    EXPECT_EQ(p.o.scores, w.scores);
   }
 }
 
@@ -79,7 +84,9 @@ TEST(CommandLine, AWrongOneIsRefusedWithWhatIsWrong) {
       {{"--data"}, "--data needs a folder (try --help)"},
       {{"--data", ""}, "--data needs a folder (try --help)"},
       {{"--data="}, "unknown option '--data=' (try --help)"},
-      {{"--replay"}, "--replay needs a file (try --help)"},
+      {{"--replay"}, "--replay needs a file, best or a rank (try --help)"},
+      {{"--scores", "--replay", "best"},
+       "--scores lists the best runs, --replay watches one: one of them at a time"},
       {{"--replay", "r", "--speed"}, "--speed takes 1, 2 or 4 (try --help)"},
       {{"--replay", "r", "--speed", "3"}, "--speed takes 1, 2 or 4 (try --help)"},
       {{"--replay", "r", "--speed", "22"}, "--speed takes 1, 2 or 4 (try --help)"},
@@ -103,8 +110,8 @@ TEST(CommandLine, TheHelpCountsTheDataFilesFromTheCatalogue) {
   EXPECT_NE(help.find("the " + std::to_string(skylance::data_files.size()) + " data files"),
             std::string::npos)
       << help;
-  for (const char* option :
-       {"--fullscreen", "--window", "--data DIR", "--replay FILE", "--speed N", "--version"})
+  for (const char* option : {"--fullscreen", "--window", "--data DIR", "--replay FILE", "--replay best",
+                             "--scores", "--speed N", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/utf8_path.h"
+#include "data_fixture.h"
 #include "platform/common/frame_pacer.h"
 #include "platform/common/letterbox.h"
+#include "platform/common/os.h"
 #include "platform/common/pad_keys.h"
 #include "platform/common/palette_table.h"
 #include "platform/common/scancodes.h"
@@ -617,3 +622,79 @@ TEST(PadKeys, ALongPressOfBackBegunOnTheGameOverPageIsN) {
   platform::pad::input(m, Input::back, true, 20000);
   EXPECT_TRUE(platform::pad::tick(m, 30000).empty());
 }
+
+// ---- the system's side of files (os.h), through paths outside ASCII ----------------
+
+namespace {
+
+namespace os = platform::os;
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(skylance::utf8_path(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(SystemFiles, WrittenWholeReadBackAndReplacedThroughPathsOutsideAscii) {
+  fixture::scratch_folder scratch;
+  const std::string folder = scratch.path() + "/ゲーム データ/Jörg";
+  std::filesystem::create_directories(skylance::utf8_path(folder));
+  const std::string path = folder + "/settings";
+  std::string error;
+  ASSERT_TRUE(os::write_atomically(path, "volume = 40\n", error)) << error;
+  ASSERT_TRUE(os::write_atomically(path, "volume = 70\n", error)) << error;
+  EXPECT_EQ(file_text(path), "volume = 70\n") << "the old file is replaced";
+  EXPECT_FALSE(std::filesystem::exists(skylance::utf8_path(path + ".tmp"))) << "no temporary file is left";
+
+  std::string text;
+  bool too_large = true;
+  std::uint64_t size = 1;
+  ASSERT_TRUE(os::read_regular_file(path, 64, text, error, too_large, size)) << error;
+  EXPECT_EQ(text, "volume = 70\n");
+  EXPECT_FALSE(too_large);
+  EXPECT_FALSE(os::read_regular_file(path, 5, text, error, too_large, size)) << "over the limit";
+  EXPECT_TRUE(too_large);
+  EXPECT_EQ(size, 12u);
+  EXPECT_FALSE(os::read_regular_file(folder, 64, text, error, too_large, size));
+  EXPECT_EQ(error, "not a regular file");
+  EXPECT_FALSE(os::read_regular_file(folder + "/missing", 64, text, error, too_large, size));
+  EXPECT_FALSE(too_large);
+  EXPECT_FALSE(error.empty());
+
+  ASSERT_TRUE(os::write_atomically(folder + "/other", "other\n", error)) << error;
+  ASSERT_TRUE(os::rename_replacing(folder + "/other", path));
+  EXPECT_EQ(file_text(path), "other\n");
+  os::remove_file(path);
+  EXPECT_FALSE(std::filesystem::exists(skylance::utf8_path(path)));
+  os::remove_file(path);  // not there: no failure
+
+  std::FILE* f = os::open_file(folder + "/trace", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("a\nb\n", f);
+  std::fclose(f);
+  EXPECT_EQ(file_text(folder + "/trace"), "a\nb\n") << "bytes as written, no line ends added";
+}
+
+TEST(SystemFiles, AHeldFileIsMadeOnceAndHeldUntilClosed) {
+  fixture::scratch_folder scratch;
+  const std::string path = scratch.path() + "/ランニング.replay.part";
+  std::string error;
+  os::held_file part;
+  ASSERT_EQ(part.create_new(path, error), os::held_file::created::ok) << error;
+  EXPECT_TRUE(part.is_open());
+  os::held_file again;
+  EXPECT_EQ(again.create_new(path, error), os::held_file::created::exists);
+  EXPECT_FALSE(again.is_open());
+  ASSERT_TRUE(part.write_all("0 0x1c\n", 7, error)) << error;
+  EXPECT_TRUE(os::held_by_another(path)) << "a running program holds it";
+  os::held_file moved = std::move(part);
+  EXPECT_FALSE(part.is_open());
+  EXPECT_TRUE(os::held_by_another(path)) << "still held after a move";
+  moved.close();
+  EXPECT_FALSE(os::held_by_another(path)) << "nobody holds it once closed";
+  EXPECT_EQ(file_text(path), "0 0x1c\n");
+  EXPECT_EQ(os::held_file().create_new(scratch.path() + "/no folder/x", error),
+            os::held_file::created::failed);
+  EXPECT_NE(error.find("no folder"), std::string::npos) << error;
+}
+
+}  // namespace

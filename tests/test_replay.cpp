@@ -507,7 +507,7 @@ TEST_F(Recording, APartLeftByACrashIsCompletedByTheNextRun) {
   replay::start(crashed, dir_.string(), kHead, 1766224021);
   replay::add_byte(crashed, {0, 0x1C});
   replay::presented(crashed);
-  ::close(crashed.fd);  // the program died: its lock goes with it
+  crashed.part.close();  // the program died: its hold goes with it
   replay::recording next;
   replay::start(next, dir_.string(), kHead, 1766224099);
   const std::vector<std::string> all = names();

@@ -43,9 +43,11 @@ bool parse_command_line(int argc, const char* const* argv, options& o, std::stri
       o.data = argv[++i];
     } else if (std::strncmp(a, "--data=", 7) == 0 && a[7] != '\0') {
       o.data = a + 7;
+    } else if (is(a, "--scores")) {
+      o.scores = true;
     } else if (is(a, "--replay")) {
       if (next[0] == '\0') {
-        problem = "--replay needs a file (try --help)";
+        problem = "--replay needs a file, best or a rank (try --help)";
         return false;
       }
       o.replay = argv[++i];
@@ -60,6 +62,10 @@ bool parse_command_line(int argc, const char* const* argv, options& o, std::stri
       problem = "unknown option " + quoted(a) + " (try --help)";
       return false;
     }
+  }
+  if (o.scores && !o.replay.empty()) {
+    problem = "--scores lists the best runs, --replay watches one: one of them at a time";
+    return false;
   }
   if (o.speed != 0 && o.replay.empty()) {
     problem = "--speed is for watching a replay: --replay FILE --speed N";
@@ -77,6 +83,8 @@ std::string help_text() {
          "  --window       start in a window\n"
          "  --data DIR     read the data files from DIR\n"
          "  --replay FILE  watch a recorded run (Escape ends it, Pause holds it)\n"
+         "  --replay best  watch the best kept run; --replay N: the N-th best\n"
+         "  --scores       list the ten best kept runs (rank, score, date, length, file)\n"
          "  --speed N      with --replay: 2 or 4 times as fast\n"
          "  --help         show this help and end\n"
          "  --version      show the version and end\n"
@@ -85,15 +93,29 @@ std::string help_text() {
          "game; Enter leaves the title and plays again from the game-over screen, N ends\n"
          "the program there; F11 or Alt+Enter: fullscreen on or off.\n"
          "\n"
+#ifdef _WIN32
+         "Replays: every run is kept in %LOCALAPPDATA%\\Skylance\\replays, named by the\n"
+         "date and time it started: the last 100 runs and every run that beat the best\n"
+         "before it. Settings: %APPDATA%\\Skylance\\settings. Messages:\n"
+         "%LOCALAPPDATA%\\Skylance\\skylance.log.\n"
+         "\n"
+         "Files: the " +
+         std::to_string(skylance::kDataFileCount) +
+         " data files (*.spr, eng.fnt, mugi.pcx) are read from the program's\n"
+         "folder, else from the current folder, else from SKYLANCE_DATA.\n"
+#else
          "Replays: every run is kept in $XDG_STATE_HOME/skylance/replays (or\n"
          "~/.local/state/skylance/replays), named by the date and time it started: the\n"
-         "last 100 runs and every run that beat the best before it.\n"
+         "last 100 runs and every run that beat the best before it. The best of them\n"
+         "played with the same data files is shown on the title and game-over screens\n"
+         "(a replay file named like a rank is watched as ./N).\n"
          "\n"
          "Files: the " +
          std::to_string(skylance::kDataFileCount) +
          " data files (*.spr, eng.fnt, mugi.pcx) are read from the current\n"
          "folder, else from SKYLANCE_DATA, else from the installed ../share/skylance\n"
          "beside the program (or data/ beside it in a build).\n"
+#endif
          "\n"
          "Exit status: 0 a normal end, 1 a missing or damaged data file or no display,\n"
          "2 a wrong command line or a replay that cannot be shown, 3 the connection to the\n"

@@ -11,7 +11,8 @@ struct options {
   bool version = false;
   int fullscreen = -1;  // -1: as it was; 0: a window; 1: the whole screen
   std::string data;     // --data DIR: the one folder to read the data files from
-  std::string replay;   // --replay FILE: a replay to watch
+  std::string replay;   // --replay FILE: a replay to watch (or `best`, or a rank: see best_runs.h)
+  bool scores = false;  // --scores: list the best kept runs
   int speed = 0;        // --speed N; 0: not given
 };
 

@@ -4,19 +4,27 @@
 #include <system_error>
 
 #include "assets/sprite_catalogue.h"
+#include "base/utf8_path.h"
 
 namespace desktop {
 
 namespace fs = std::filesystem;
 
 std::vector<fs::path> data_folders(const search_start& from) {
-  if (!from.data_option.empty()) return {fs::path(from.data_option)};
+  if (!from.data_option.empty()) return {skylance::utf8_path(from.data_option)};
+#ifdef _WIN32
+  std::vector<fs::path> folders;
+  if (!from.program_folder.empty()) folders.push_back(from.program_folder);
+  folders.push_back(from.current);
+  if (!from.data_variable.empty()) folders.push_back(skylance::utf8_path(from.data_variable));
+#else
   std::vector<fs::path> folders{from.current};
-  if (!from.data_variable.empty()) folders.emplace_back(from.data_variable);
+  if (!from.data_variable.empty()) folders.push_back(skylance::utf8_path(from.data_variable));
   if (!from.program_folder.empty()) {
     folders.push_back((from.program_folder / ".." / "share" / "skylance").lexically_normal());
     folders.push_back(from.program_folder / "data");
   }
+#endif
   return folders;
 }
 
@@ -38,11 +46,25 @@ bool enter_data_folder(const std::vector<fs::path>& folders) {
   return false;
 }
 
+namespace {
+
+std::string data_files() {
+  return "the data files (" + std::string(skylance::sprite_catalogue[0].file) + ", " + skylance::kFontFile +
+         ", " + skylance::kPictureFile + ", ...)";
+}
+
+}  // namespace
+
+std::string no_data_line(const std::vector<fs::path>& folders) {
+  std::string text = data_files();
+  text[0] = 'T';
+  return text + " are not in " +
+         (folders.empty() ? std::string("the program's folder") : skylance::utf8_text(folders.front()));
+}
+
 std::string no_data_message(const std::vector<fs::path>& folders) {
-  std::string text = "the data files (" + std::string(skylance::sprite_catalogue[0].file) + ", " +
-                     skylance::kFontFile + ", " + skylance::kPictureFile +
-                     ", ...) are in none of these folders:";
-  for (const fs::path& dir : folders) text += "\n  " + dir.string();
+  std::string text = data_files() + " are in none of these folders:";
+  for (const fs::path& dir : folders) text += "\n  " + skylance::utf8_text(dir);
   text +=
       "\nStart the game in the folder that holds them, or name it: skylance --data DIR, or\n"
       "SKYLANCE_DATA=DIR skylance. From the source, ./play builds them into build/release/data.";

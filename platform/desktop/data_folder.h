@@ -23,7 +23,10 @@ struct search_start {
   std::filesystem::path program_folder;  // the program's own folder; empty: not known
 };
 
-// The folders to look in, in order.
+// The folders to look in, in order. On Windows the program's own folder
+// comes first (an unpacked zip holds the data files beside the program),
+// then the current folder and SKYLANCE_DATA. Paths are UTF-8 text
+// (base/utf8_path.h).
 std::vector<std::filesystem::path> data_folders(const search_start& from);
 
 // Whether dir holds the files the game loads first (the first sprite, the
@@ -37,6 +40,9 @@ bool enter_data_folder(const std::vector<std::filesystem::path>& folders);
 // The message when none of the folders holds the data files: each folder
 // looked in, and how to fix it.
 std::string no_data_message(const std::vector<std::filesystem::path>& folders);
+
+// The same in one line, for a box: the first folder looked in.
+std::string no_data_line(const std::vector<std::filesystem::path>& folders);
 
 // The folder of the running program (from /proc/self/exe where there is
 // one, else from argv[0] when it names a path); empty when not known.

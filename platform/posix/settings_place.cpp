@@ -1,9 +1,7 @@
 // The settings' place on POSIX (../sdl/settings_place.h):
 // $XDG_CONFIG_HOME/skylance/settings (an absolute one only), else
-// ~/.config/skylance/settings; fsync puts the new file on the disk.
+// ~/.config/skylance/settings.
 #include "platform/sdl/settings_place.h"
-
-#include <unistd.h>
 
 #include <cstdlib>
 
@@ -16,7 +14,5 @@ std::filesystem::path settings_path() {
   if (home && *home) return std::filesystem::path(home) / ".config" / "skylance" / "settings";
   return {};
 }
-
-bool write_through(std::FILE* file) { return fsync(fileno(file)) == 0; }
 
 }  // namespace platform::settings_place

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/utf8_path.h"
 #include "platform/replay/replay_file.h"
 
 namespace replay {
@@ -11,6 +12,8 @@ namespace replay {
 namespace {
 
 namespace fs = std::filesystem;
+using skylance::utf8_path;
+using skylance::utf8_text;
 
 // The best final score of the replay's games, from its header line.
 std::uint32_t best_score_of(const fs::path& path) {
@@ -64,8 +67,8 @@ std::vector<std::string> runs_to_remove(const std::vector<kept_run>& oldest_firs
 bool trim_replays(const std::string& folder, std::string& error, std::size_t keep_last) {
   std::error_code ec;
   std::vector<kept_run> runs;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
+  for (const fs::directory_entry& entry : fs::directory_iterator(utf8_path(folder), ec)) {
+    const std::string name = utf8_text(entry.path().filename());
     if (!name.ends_with(".replay") || !entry.is_regular_file(ec)) continue;
     runs.push_back({name, best_score_of(entry.path())});
   }
@@ -76,8 +79,8 @@ bool trim_replays(const std::string& folder, std::string& error, std::size_t kee
   std::sort(runs.begin(), runs.end(),
             [](const kept_run& a, const kept_run& b) { return made_before(a.name, b.name); });
   for (const std::string& name : runs_to_remove(runs, keep_last)) {
-    if (!fs::remove(fs::path(folder) / name, ec) && ec) {
-      error = "cannot remove " + (fs::path(folder) / name).string() + ": " + ec.message();
+    if (!fs::remove(utf8_path(folder) / name, ec) && ec) {
+      error = "cannot remove " + utf8_text(utf8_path(folder) / name) + ": " + ec.message();
       return false;
     }
   }

@@ -1,13 +1,9 @@
 #include "platform/replay/key_script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+
+#include "platform/common/os.h"
 
 namespace replay {
 
@@ -75,13 +71,6 @@ bool same_word(std::string_view word, std::string_view name) {
   return true;
 }
 
-struct file_descriptor {
-  int fd;
-  ~file_descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 }  // namespace
 
 std::string quoted(std::string_view word) {
@@ -102,48 +91,14 @@ std::string quoted(std::string_view word) {
 }
 
 bool read_key_script(const std::string& path, std::string& text, std::string& error) {
-  text.clear();
-  // Opened without waiting: a FIFO would otherwise block until something
-  // writes to it. Whatever is not a regular file is refused before a read.
-  const file_descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  struct stat info {};
-  if (file.fd < 0) {
-    const int open_error = errno;
-    // A socket cannot be opened at all; say what it is, as for the rest.
-    const bool special = ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-    error = special ? "not a regular file" : std::strerror(open_error);
-    return false;
+  bool too_large = false;
+  std::uint64_t size = 0;
+  if (platform::os::read_regular_file(path, kMaxKeyScriptBytes, text, error, too_large, size)) return true;
+  if (too_large) {
+    error = "larger than " + std::to_string(kMaxKeyScriptBytes >> 20) + " MiB";
+    if (size > 0) error += " (" + std::to_string(size) + " bytes)";
   }
-  if (::fstat(file.fd, &info) != 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    error = "not a regular file";
-    return false;
-  }
-  const std::string too_large = "larger than " + std::to_string(kMaxKeyScriptBytes >> 20) + " MiB";
-  if (static_cast<std::uint64_t>(info.st_size) > kMaxKeyScriptBytes) {
-    error = too_large + " (" + std::to_string(info.st_size) + " bytes)";
-    return false;
-  }
-  // Read to the end, which may differ from the size seen above if the file
-  // changes meanwhile; never more than the limit.
-  char buffer[1 << 16];
-  while (true) {
-    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = std::strerror(errno);
-      return false;
-    }
-    if (got == 0) return true;
-    if (text.size() + static_cast<std::size_t>(got) > kMaxKeyScriptBytes) {
-      error = too_large;
-      return false;
-    }
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
+  return false;
 }
 
 bool parse_unsigned(std::string_view text, std::uint64_t max, std::uint64_t& value) {

@@ -1,11 +1,14 @@
 #include "platform/replay/replay_file.h"
 
-#include <sys/stat.h>
-
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "assets/sprite_catalogue.h"
+#include "base/utf8_path.h"
 #include "platform/common/fnv1a.h"
+#include "platform/common/os.h"
 #include "platform/replay/key_script.h"
 #include "platform/version.h"
 
@@ -181,17 +184,17 @@ std::string data_digest(const std::string& folder) {
     for (char ch : name) mix(static_cast<unsigned char>(ch));
     mix(0);
     // Only a regular file is read: a FIFO in its place would block the open,
-    // and the game refuses such a file anyway. (Plain stdio: the web page
-    // computes the same digest without the weight of iostreams.)
+    // and the game refuses such a file anyway. (No iostreams: the web page
+    // computes the same digest without their weight.)
     const std::string path = folder + "/" + name;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
-      unsigned char chunk[4096];
-      for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
-        hash = platform::fnv1a64(chunk, n, hash);
-      std::fclose(in);
-    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(skylance::utf8_path(path), ec)) continue;
+    std::string bytes;
+    std::string error;
+    bool too_large = false;
+    std::uint64_t size = 0;
+    platform::os::read_regular_file(path, UINT64_MAX, bytes, error, too_large, size);
+    hash = platform::fnv1a64(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), hash);
     mix(0);
   }
   char text[17];

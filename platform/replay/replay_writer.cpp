@@ -1,18 +1,12 @@
 #include "platform/replay/replay_writer.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "base/say.h"
+#include "base/utf8_path.h"
+#include "platform/common/os.h"
 #include "platform/replay/kept_replays.h"
 
 namespace replay {
@@ -20,63 +14,32 @@ namespace replay {
 namespace {
 
 namespace fs = std::filesystem;
+using skylance::utf8_path;
+using skylance::utf8_text;
 
 constexpr const char* kPartSuffix = ".part";
 
 // The file a run is written to as it goes, renamed when it ends.
-std::string part_path(const recording& rec) { return rec.folder + "/" + rec.name + kPartSuffix; }
+std::string final_path(const recording& rec) { return utf8_text(utf8_path(rec.folder) / rec.name); }
+
+std::string part_path(const recording& rec) { return final_path(rec) + kPartSuffix; }
 
 void give_up(recording& rec, const std::string& why) {
   if (!rec.failed) skylance::say("not recording this run: %s", why.c_str());
   rec.failed = true;
-  if (rec.fd >= 0) ::close(rec.fd);
-  rec.fd = -1;
-}
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Writes `text` to `path` through a temporary file and one rename, so that
-// the file is either whole or absent.
-bool write_atomically(const fs::path& path, const std::string& text, std::string& why) {
-  const fs::path temporary = path.string() + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    why = temporary.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool ok = write_all(fd, text.data(), text.size()) && ::fsync(fd) == 0;
-  const int saved = errno;
-  ::close(fd);
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    why = path.string() + ": " + std::strerror(ok ? errno : saved);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  rec.part.close();
 }
 
 // Parts that no running program holds were left by a crash: each becomes a
 // replay as it stands (cut short, without scores).
 void complete_crashed_parts(const std::string& folder) {
   std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-    const std::string path = entry.path().string();
+  for (const fs::directory_entry& entry : fs::directory_iterator(utf8_path(folder), ec)) {
+    const std::string path = utf8_text(entry.path());
     if (!path.ends_with(std::string(".replay") + kPartSuffix) || !entry.is_regular_file(ec)) continue;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      std::rename(path.c_str(), path.substr(0, path.size() - std::strlen(kPartSuffix)).c_str());
+    if (!platform::os::held_by_another(path)) {
+      platform::os::rename_replacing(path, path.substr(0, path.size() - std::strlen(kPartSuffix)));
     }
-    ::close(fd);
   }
 }
 
@@ -97,8 +60,7 @@ std::string whole_text(const recording& rec, const std::vector<std::uint32_t>& s
 }
 
 std::string stamp(std::time_t now) {
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = platform::os::local_time(now);
   char text[32];
   std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
   return text;
@@ -107,30 +69,21 @@ std::string stamp(std::time_t now) {
 // The finished replay into the folder: NAME.replay in one rename, the part
 // removed, the folder trimmed.
 void complete_in_folder(recording& rec, const std::string& whole) {
-  const fs::path final_path = fs::path(rec.folder) / rec.name;
   std::string why;
-  if (!write_atomically(final_path, whole, why)) {
+  if (!platform::os::write_atomically(final_path(rec), whole, why)) {
     presented(rec);  // the part, complete but for its scores, stays
     return give_up(rec, why);
   }
-  ::unlink(part_path(rec).c_str());
-  ::close(rec.fd);
-  rec.fd = -1;
+  platform::os::remove_file(part_path(rec));
+  rec.part.close();
   if (!trim_replays(rec.folder, why)) give_up(rec, why);
 }
 
 }  // namespace
 
 std::string default_folder() {
-  // Only an absolute XDG_STATE_HOME counts: a relative one is ignored, as
-  // desktops do.
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
-    return std::string(state) + "/skylance/replays";
-  }
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-    return std::string(home) + "/.local/state/skylance/replays";
-  }
-  return {};
+  const std::string state = platform::os::state_folder();
+  return state.empty() ? state : utf8_text(utf8_path(state) / "replays");
 }
 
 void start(recording& rec, const std::string& folder, const header& head, std::time_t now) {
@@ -140,25 +93,22 @@ void start(recording& rec, const std::string& folder, const header& head, std::t
   rec.head = unscored_line(head);
   if (folder.empty()) return give_up(rec, "no home folder to keep replays in");
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (!fs::is_directory(folder, ec)) return give_up(rec, "cannot make the folder " + folder);
+  fs::create_directories(utf8_path(folder), ec);
+  if (!fs::is_directory(utf8_path(folder), ec)) return give_up(rec, "cannot make the folder " + folder);
   complete_crashed_parts(folder);
   const std::string base = stamp(now);
-  for (int n = 1; n < 1000 && rec.fd < 0; ++n) {
+  std::string why;
+  for (int n = 1; n < 1000 && !rec.part.is_open(); ++n) {
     rec.name = base;
     if (n > 1) rec.name.append("-").append(std::to_string(n));
     rec.name += ".replay";
-    const fs::path final_path = fs::path(folder) / rec.name;
-    if (fs::exists(final_path, ec)) continue;
-    const std::string part = final_path.string() + kPartSuffix;
-    rec.fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (rec.fd < 0 && errno != EEXIST) return give_up(rec, part + ": " + std::strerror(errno));
+    if (fs::exists(utf8_path(final_path(rec)), ec)) continue;
+    if (rec.part.create_new(part_path(rec), why) == platform::os::held_file::created::failed) {
+      return give_up(rec, why);
+    }
   }
-  if (rec.fd < 0) return give_up(rec, "no free name for a replay in " + folder);
-  ::flock(rec.fd, LOCK_EX | LOCK_NB);  // a run that holds its part is not a crashed one
-  if (!write_all(rec.fd, rec.head.data(), rec.head.size())) {
-    give_up(rec, part_path(rec) + ": " + std::strerror(errno));
-  }
+  if (!rec.part.is_open()) return give_up(rec, "no free name for a replay in " + folder);
+  if (!rec.part.write_all(rec.head.data(), rec.head.size(), why)) give_up(rec, part_path(rec) + ": " + why);
 }
 
 void start_in_memory(recording& rec, const header& head, std::size_t limit) {
@@ -179,9 +129,10 @@ void add_byte(recording& rec, const KeyEvent& event) {
 }
 
 void presented(recording& rec) {
-  if (rec.failed || rec.fd < 0 || rec.written == rec.body.size()) return;
-  if (!write_all(rec.fd, rec.body.data() + rec.written, rec.body.size() - rec.written)) {
-    return give_up(rec, part_path(rec) + ": " + std::strerror(errno));
+  if (rec.failed || !rec.part.is_open() || rec.written == rec.body.size()) return;
+  std::string why;
+  if (!rec.part.write_all(rec.body.data() + rec.written, rec.body.size() - rec.written, why)) {
+    return give_up(rec, part_path(rec) + ": " + why);
   }
   rec.written = rec.body.size();
 }
@@ -189,10 +140,9 @@ void presented(recording& rec) {
 void discard(recording& rec) {
   if (rec.finished) return;
   rec.finished = true;
-  if (rec.fd < 0) return;
-  ::unlink(part_path(rec).c_str());
-  ::close(rec.fd);
-  rec.fd = -1;
+  if (!rec.part.is_open()) return;
+  platform::os::remove_file(part_path(rec));
+  rec.part.close();
 }
 
 void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end) {
@@ -202,7 +152,7 @@ void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_
     if (!rec.cut) rec.whole = whole_text(rec, scores, end);
     return;
   }
-  if (rec.failed || rec.fd < 0 || !rec.complete) return;
+  if (rec.failed || !rec.part.is_open() || !rec.complete) return;
   rec.complete(rec, whole_text(rec, scores, end));
 }
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/os.h"
 #include "platform/replay/replay_file.h"
 
 namespace replay {
@@ -35,12 +36,12 @@ inline constexpr std::size_t kMaxMemoryBytes = std::size_t{64} << 20;
 
 struct recording {
   std::string folder;
-  std::string name;         // NAME.replay, once started
-  int fd = -1;              // the part file, locked while the run lasts
-  std::string head;         // the header line without the scores
-  std::string body;         // every line after the header
-  std::size_t written = 0;  // bytes of body already in the part file
-  bool failed = false;      // said so once; nothing more is written
+  std::string name;              // NAME.replay, once started
+  platform::os::held_file part;  // the part file, held while the run lasts
+  std::string head;              // the header line without the scores
+  std::string body;              // every line after the header
+  std::size_t written = 0;       // bytes of body already in the part file
+  bool failed = false;           // said so once; nothing more is written
   bool finished = false;
   // Set by start(): writes the finished replay into the folder (a pointer,
   // so that a program that records only in memory links none of it).

@@ -27,16 +27,18 @@ struct game_probe {
   int game = 0;          // the game's number, from 1
   bool scoring = false;  // in play or on the game-over screen: `score` is the game's
   std::uint32_t score = 0;
+  bool title = false;      // the title picture is shown
+  bool game_over = false;  // the game-over screen is shown
 };
 using probe_fn = game_probe (*)();
 
 // A probe_fn from the game's own probe (any function that returns `game`,
-// `scoring` and `score`): the entry names it, this side needs none of the
-// game's headers.
+// `scoring`, `score`, `title` and `game_over`): the entry names it, this
+// side needs none of the game's headers.
 template <auto probe>
 game_probe probe_of() {
   const auto g = probe();
-  return {g.game, g.scoring, g.score};
+  return {g.game, g.scoring, g.score, g.title, g.game_over};
 }
 
 // Keeps the score `g` shows in `scores`, one a game, grown to hold its game.

@@ -1,9 +1,10 @@
 // The window: opened and closed with SDL's video service, a size it can
 // draw into, the connection to the display lost; and the presentation's
-// steps in order (the fullscreen switch, the picture, the "paused" mark).
+// steps in order (the fullscreen switch, the picture, the score marks or the
+// "paused" mark).
 // The jobs live in files of their own: fullscreen.h (the policy),
 // window_settings.h (its size and place kept), picture.h (the drawing),
-// paused_mark.h, window_system.h (what the system knows better than SDL).
+// score_mark.h, paused_mark.h, window_system.h (what the system knows better than SDL).
 #include "platform/sdl/display.h"
 
 #include <SDL.h>
@@ -21,6 +22,7 @@
 #include "platform/sdl/paused_mark.h"
 #include "platform/sdl/picture.h"
 #include "platform/sdl/renderer.h"
+#include "platform/sdl/score_mark.h"
 #include "platform/sdl/settings_file.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/sdl/window_settings.h"
@@ -213,6 +215,7 @@ bool draw(const std::uint8_t* frame) {
   before_drawing();
   letterbox::Rect shown;
   if (!picture::draw(target(), frame, false, &shown)) return false;
+  score_mark::draw(win().renderer, shown);
   SDL_RenderFlush(win().renderer);  // draw now, so that only the swap waits for the deadline
   return true;
 }

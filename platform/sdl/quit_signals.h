@@ -2,7 +2,8 @@
 // closing the window; a second one ends the program at once.
 //
 // The build picks how: sigaction where there is POSIX
-// (../posix/quit_signals.cpp), else the C library's signal()
+// (../posix/quit_signals.cpp), the console's Ctrl+C, Ctrl+Break and close
+// on Windows (../windows/quit_signals.cpp), else the C library's signal()
 // (fallback/quit_signals.cpp).
 #pragma once
 

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "base/say.h"
+#include "platform/common/os.h"
 #include "platform/platform.h"
 #include "platform/replay/key_script.h"
 #include "platform/replay/replay_writer.h"
@@ -27,7 +28,7 @@ started start(const std::string& replay_file, int speed, std::uint32_t seed,
   // SKYLANCE_FRAME_HASHES=FILE: each presented frame's hash, for the tests
   // that hold a run against its replay.
   if (const char* path = std::getenv("SKYLANCE_FRAME_HASHES"); path && *path) {
-    g_frame_log = std::fopen(path, "w");
+    g_frame_log = os::open_file(path, "wb");
     if (!g_frame_log) skylance::say("cannot write the frame hashes %s", path);
     if (g_frame_log) std::setvbuf(g_frame_log, nullptr, _IOLBF, 0);  // a line per presentation, at once
     replay::session::log_frames(g_frame_log);

@@ -1,5 +1,8 @@
 // The window build's program: its command line and where its data files
 // are (platform/desktop), then the game's own program from start to end.
+// On Windows what it says goes to a log file (platform/sdl/messages.h).
+#include <SDL.h>  // on Windows, SDL's entry point calls this main with UTF-8 arguments
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,19 +10,28 @@
 #include <system_error>
 
 #include "base/say.h"
+#include "base/utf8_path.h"
 #include "game/chance.h"
 #include "game/flow.h"
 #include "game/hooks.h"
 #include "platform/desktop/command_line.h"
 #include "platform/desktop/data_folder.h"
+#include "platform/platform.h"
+#include "platform/replay/best_runs.h"
+#include "platform/replay/replay_file.h"
+#include "platform/replay/replay_writer.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/gamepad.h"
+#include "platform/sdl/messages.h"
 #include "platform/sdl/replay_entry.h"
+#include "platform/sdl/score_mark.h"
 #include "platform/version.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using skylance::utf8_path;
+using skylance::utf8_text;
 
 constexpr int kBadCommandLine = 2;
 constexpr int kNoData = 1;
@@ -36,17 +48,56 @@ bool find_data(const desktop::options& o, const char* argv0) {
     std::error_code ec;
     from.current = fs::current_path(ec);
     if (const char* env = std::getenv("SKYLANCE_DATA")) from.data_variable = env;
+#ifdef _WIN32
+    (void)argv0;
+    if (char* base = SDL_GetBasePath()) {  // UTF-8, with the separator at its end
+      from.program_folder = utf8_path(base).parent_path();
+      SDL_free(base);
+    }
+#else
     from.program_folder = desktop::program_folder(argv0);
+#endif
   }
   const std::vector<fs::path> folders = desktop::data_folders(from);
   if (desktop::enter_data_folder(folders)) return true;
   skylance::say("%s", desktop::no_data_message(folders).c_str());
+#ifdef _WIN32
+  // A windowed program's messages go to its log: the box says it too.
+  const std::string line = desktop::no_data_line(folders);
+  platform::show_fatal_message(line.c_str());
+#endif
   return false;
+}
+
+// The kept runs of the replays folder played with the data files here
+// (the current folder), best first.
+std::vector<replay::best_run> kept_runs(std::size_t count = replay::kListedRuns) {
+  const std::string folder = replay::default_folder();
+  if (folder.empty()) return {};
+  return replay::best_runs(folder, replay::data_digest("."), count);
+}
+
+// `--replay best` or `--replay N`: the path of the run of that rank; false
+// (said) where there is none.
+bool replay_of_rank(int rank, std::string& path) {
+  const std::vector<replay::best_run> runs = kept_runs(static_cast<std::size_t>(rank));
+  if (runs.size() < static_cast<std::size_t>(rank)) {
+    if (runs.empty()) {
+      skylance::say("no kept run with a score to watch (skylance --scores lists them)");
+    } else {
+      skylance::say("only %zu kept run%s with a score: no run of rank %d (skylance --scores lists them)",
+                    runs.size(), runs.size() == 1 ? "" : "s", rank);
+    }
+    return false;
+  }
+  path = (fs::path(replay::default_folder()) / runs[static_cast<std::size_t>(rank) - 1].name).string();
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::messages::start();
   desktop::options o;
   std::string problem;
   if (!desktop::parse_command_line(argc, argv, o, problem)) {
@@ -61,12 +112,25 @@ int main(int argc, char** argv) {
     std::printf("skylance %s\n", platform::kVersion);
     return 0;
   }
-  if (!o.replay.empty()) {  // named from here, read from the data folder
+  const int rank = replay::rank_named(o.replay);  // a file of such a name is ./N
+  const bool by_rank = rank > 0;
+  if (!o.replay.empty() && !by_rank) {  // named from here, read from the data folder
     std::error_code ec;
-    const fs::path whole = fs::absolute(o.replay, ec);
-    if (!ec) o.replay = whole.string();
+    const fs::path whole = fs::absolute(utf8_path(o.replay), ec);
+    if (!ec) o.replay = utf8_text(whole);
   }
   if (!find_data(o, argc > 0 ? argv[0] : nullptr)) return kNoData;
+  if (o.scores) {
+    if (replay::default_folder().empty()) {
+      skylance::say("no replays folder: neither XDG_STATE_HOME nor HOME is set");
+      return kBadCommandLine;
+    }
+    std::fputs(replay::listing(kept_runs(), replay::default_folder()).c_str(), stdout);
+    return 0;
+  }
+  if (by_rank && !replay_of_rank(rank, o.replay)) return kBadCommandLine;
+  platform::score_mark::start(replay::session::probe_of<skylance::probe_run>,
+                              replay::best_score(kept_runs(1)), !o.replay.empty());
   const platform::replay_entry::started run =
       platform::replay_entry::start(o.replay, o.speed == 0 ? 1 : o.speed, skylance::clock_seed(),
                                     replay::session::probe_of<skylance::probe_run>);

@@ -1,8 +1,6 @@
 #include "platform/sdl/settings_file.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +9,8 @@
 #include <vector>
 
 #include "base/say.h"
+#include "base/utf8_path.h"
+#include "platform/common/os.h"
 #include "platform/sdl/settings_place.h"
 
 namespace platform::settings_file {
@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 struct File {
   bool read = false;
   fs::path path;
+  std::string name;           // the path as UTF-8 text, for messages
   settings::Settings stored;  // what the file holds (or would, where it is missing)
   settings::Settings now;
 };
@@ -33,10 +34,11 @@ File& file() {
 void read_file(File& f) {
   f.path = settings_place::settings_path();
   if (f.path.empty()) return;
+  f.name = skylance::utf8_text(f.path);
   std::error_code ec;
   if (!fs::exists(f.path, ec)) return;
   if (!fs::is_regular_file(f.path, ec)) {
-    skylance::say("%s: not a regular file; the settings are the defaults", f.path.c_str());
+    skylance::say("%s: not a regular file; the settings are the defaults", f.name.c_str());
     return;
   }
   std::ifstream in(f.path, std::ios::binary);
@@ -47,7 +49,7 @@ void read_file(File& f) {
   text.write(buffer.data(), in.gcount());
   std::vector<std::string> problems;
   settings::parse(text.str(), &f.now, &problems);
-  for (const std::string& p : problems) skylance::say("%s: %s (left out)", f.path.c_str(), p.c_str());
+  for (const std::string& p : problems) skylance::say("%s: %s (left out)", f.name.c_str(), p.c_str());
   f.stored = f.now;
 }
 
@@ -67,20 +69,11 @@ void save() {
   if (!f.read || f.path.empty() || f.now == f.stored) return;
   std::error_code ec;
   fs::create_directories(f.path.parent_path(), ec);
-  const fs::path fresh = f.path.string() + ".new";
-  const std::string text = settings::format(f.now);
-  std::FILE* out = std::fopen(fresh.c_str(), "w");
-  bool ok = out != nullptr;
-  if (ok) {
-    ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    ok = std::fflush(out) == 0 && ok;
-    ok = settings_place::write_through(out) && ok;
-    ok = std::fclose(out) == 0 && ok;
-  }
-  if (ok) ok = std::rename(fresh.c_str(), f.path.c_str()) == 0;
-  if (!ok) {
-    skylance::say("cannot write the settings %s: %s", f.path.c_str(), std::strerror(errno));
-    std::remove(fresh.c_str());
+  // Written whole beside it, on the disk, then renamed over it
+  // (platform/common/os.h).
+  std::string why;
+  if (!os::write_atomically(f.name, settings::format(f.now), why)) {
+    skylance::say("cannot write the settings %s", why.c_str());
     return;
   }
   f.stored = f.now;

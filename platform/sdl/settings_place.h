@@ -1,22 +1,18 @@
 // What the settings file (settings_file.h) asks of the system: where the
-// player's settings live, and a written file put on the disk before it is
-// renamed over the old one.
+// player's settings live. (Writing them whole, on the disk, is
+// platform/common/os.h's.)
 //
-// The build picks the answers: the XDG folders and fsync on POSIX
-// (../posix/settings_place.cpp), else SDL's folder for the user's files of
-// a program and the C library alone (fallback/settings_place.cpp).
+// The build picks the answer: the XDG folders on POSIX
+// (../posix/settings_place.cpp), the roaming AppData folder on Windows
+// (../windows/settings_place.cpp), else SDL's folder for the user's files
+// of a program (fallback/settings_place.cpp).
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 
 namespace platform::settings_place {
 
 // The settings file's path; empty where the system names no such folder.
 std::filesystem::path settings_path();
-
-// After fflush: true once what was written to `file` is on the disk (as
-// far as the system tells).
-bool write_through(std::FILE* file);
 
 }  // namespace platform::settings_place

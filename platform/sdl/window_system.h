@@ -3,8 +3,10 @@
 // connection to the display taken away from outside.
 //
 // The build picks one answer for the system it is made for (CMakeLists.txt):
-// the X server's (../x11/window_system.cpp) where X11 is there, else SDL's
-// own view alone (fallback/window_system.cpp), where every question here
+// the X server's (../x11/window_system.cpp) where X11 is there, on Windows
+// SDL's answers and the end of the session watched
+// (../windows/window_system.cpp), else SDL's own view alone
+// (fallback/window_system.cpp), where every question here
 // answers "unknown" (false) and SDL's answers stand. On an X build, a
 // window that is not on X (Wayland, the dummy and offscreen drivers) gets
 // "unknown" too.

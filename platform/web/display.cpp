@@ -7,6 +7,7 @@
 #include "platform/common/palette_table.h"
 #include "platform/common/sharp_scaler.h"
 #include "platform/platform.h"
+#include "platform/web/best_runs.h"
 #include "platform/web/page.h"
 
 namespace platform::web::display {
@@ -84,8 +85,12 @@ Picture prepare() {
   if (cv.pixels.empty()) return unchanged;
   sharp::scale_frame(cv.scaler, cv.screen.data(), cv.colours.data(), cv.pixels.data(),
                      cv.layout.shown.w * static_cast<int>(sizeof(std::uint32_t)));
+  best_runs::draw(cv.pixels.data(),
+                  {0, 0, cv.layout.shown.w, cv.layout.shown.h});  // over the picture, not the frame
   return {cv.pixels.data(), cv.layout.shown};
 }
+
+void needs_redraw() { c().redraw = true; }
 
 const letterbox::Rect& shown() { return c().layout.shown; }
 

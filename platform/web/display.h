@@ -25,6 +25,9 @@ struct Picture {
 // Brings the picture up to date with the screen and the canvas's size.
 Picture prepare();
 
+// The picture is drawn afresh at the next presentation (its marks changed).
+void needs_redraw();
+
 // Where the picture lies in the canvas, in device pixels.
 const letterbox::Rect& shown();
 

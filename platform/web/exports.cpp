@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/common/letterbox.h"
+#include "platform/replay/kept_replays.h"
 #include "platform/replay/session.h"
+#include "platform/web/best_runs.h"
 #include "platform/web/display.h"
 #include "platform/web/dom_keys.h"
 #include "platform/web/gamepad.h"
@@ -94,6 +96,30 @@ EMSCRIPTEN_KEEPALIVE const char* web_replay_text() {
 }
 EMSCRIPTEN_KEEPALIVE int web_replay_length() { return static_cast<int>(g_replay.size()); }
 EMSCRIPTEN_KEEPALIVE int web_watching() { return platform::web::watching() ? 1 : 0; }
+
+// The kept runs' best scores, oldest first: which of them the keeping rule
+// removes (platform/replay/kept_replays.h), a byte a run, 1 to remove.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_runs_to_remove(const std::uint32_t* bests, int n) {
+  static std::vector<std::uint8_t> remove;
+  std::vector<replay::kept_run> runs;
+  for (int i = 0; i < n; ++i) runs.push_back({std::to_string(i), bests[i]});
+  remove.assign(static_cast<std::size_t>(std::max(n, 1)), 0);
+  for (const std::string& name : replay::runs_to_remove(runs)) remove[std::stoul(name)] = 1;
+  return remove.data();
+}
+
+// A kept run was deleted in the page: the best on screen follows.
+EMSCRIPTEN_KEEPALIVE void web_set_kept_best(double best) {
+  platform::web::best_runs::set_kept_best(best > 0 && best <= 4294967295.0 ? static_cast<std::uint32_t>(best)
+                                                                           : 0);
+}
+
+// The marks drawn over the picture last, one a line (for tests).
+EMSCRIPTEN_KEEPALIVE const char* web_drawn_marks() {
+  static std::string marks;
+  marks = platform::web::best_runs::drawn_marks();
+  return marks.c_str();
+}
 
 EMSCRIPTEN_KEEPALIVE const float* web_recording() { return platform::web_speaker::recorded().data(); }
 EMSCRIPTEN_KEEPALIVE int web_recording_length() {

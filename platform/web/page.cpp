@@ -26,6 +26,10 @@ EM_JS(char*, page_option, (const char* name), {
 });
 EM_JS(void, page_poll_gamepads, (), { SkylancePage.pollGamepads(); });
 EM_JS(void, page_program_ended, (int status), { SkylancePage.programEnded(status); });
+EM_JS(double, page_kept_best, (const char* digest), { return SkylanceBestRuns.keptBest(UTF8ToString(digest)); });
+EM_JS(void, page_keep_run, (const char* text, const char* digest, double best, double presentations, int complete), {
+  SkylanceBestRuns.keep(UTF8ToString(text), UTF8ToString(digest), best, presentations, complete !== 0);
+});
 // clang-format on
 
 namespace platform::web::page {
@@ -56,5 +60,15 @@ std::optional<std::string> option(const char* name) {
 void poll_gamepads() { page_poll_gamepads(); }
 
 void program_ended(int status) { page_program_ended(status); }
+
+std::uint32_t kept_best(const std::string& digest) {
+  const double best = page_kept_best(digest.c_str());
+  return best > 0 && best <= 4294967295.0 ? static_cast<std::uint32_t>(best) : 0;
+}
+
+void keep_run(const std::string& text, const std::string& digest, std::uint32_t best,
+              std::uint64_t presentations, bool complete) {
+  page_keep_run(text.c_str(), digest.c_str(), best, static_cast<double>(presentations), complete ? 1 : 0);
+}
 
 }  // namespace platform::web::page

@@ -3,6 +3,7 @@
 // page into the module, are in exports.cpp.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -34,5 +35,14 @@ std::optional<std::string> option(const char* name);
 void poll_gamepads();
 
 void program_ended(int status);
+
+// The best score of the runs the page keeps that were played with data
+// files of digest `digest` (page/best-runs.js; 0 for none).
+std::uint32_t kept_best(const std::string& digest);
+
+// Keeps a run in the page's storage: its replay `text` (whole, or so far),
+// the best of its games, its presentations.
+void keep_run(const std::string& text, const std::string& digest, std::uint32_t best,
+              std::uint64_t presentations, bool complete);
 
 }  // namespace platform::web::page

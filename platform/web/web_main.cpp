@@ -11,6 +11,7 @@
 #include "game/hooks.h"
 #include "platform/platform.h"
 #include "platform/replay/session.h"
+#include "platform/web/best_runs.h"
 #include "platform/web/gamepad.h"
 #include "platform/web/options.h"
 #include "platform/web/page.h"
@@ -38,8 +39,10 @@ int main() {
   if (!replay::session::playing()) {
     replay::session::record_in_memory(seed, replay::session::probe_of<skylance::probe_run>);
   }
+  platform::web::best_runs::start(replay::session::probe_of<skylance::probe_run>, replay::session::playing());
   const int status = skylance::run_program();
   replay::session::finish(platform::quit_requested());
+  platform::web::best_runs::finished();
   platform::web::page::program_ended(status);
   return status;
 }

@@ -11,6 +11,7 @@
 #include "platform/common/fnv1a.h"
 #include "platform/platform.h"
 #include "platform/replay/session.h"
+#include "platform/web/best_runs.h"
 #include "platform/web/display.h"
 #include "platform/web/keys.h"
 #include "platform/web/pacing.h"
@@ -62,6 +63,7 @@ void present() {
   ++run.presented;
   web::keys::presented(run.presented);
   replay::session::presented(screen);  // a watched replay's bytes due now
+  web::best_runs::presented();         // a game just ended: the run so far kept
   if (run.hold >= 0 && run.presented == static_cast<std::uint64_t>(run.hold) + 1)
     web::display::hold_forever();
   web_speaker::presented(web::pacing::now_ms());

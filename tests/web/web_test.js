@@ -16,6 +16,9 @@
 //  - a run saved as a replay by the page is the runner's run of it; a
 //    replay chosen in the page or fetched by its address plays as the
 //    runner plays it; a damaged one (in the address, or dropped) is named;
+//  - runs kept in the browser's storage survive a reload, the "Best runs"
+//    list and the best on the title agree, the score line on the game-over
+//    screen over the runner's picture, a deleted run gone from the storage;
 //  - the folder's size, file by file, and the time to the title page.
 //
 //   node web_test.js --web DIR --data DIR --runner EXE --analyze EXE --packager PY [--work DIR]
@@ -635,6 +638,47 @@ async function touchOnly(browser, server, args) {
               `Fire slid off and the page hidden let go; screenshots ${shots.map((s) => path.basename(s)).join(', ')}`);
 }
 
+// The frame rows the page's score marks may cover: the best above the
+// title's picture, the score line and "NEW BEST" under the game-over texts.
+const kMarkRows = { title: [4, 21], play: null, gameover: [158, 190] };
+
+// Pixels of the shot's picture (at rect) that differ from the runner's
+// 320x200 frame, sampled at each frame pixel's middle; the frame rows
+// skip[0] to skip[1] left out.
+function pictureDiffers(shot, rect, expected, skip) {
+  let differ = 0;
+  for (let y = 0; y < 200; ++y) {
+    if (skip && y >= skip[0] && y <= skip[1]) continue;
+    for (let x = 0; x < 320; ++x) {
+      const sx = rect.x + Math.floor((x + 0.5) * rect.w / 320);
+      const sy = rect.y + Math.floor((y + 0.5) * rect.h / 200);
+      const i = (sy * shot.width + sx) * 4;
+      const j = (y * 320 + x) * 4;
+      if (shot.data[i] !== expected.data[j] || shot.data[i + 1] !== expected.data[j + 1] ||
+          shot.data[i + 2] !== expected.data[j + 2]) ++differ;
+    }
+  }
+  return differ;
+}
+
+// Pixels of pure white and pure black (the marks' colours) in the frame
+// rows `rows` of the shot's picture.
+function markPixels(shot, rect, rows) {
+  let white = 0;
+  let black = 0;
+  const y0 = rect.y + Math.floor(rows[0] * rect.h / 200);
+  const y1 = rect.y + Math.ceil((rows[1] + 1) * rect.h / 200);
+  for (let y = y0; y < y1; ++y) {
+    for (let x = rect.x; x < rect.x + rect.w; ++x) {
+      const i = (y * shot.width + x) * 4;
+      const sum = shot.data[i] + shot.data[i + 1] + shot.data[i + 2];
+      if (sum === 765) ++white;
+      if (sum === 0) ++black;
+    }
+  }
+  return { white, black };
+}
+
 // Screenshots of held presentations, scaled back, against the runner's
 // pictures: drawn through WebGL, and through the 2D canvas (gl=0, the
 // fallback where there is no WebGL).
@@ -671,23 +715,171 @@ async function screenshots(browser, server, args) {
       const black = (x, y) => { const i = (y * shot.width + x) * 4; return shot.data[i] + shot.data[i + 1] + shot.data[i + 2] === 0; };
       if (rect.x > 0) assert(black(0, shot.height >> 1) && black(shot.width - 1, shot.height >> 1), 'black bars');
       if (rect.y > 0) assert(black(shot.width >> 1, 0) && black(shot.width >> 1, shot.height - 1), 'black bars');
-      let differ = 0;
-      for (let y = 0; y < 200; ++y) {
-        for (let x = 0; x < 320; ++x) {
-          const sx = rect.x + Math.floor((x + 0.5) * rect.w / 320);
-          const sy = rect.y + Math.floor((y + 0.5) * rect.h / 200);
-          const i = (sy * shot.width + sx) * 4;
-          const j = (y * 320 + x) * 4;
-          if (shot.data[i] !== expected.data[j] || shot.data[i + 1] !== expected.data[j + 1] ||
-              shot.data[i + 2] !== expected.data[j + 2]) ++differ;
-        }
-      }
+      // The rows of the page's own score marks (title and game-over screen) aside.
+      const skip = kMarkRows[what];
+      const differ = pictureDiffers(shot, rect, expected, skip);
+      const compared = 320 * (200 - (skip ? skip[1] - skip[0] + 1 : 0));
       console.log(`screenshot ${what} (presentation ${n}, ${way}) at ${size[0]}x${size[1]}, ${size[2]} device pixels a pixel: ` +
                   `picture ${rect.w}x${rect.h} at ` +
-                  `(${rect.x},${rect.y}), ${differ} of 64000 pixels differ from the runner's (${file})`);
+                  `(${rect.x},${rect.y}), ${differ} of ${compared} pixels (the marks' rows aside) differ from the runner's (${file})`);
       assert.strictEqual(differ, 0, 'the page shows the runner\'s picture');
     }
     await page.close();
+  }
+}
+
+// The runs kept in the page: a scripted run that scores is kept in the
+// browser's storage and still there after a reload; the store keeps the
+// last 100 runs and every record (old runs put in it); the title shows its
+// best, the same as the "Best runs" list's first; the game-over screen
+// shows the score line over the runner's picture (two sizes), every frame
+// the runner's; a run deleted from the list is gone from the storage and
+// from the screen. In a browser context of its own (a storage of its own).
+async function bestRuns(browser, server, args) {
+  const context = await browser.createBrowserContext();
+  try {
+    const trace = runRunner(args, 'best-runs', [], kScript);
+    const score = trace[trace.length - 1].score;
+    const overAt = trace.findIndex((t) => t.screen === 'gameover');
+    assert(score > 0 && overAt > 0, 'the scripted run scores and reaches the game-over screen');
+    const dumps = path.join(args.work, 'best-runs-dumps');
+    runRunner(args, 'best-runs-dumps', ['--dump', dumps, '--dump-at', `3,${overAt}`], kScript);
+
+    const open = async (settings, size) => {
+      const page = await context.newPage();
+      page.on('pageerror', (e) => console.log('  page error:', e.message));
+      await page.setViewport({ width: size ? size[0] : 960, height: size ? size[1] : 720, deviceScaleFactor: 1 });
+      await page.evaluateOnNewDocument((s) => { window.skylanceSettings = s; }, settings);
+      await page.goto(urlOf(server), { waitUntil: 'load' });
+      return page;
+    };
+    const stored = (page) => page.evaluate(() => window.SkylanceBestRuns.stored());
+
+    // A first run: nothing kept before it, so its game over is a new best.
+    let page = await open({ seed: String(kSeed), keys: kScript, fast: '1' });
+    await waitFor(page, () => window.skylance.ended() !== null, 'the first run to end', 60000);
+    assertSameFrames(await page.evaluate(() => window.skylance.frameHashes()), trace.map((t) => t.frame),
+                     'a kept run');
+    assert.deepStrictEqual(await page.evaluate(() => window.skylance.marks()), [`SCORE ${score}   BEST ${score}`, 'NEW BEST'],
+                           'the first run\'s game over: a new best');
+    let runs = await stored(page);
+    assert.strictEqual(runs.length, 1, 'one run kept');
+    assert(runs[0].complete && runs[0].best === score, `the run kept with its score ${score}: ${JSON.stringify(runs)}`);
+    const firstId = runs[0].id;
+    await page.reload({ waitUntil: 'load' });
+    await waitFor(page, () => window.skylance.ended() !== null, 'the second run to end', 60000);
+    assert.deepStrictEqual(await page.evaluate(() => window.skylance.marks()), [`SCORE ${score}   BEST ${score}`],
+                           'the same score again beats nothing');
+    runs = await stored(page);
+    assert(runs.some((r) => r.id === firstId), 'the first run survives a reload');
+    assert.strictEqual(runs.length, 2, 'both runs kept');
+    // 101 older runs of other data files put in the store: the first scored 5, the rest nothing.
+    // The next run kept applies the rule to all 104: the last 100 stay and every run that beat
+    // all before it (the first of the old ones and the first real one).
+    await page.evaluate(() => new Promise((resolve, reject) => {
+      const r = indexedDB.open('skylance', 1);
+      r.onsuccess = () => {
+        const t = r.result.transaction('runs', 'readwrite');
+        for (let id = 1; id <= 101; ++id) {
+          t.objectStore('runs').put({ id, name: 'old', data: 'other', best: id === 1 ? 5 : 0, presentations: 30,
+                                      complete: true, text: '' });
+        }
+        t.oncomplete = () => { r.result.close(); resolve(); };
+        t.onerror = () => reject(t.error);
+      };
+      r.onerror = () => reject(r.error);
+    }));
+    await page.close();
+
+    // The game-over screen at two sizes: the score line, the picture and the frames the runner's.
+    const expectedOver = readPng(path.join(dumps, String(overAt).padStart(6, '0') + '.png'));
+    const expectedTitle = readPng(path.join(dumps, '000003.png'));
+    for (const [what, n, expected, rows, marks] of [
+      ['gameover', overAt, expectedOver, [160, 174], [`SCORE ${score}   BEST ${score}`]],
+      ['title', 3, expectedTitle, [5, 20], [`BEST ${score}`]]]) {
+      page = await open({ seed: String(kSeed), keys: kScript, fast: '1', hold: String(n) });
+      await waitFor(page, () => window.skylance.held(), `presentation ${n}`, 30000);
+      assert.deepStrictEqual(await page.evaluate(() => window.skylance.marks()), marks, `the marks on the ${what} screen`);
+      await page.keyboard.press('ShiftLeft');  // the sound starts and its hint goes (the script plays the game)
+      await waitFor(page, () => document.getElementById('sound-hint').hidden, 'the sound hint to go', 5000);
+      assertSameFrames(await page.evaluate(() => window.skylance.frameHashes()),
+                       trace.slice(0, n + 1).map((t) => t.frame), `the frames up to the ${what} screen`);
+      for (const size of [[960, 720], [1280, 600]]) {
+        await page.setViewport({ width: size[0], height: size[1], deviceScaleFactor: 1 });
+        await waitFor(page, (w) => { const r = window.skylance.shownRect(); return r && r.canvasW === w; },
+                      'the new size', 5000, size[0]);
+        await sleep(150);
+        await waitFor(page, () => getComputedStyle(document.getElementById('replays')).opacity === '0',
+                      'the buttons to hide', 5000);
+        const file = path.join(args.work, `page-best-${what}-${size[0]}x${size[1]}.png`);
+        await page.screenshot({ path: file });
+        const rect = await page.evaluate(() => window.skylance.shownRect());
+        const shot = readPng(file);
+        const differ = pictureDiffers(shot, rect, expected, kMarkRows[what]);
+        const { white, black } = markPixels(shot, rect, rows);
+        console.log(`best runs: ${what} at ${size[0]}x${size[1]}: "${marks.join('", "')}" ` +
+                    `(${white} white, ${black} black pixels in its rows), ${differ} of the other pixels differ (${file})`);
+        assert.strictEqual(differ, 0, `the ${what} picture around the marks is the runner's`);
+        assert(white > 200 && black > 1000, `the mark is drawn on the ${what} screen`);
+      }
+      // The list agrees with the best on screen.
+      const listed = await page.evaluate(() => window.SkylanceBestRuns.listed());
+      assert.strictEqual(listed[0].best, score, 'the list\'s best is the one on screen');
+      await page.close();
+    }
+
+    // The list in the page, and a run deleted from it.
+    page = await open({ seed: String(kSeed), keys: kScript, fast: '1', hold: '3' });
+    await waitFor(page, () => window.skylance.held(), 'the title', 30000);
+    runs = await stored(page);
+    const old = runs.filter((r) => r.data === 'other').map((r) => r.id);
+    assert.deepStrictEqual(old, [1, ...Array.from({ length: 97 }, (_, i) => i + 5)],
+                           'the old runs kept by the rule: the record and the last ones');
+    runs = runs.filter((r) => r.data !== 'other');
+    // The run held on its game-over screen was kept as it stood there: cut short, with its score.
+    assert(runs.length === 3 && runs.filter((r) => !r.complete).length === 1 && runs.every((r) => r.best === score),
+           `the held run kept as it stood: ${JSON.stringify(runs)}`);
+    await page.click('#best-runs-button');
+    const rows = await page.$$eval('#best-runs-list li', (lis) => lis.map((li) => li.textContent));
+    console.log(`best runs: the list shows ${JSON.stringify(rows)}`);
+    await page.screenshot({ path: path.join(args.work, 'page-best-list.png') });
+    assert.strictEqual(rows.length, 3, 'the three runs listed');
+    assert.strictEqual(rows.filter((r) => r.includes('cut short')).length, 1, 'the held run listed as cut short');
+    assert(rows.every((r) => r.startsWith(`${rows.indexOf(r) + 1}.  ${score}  `) && r.includes('Watch') &&
+                              r.includes('Download') && r.includes('Delete')), 'each row: rank, score, its buttons');
+    // Watch: the page starts afresh playing the run, frame for frame, marked, and keeps nothing new
+    // (in a page of no settings of its own: a replay brings its seed and keys).
+    await page.close();
+    page = await open({});
+    await waitFor(page, () => window.skylance.presentations() > 3, 'the title', 30000);
+    await page.click('#best-runs-button');
+    await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#best-runs-list li button:nth-of-type(1)')]);
+    await waitFor(page, () => window.skylance.ended() !== null, 'the watched run to end', 60000);
+    assertSameFrames(await page.evaluate(() => window.skylance.frameHashes()), trace.map((t) => t.frame), 'a watched run');
+    assert.deepStrictEqual(await page.evaluate(() => window.skylance.marks()), [`SCORE ${score}   BEST ${score}`, 'REPLAY'],
+                           'the watched run\'s game-over screen');
+    assert.strictEqual((await stored(page)).length, 101, 'a watched run is not kept again');
+    await page.close();
+    page = await open({ seed: String(kSeed), keys: kScript, fast: '1', hold: '3' });
+    await waitFor(page, () => window.skylance.held(), 'the title', 30000);
+    await page.click('#best-runs-button');
+    const deleted = await page.$eval('#best-runs-list li', (li) => Number(li.dataset.id));
+    await page.click('#best-runs-list li button:nth-of-type(3)');
+    await page.evaluate(() => window.SkylanceBestRuns.settled());
+    runs = (await stored(page)).filter((r) => r.data !== 'other');
+    assert(!runs.some((r) => r.id === deleted) && runs.length === 2, 'the deleted run is gone from the storage');
+    assert.strictEqual((await page.$$('#best-runs-list li')).length, 2, 'and from the list');
+    assert.deepStrictEqual(await page.evaluate(() => window.skylance.marks()), [`BEST ${score}`], 'the others\' best');
+    // With none left, no best on the title.
+    for (let i = 0; i < 2; ++i) {
+      await page.click('#best-runs-list li button:nth-of-type(3)');
+      await page.evaluate(() => window.SkylanceBestRuns.settled());
+    }
+    assert.strictEqual((await stored(page)).filter((r) => r.data !== 'other').length, 0, 'every run deleted');
+    await waitFor(page, () => window.skylance.marks().length === 0, 'the best to leave the title', 5000);
+    await page.close();
+  } finally {
+    await context.close();
   }
 }
 
@@ -1146,7 +1338,8 @@ async function main() {
                                ['buttons and keyboard', () => layoutAndKeyboard(browser, server, args)],
                                ['slow line', () => slowLine(browser, server, args)],
                                ['key script in frames', () => scriptInFrames(browser, server, args)],
-                               ['replays', () => replays(browser, server, args)]]) {
+                               ['replays', () => replays(browser, server, args)],
+                               ['best runs', () => bestRuns(browser, server, args)]]) {
     if (args.only && args.only !== name) continue;
     try {
       await check();

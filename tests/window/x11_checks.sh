@@ -29,21 +29,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAILED ($case_name): $*" >&2
-  [[ -s $scratch/game.err ]] && sed 's/^/  game: /' "$scratch/game.err" >&2
-  exit 1
-}
-
-# An X server on a free display number.
-start_x() {
-  exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  local n=
-  read -r -t 10 n <&"$fd" || fail "Xvfb did not start"
-  export DISPLAY=:$n
-}
+# fail, start_x, await_end
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 
 copy_data() {
   mkdir -p "$scratch/data"
@@ -116,19 +103,6 @@ press() {
 longest_frame() { awk 'NR > 1 { d = $1 - t; if (d > m) m = d } { t = $1 } END { printf "%d", m / 1000 }' "$1"; }
 
 windows_left() { xwininfo -root -tree 2>/dev/null | grep -c '"Skylance"'; }
-
-# Waits up to $1 seconds for the game to end; its status in $status.
-await_end() {
-  local tenths=$(($1 * 10))
-  for _ in $(seq "$tenths"); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$game_pid" 2>/dev/null && fail "the game still runs after $1 s"
-  wait "$game_pid" 2>/dev/null
-  status=$?
-  game_pid=
-}
 
 # Processes still running in this case's data folder (the game's box
 # among them: a child of the game is reparented when the game dies).

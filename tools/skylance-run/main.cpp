@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "base/say.h"
+#include "base/utf8_path.h"
 #include "game/flow.h"
 #include "game/hooks.h"
 #include "game/objects.h"
 #include "game/state.h"
+#include "platform/common/os.h"
 #include "platform/headless/headless.h"
 #include "platform/replay/key_script.h"
 #include "platform/replay/replay_file.h"
@@ -182,29 +184,33 @@ int main(int argc, char** argv) {
   }
 
   if (!opt.dump_dir.empty()) {
+    if (!can_write_png()) return failure("this build of skylance-run writes no PNG dumps (it has no libpng)");
+    const std::filesystem::path dump_dir = skylance::utf8_path(opt.dump_dir);
     std::error_code ec;
-    std::filesystem::create_directories(opt.dump_dir, ec);
-    if (!std::filesystem::is_directory(opt.dump_dir)) {
+    std::filesystem::create_directories(dump_dir, ec);
+    if (!std::filesystem::is_directory(dump_dir)) {
       return failure("cannot create the dump folder " + opt.dump_dir + (ec ? ": " + ec.message() : ""));
     }
     if (::access(opt.dump_dir.c_str(), W_OK | X_OK) != 0) {
       return failure("cannot write into the dump folder " + opt.dump_dir + ": " + system_error());
     }
-    outputs.dump_dir = std::filesystem::absolute(opt.dump_dir, ec).string();
+    outputs.dump_dir = skylance::utf8_text(std::filesystem::absolute(dump_dir, ec));
     outputs.dump_at = opt.dump_at;
     outputs.dump_all = opt.dump_all;
   }
 
   if (!opt.trace_file.empty()) {
-    outputs.trace = std::fopen(opt.trace_file.c_str(), "w");
+    outputs.trace = platform::os::open_file(opt.trace_file, "wb");
     if (outputs.trace == nullptr)
       return failure("cannot write the trace " + opt.trace_file + ": " + system_error());
   }
   outputs.check = opt.check;
   outputs.start_score = opt.start_score;
 
-  if (!opt.data_dir.empty() && ::chdir(opt.data_dir.c_str()) != 0) {
-    const std::string problem = "cannot enter the data folder " + opt.data_dir + ": " + system_error();
+  std::error_code entered;
+  if (!opt.data_dir.empty() &&
+      (std::filesystem::current_path(skylance::utf8_path(opt.data_dir), entered), entered)) {
+    const std::string problem = "cannot enter the data folder " + opt.data_dir + ": " + entered.message();
     if (outputs.trace) std::fclose(outputs.trace);
     return failure(problem);
   }

@@ -1,14 +1,21 @@
 #include "tools/skylance-run/png_dump.h"
 
+#ifdef SKYLANCE_HAVE_PNG
 #include <png.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/common/os.h"
 #include "platform/platform.h"
 
 namespace skylance_run {
+
+#ifdef SKYLANCE_HAVE_PNG
+
+bool can_write_png() { return true; }
 
 namespace {
 
@@ -62,7 +69,7 @@ bool write_indexed_png(const std::string& path, const std::uint8_t* screen, cons
     };
     colors[i] = {widen(palette[3 * i]), widen(palette[3 * i + 1]), widen(palette[3 * i + 2])};
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = platform::os::open_file(path, "wb");
   if (file == nullptr) {
     error = path + ": " + std::strerror(errno);
     return false;
@@ -76,6 +83,18 @@ bool write_indexed_png(const std::string& path, const std::uint8_t* screen, cons
   }
   return ok;
 }
+
+#else
+
+bool can_write_png() { return false; }
+
+bool write_indexed_png(const std::string& path, const std::uint8_t*, const std::uint8_t*,
+                       std::string& error) {
+  error = path + ": this build has no PNG writer";
+  return false;
+}
+
+#endif
 
 std::string dump_path(const std::string& dir, std::uint64_t n) {
   char name[32];

@@ -6,6 +6,9 @@
 
 namespace skylance_run {
 
+// Whether this build writes PNGs (one without libpng does not).
+bool can_write_png();
+
 // Writes the 320x200 screen as an 8-bit indexed PNG whose palette is the
 // display's (768 bytes of 6-bit components, each widened to 8 bits as
 // (v << 2) | (v >> 4)). On a fault: false, with what went wrong in `error`.

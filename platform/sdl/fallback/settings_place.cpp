@@ -1,6 +1,5 @@
-// The settings' place without POSIX (../settings_place.h): the folder SDL
-// names for the user's files of the game; the C library's fflush is as far
-// as the file is pushed.
+// The settings' place without POSIX or Windows (../settings_place.h): the
+// folder SDL names for the user's files of the game.
 #include "platform/sdl/settings_place.h"
 
 #include <SDL.h>
@@ -14,7 +13,5 @@ std::filesystem::path settings_path() {
   SDL_free(folder);
   return path;
 }
-
-bool write_through(std::FILE*) { return true; }
 
 }  // namespace platform::settings_place

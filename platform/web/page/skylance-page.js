@@ -430,7 +430,7 @@
       applySize();
       return canvas.height;
     },
-    present, drawNow, message, option, pollGamepads, programEnded,
+    present, drawNow, message, option, pollGamepads, programEnded, watchReplay,
     gpuPicture: () => (gpu !== null ? 1 : 0),
   };
 
@@ -457,6 +457,9 @@
     },
     // A replay still being fetched (or one that cannot be had) holds the game.
     preRun: [() => {
+      // The kept runs are read first: their best is on the title at once.
+      Module.addRunDependency('skylance-best-runs');
+      window.SkylanceBestRuns.loaded.then(() => Module.removeRunDependency('skylance-best-runs'));
       if (cannot !== null) {
         Module.addRunDependency('skylance-cannot-start');
       } else if (replayFailure !== null) {
@@ -541,6 +544,13 @@
     ended: () => ended,
     // The run's replay as "Save replay" hands it out.
     replayText,
+    // The texts of the marks over the picture, as drawn last.
+    marks() {
+      if (!ready) return [];
+      const at = Module._web_drawn_marks();
+      const end = Module.HEAPU8.indexOf(0, at);
+      return new TextDecoder().decode(Module.HEAPU8.slice(at, end)).split('\n').filter((t) => t !== '');
+    },
     soundStarted: () => audio !== null,
     soundRate: () => (audio !== null ? audio.sampleRate : 0),
     soundPath: () => soundPath,

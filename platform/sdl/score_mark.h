@@ -1,0 +1,24 @@
+// The score marks over the window's picture (../replay/score_marks.h): the
+// score line in the free space under the game-over texts, the best score
+// above the title, "REPLAY" in the lower left corner while a replay is
+// watched. In the font of the window's marks (mark_font.h), at the
+// window's pixels, never into the frame.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "platform/common/letterbox.h"
+#include "platform/replay/session.h"
+
+namespace platform::score_mark {
+
+// From now on the marks follow the game through `probe`; `kept_best` is the
+// best kept run's score, `watching` whether a replay is shown.
+void start(replay::session::probe_fn probe, std::uint32_t kept_best, bool watching);
+
+// Draws the marks of the game as it stands over the picture lying at `shown`.
+void draw(SDL_Renderer* r, const letterbox::Rect& shown);
+
+}  // namespace platform::score_mark
