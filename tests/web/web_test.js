@@ -1213,7 +1213,7 @@ async function slowLine(browser, server, args) {
   await session.send('Network.emulateNetworkConditions',
     { offline: false, latency: 200, downloadThroughput: 40 * 1024, uploadThroughput: 40 * 1024 });
   const opened = Date.now();
-  page.goto(urlOf(server, `?seed=${kSeed}`)).catch(() => {});
+  const loading = page.goto(urlOf(server, `?seed=${kSeed}`)).catch(() => {});
   // Every half second for at most 8 s, until it shows bytes of a whole.
   const texts = [];
   const file = path.join(args.work, 'loading-slow-line.png');
@@ -1228,6 +1228,8 @@ async function slowLine(browser, server, args) {
     m = /Loading: (\d+) KiB of (\d+) KiB/.exec(text || '');
     if (m) await page.screenshot({ path: file });
   }
+  await page.close();
+  await loading;
   await context.close();
   console.log(`slow line (40 KiB/s, 200 ms): ${texts.join('; ')} (${path.basename(file)})`);
   assert(!texts[0].endsWith('null'), 'the loading display from the first second');
@@ -1256,6 +1258,7 @@ async function layoutAndKeyboard(browser, server, args) {
         await page.keyboard.press('Tab');
         reached.push(await page.evaluate(() => {
           const e = document.activeElement;
+          if (e === document.body) return '(the page)';
           const label = e.closest('label');
           return (e.getAttribute('aria-label') || (label && label.textContent.trim()) || e.textContent.trim() ||
                   e.title || e.tagName).trim();
