@@ -8,7 +8,20 @@
 //    craft, and the runner given the keys as the game received them shows
 //    the same frames;
 //  - screenshots at two window sizes, scaled back to 320x200, are the
-//    runner's picture of the same presentation, pixel for pixel;
+//    runner's picture of the same presentation, pixel for pixel, through
+//    WebGL and through the 2D canvas;
+//  - touch alone on an emulated phone (several fingers): the on-screen
+//    controls start, steer, fire, end and quit, and the runner given the
+//    bytes the game received shows the same frames; a finger slid off Fire
+//    and a hidden page let go; the controls off the picture;
+//  - the sound through an AudioWorklet (no ScriptProcessor warning), and
+//    the ScriptProcessor where there is no AudioWorklet;
+//  - offline: a page once opened plays with its server gone, and a new
+//    build served after it runs whole (script and module of one build);
+//  - every message before a game (opened from disk, no module, a damaged
+//    one, no WebAssembly, a 60,000-digit seed) in plain words; the buttons
+//    apart at 320, 390 and 1280 px, each reached by Tab; the loading display
+//    on a slow line;
 //  - 10 s of presentations: the median interval (and the worst);
 //  - the speaker's samples of the scripted run, checked by analyze-tones;
 //  - a key script with a byte inside a frame (N.W) gives the runner's frames;
