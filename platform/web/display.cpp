@@ -64,12 +64,10 @@ Picture prepare() {
     cv.canvas_w = w;
     cv.canvas_h = h;
     cv.layout = letterbox::layout_for(w, h);
-    if (cv.gpu == 0) {
-      cv.scaler = sharp::make_scaler(cv.layout);
-      cv.pixels.assign(static_cast<std::size_t>(std::max(cv.layout.shown.w, 0)) *
-                           static_cast<std::size_t>(std::max(cv.layout.shown.h, 0)),
-                       0);
-    }
+    cv.scaler = sharp::make_scaler(cv.layout);
+    cv.pixels.assign(static_cast<std::size_t>(std::max(cv.layout.shown.w, 0)) *
+                         static_cast<std::size_t>(std::max(cv.layout.shown.h, 0)),
+                     0);
     cv.redraw = true;
   }
   const Picture unchanged{nullptr, cv.layout.shown};
@@ -78,11 +76,17 @@ Picture prepare() {
   cv.palette_changed = false;
   cv.redraw = false;
   cv.drawn = cv.screen;
-  if (cv.gpu == 1) {  // the page enlarges the frame itself: it gets the frame in colours
+  // The page enlarges the frame itself: it gets the frame in colours (but
+  // the picture at its shown size where marks go over it, as they are drawn
+  // in screen pixels: on the title and game-over screens, not in play).
+  if (cv.gpu == 1 && !best_runs::has_marks()) {
+    best_runs::draw(cv.frame.data(), {0, 0, 0, 0});  // no marks: none drawn (the record of them emptied)
     for (std::size_t i = 0; i < cv.frame.size(); ++i) cv.frame[i] = cv.colours[cv.screen[i]];
+    page::picture_size(kScreenWidth, kScreenHeight);
     return {cv.frame.data(), cv.layout.shown};
   }
   if (cv.pixels.empty()) return unchanged;
+  if (cv.gpu == 1) page::picture_size(cv.layout.shown.w, cv.layout.shown.h);
   sharp::scale_frame(cv.scaler, cv.screen.data(), cv.colours.data(), cv.pixels.data(),
                      cv.layout.shown.w * static_cast<int>(sizeof(std::uint32_t)));
   best_runs::draw(cv.pixels.data(),

@@ -11,6 +11,7 @@ EM_JS(int, page_canvas_height, (), { return SkylancePage.canvasHeight(); });
 EM_ASYNC_JS(double, page_present, (double deadline_ms, const void* pixels, int x, int y, int w, int h),
             { return await SkylancePage.present(deadline_ms, pixels, x, y, w, h); });
 EM_JS(int, page_gpu_picture, (), { return SkylancePage.gpuPicture(); });
+EM_JS(void, page_picture_size, (int w, int h), { SkylancePage.pictureSize(w, h); });
 EM_JS(double, page_draw_now, (const void* pixels, int x, int y, int w, int h),
       { return SkylancePage.drawNow(pixels, x, y, w, h); });
 EM_JS(void, page_message, (const char* text, int kind), { SkylancePage.message(UTF8ToString(text), kind); });
@@ -42,6 +43,7 @@ double present(double deadline_ms, const void* pixels, int x, int y, int w, int 
 }
 
 bool gpu_picture() { return page_gpu_picture() != 0; }
+void picture_size(int w, int h) { page_picture_size(w, h); }
 
 double draw_now(const void* pixels, int x, int y, int w, int h) { return page_draw_now(pixels, x, y, w, h); }
 

@@ -19,8 +19,11 @@ int canvas_height();
 double present(double deadline_ms, const void* pixels, int x, int y, int w, int h);
 
 // Whether the page enlarges the picture itself (WebGL): it is then handed
-// the 320x200 frame as RGBA, and (x, y, w, h) is where it goes.
+// the picture as RGBA of the size given by picture_size (the 320x200 frame,
+// or the picture at its shown size where marks are drawn over it), and
+// (x, y, w, h) is where it goes.
 bool gpu_picture();
+void picture_size(int w, int h);
 
 // The same at once, without waiting (the test pace).
 double draw_now(const void* pixels, int x, int y, int w, int h);

@@ -1290,6 +1290,7 @@ async function layoutAndKeyboard(browser, server, args) {
       const [full, bytes] = await page.evaluate(() => [document.fullscreenElement !== null, window.skylance.keyLog()]);
       const since = keyBytesSince(bytes, log);
       assert(full && !since.includes(0x1c), `Enter on Fullscreen goes fullscreen (${full}), not to the game (${since})`);
+      await page.evaluate(() => document.exitFullscreen());
     }
     await page.close();
     console.log(`buttons at ${width} px: ${boxes.map((b) => `${b.name} ${Math.round(b.x)}..${Math.round(b.x + b.w)}`).join(', ')}` +

@@ -6,13 +6,14 @@
 // done on the processor. Where there is no WebGL the page draws with the
 // 2D canvas instead (the module's scaler).
 //
-// A WebGL drawn by the processor (SwiftShader, llvmpipe: a machine without
-// a GPU for the browser) would cost more than the 2D canvas: the page
-// takes the 2D canvas there, unless asked for WebGL anyway (gl=1, tests).
+// Even where the browser draws WebGL on the processor (SwiftShader under
+// Xvfb) it costs less than the module's scaler and the 2D canvas
+// (tools/bench-web).
 //
-//   SkylanceGL.create(canvas, evenInSoftware) -> null, or { draw(bytes, x, y, w, h) }:
-//     bytes: 320x200x4 RGBA; (x, y, w, h): the picture's place in the
-//     canvas, in device pixels; the rest of the canvas is black.
+//   SkylanceGL.create(canvas) -> null, or { draw(bytes, tw, th, x, y, w, h) }:
+//     bytes: tw x th RGBA (the 320x200 frame, or a picture already at its
+//     shown size, drawn pixel for pixel); (x, y, w, h): the picture's place
+//     in the canvas, in device pixels; the rest of the canvas is black.
 'use strict';
 
 (function () {
@@ -22,9 +23,10 @@
   const kVertex = `
     attribute vec2 corner;  // 0..1
     uniform vec4 place;     // x, y, w, h of the picture, in clip space
+    uniform vec2 size;      // the texture's size in pixels
     varying vec2 at;        // where in the frame, in its pixels
     void main() {
-      at = corner * vec2(${kWidth}.0, ${kHeight}.0);
+      at = corner * size;
       gl_Position = vec4(place.x + corner.x * place.z, place.y - corner.y * place.w, 0.0, 1.0);
     }`;
   // Sharp enlargement: inside a frame pixel its colour; within half a
@@ -33,13 +35,14 @@
     precision highp float;
     uniform sampler2D frame;
     uniform vec2 scale;  // screen pixels per frame pixel
+    uniform vec2 size;
     varying vec2 at;
     void main() {
       vec2 cell = floor(at);
       vec2 off = fract(at) - 0.5;
       vec2 edge = 0.5 - 0.5 / scale;
       vec2 f = (off - clamp(off, -edge, edge)) * scale + 0.5;
-      gl_FragColor = texture2D(frame, (cell + f) / vec2(${kWidth}.0, ${kHeight}.0));
+      gl_FragColor = texture2D(frame, (cell + f) / size);
     }`;
 
   function compile(gl, type, source) {
@@ -50,24 +53,7 @@
     return s;
   }
 
-  // Whether WebGL here is drawn by the processor, asked of a context on a
-  // canvas of its own (a canvas keeps the first kind of context it gives).
-  function inSoftware() {
-    try {
-      const gl = document.createElement('canvas').getContext('webgl', { failIfMajorPerformanceCaveat: false });
-      if (!gl) return true;
-      const info = gl.getExtension('WEBGL_debug_renderer_info');
-      const renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
-      const lose = gl.getExtension('WEBGL_lose_context');
-      if (lose) lose.loseContext();
-      return /SwiftShader|llvmpipe|softpipe|Software/i.test(renderer);
-    } catch (e) {
-      return true;
-    }
-  }
-
-  function create(canvas, evenInSoftware) {
-    if (!evenInSoftware && inSoftware()) return null;
+  function create(canvas) {
     let gl = null;
     try {
       gl = canvas.getContext('webgl', { alpha: false, antialias: false, depth: false, stencil: false,
@@ -95,20 +81,29 @@
       gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
       gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
       gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
-      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, kWidth, kHeight, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+      let texW = 0;
+      let texH = 0;
       const place = gl.getUniformLocation(program, 'place');
       const scale = gl.getUniformLocation(program, 'scale');
+      const size = gl.getUniformLocation(program, 'size');
       gl.uniform1i(gl.getUniformLocation(program, 'frame'), 0);
       gl.clearColor(0, 0, 0, 1);
       return {
-        draw(bytes, x, y, w, h) {
+        draw(bytes, tw, th, x, y, w, h) {
           const cw = canvas.width;
           const ch = canvas.height;
           gl.viewport(0, 0, cw, ch);
           gl.clear(gl.COLOR_BUFFER_BIT);
-          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, kWidth, kHeight, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+          if (tw !== texW || th !== texH) {
+            texW = tw;
+            texH = th;
+            gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, tw, th, 0, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+          } else {
+            gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, tw, th, gl.RGBA, gl.UNSIGNED_BYTE, bytes);
+          }
           gl.uniform4f(place, (2 * x) / cw - 1, 1 - (2 * y) / ch, (2 * w) / cw, (2 * h) / ch);
-          gl.uniform2f(scale, w / kWidth, h / kHeight);
+          gl.uniform2f(scale, w / tw, h / th);
+          gl.uniform2f(size, tw, th);
           gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
         },
       };

@@ -20,10 +20,10 @@
   }
 
   // The picture through WebGL (skylance-gl.js), or the 2D canvas where
-  // there is none or it has no GPU (or with the setting gl=0; gl=1: WebGL
-  // even without a GPU).
-  const gpu = option('gl') === '0' || !window.SkylanceGL ? null : window.SkylanceGL.create(canvas, option('gl') === '1');
+  // there is none (or with the setting gl=0).
+  const gpu = option('gl') === '0' || !window.SkylanceGL ? null : window.SkylanceGL.create(canvas);
   const context = gpu === null ? canvas.getContext('2d', { alpha: false }) : null;
+  let gpuPictureSize = [320, 200];  // what the module hands over for WebGL
 
   // ---- replays: one chosen in the page or dropped on it is kept for the
   // page's next load (the game starts afresh to play it); one in the
@@ -142,9 +142,9 @@
       document.getElementById('save-replay').hidden = Module._web_watching() !== 0;
     }
     if (!pixels || w <= 0 || h <= 0) return;
-    if (gpu !== null) {  // the 320x200 frame, enlarged on the GPU
-      gpu.draw(new Uint8Array(Module.HEAPU8.buffer, pixels, window.SkylanceGL.width * window.SkylanceGL.height * 4),
-               x, y, w, h);
+    if (gpu !== null) {  // the 320x200 frame (or the picture at its size), enlarged on the GPU
+      const [tw, th] = gpuPictureSize;
+      gpu.draw(new Uint8Array(Module.HEAPU8.buffer, pixels, tw * th * 4), tw, th, x, y, w, h);
     } else {  // the picture at its shown size
       context.putImageData(new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, w * h * 4), w, h), x, y);
     }
@@ -432,6 +432,9 @@
     },
     present, drawNow, message, option, pollGamepads, programEnded, watchReplay,
     gpuPicture: () => (gpu !== null ? 1 : 0),
+    pictureSize: (w, h) => {
+      gpuPictureSize = [w, h];
+    },
   };
 
   // A page that cannot run here (opened from disk, no WebAssembly) says so
