@@ -38,6 +38,11 @@ void unfix_random_seed();
 // Which loop of the flow is presenting, and the number of the game (from 1).
 enum class screen_kind { none, title, playing, gameover };
 extern screen_kind shown_screen;
+
+// The title or the game-over page is up (no game is being played).
+inline bool between_games() {
+  return shown_screen == screen_kind::title || shown_screen == screen_kind::gameover;
+}
 extern int game_number;
 void reset_shown_screen();  // no screen shown, no game played, as at program start
 

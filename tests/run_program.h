@@ -24,6 +24,11 @@ struct program_result {
 program_result run_program(const std::vector<std::string>& argv, const std::string& capture,
                            std::chrono::seconds limit = std::chrono::seconds(300));
 
+// Starts argv[0] with the arguments argv (no shell), standard input from
+// /dev/null and standard output and error into the files `out` and `err`,
+// and leaves it running: its process id, or -1 when it could not start.
+int start_program(const std::vector<std::string>& argv, const std::string& out, const std::string& err);
+
 // skylance-run (the one built in this tree) with these arguments.
 program_result run_runner(const std::vector<std::string>& args, const std::string& capture,
                           std::chrono::seconds limit = std::chrono::seconds(300));

@@ -3,9 +3,13 @@
 // folders looked in, on folders made for each case.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "data_fixture.h"
 #include "platform/desktop/command_line.h"
 #include "platform/desktop/data_folder.h"
+#include "run_program.h"
 
 namespace {
 
@@ -41,6 +46,7 @@ TEST(CommandLine, EveryOptionSetsWhatItNames) {
     std::string data, replay;
     int speed;
     bool scores = false;
+    int scale = 0;
   };
   const want cases[] = {
       {{}, false, false, -1, "", "", 0},
@@ -60,6 +66,8 @@ TEST(CommandLine, EveryOptionSetsWhatItNames) {
       {{"--replay", "best", "--speed", "4"}, false, false, -1, "", "best", 4},
       {{"--scores"}, false, false, -1, "", "", 0, true},
       {{"--data", "d", "--scores"}, false, false, -1, "d", "", 0, true},
+      {{"--scale", "1"}, false, false, -1, "", "", 0, false, 1},
+      {{"--scale", "8", "--window"}, false, false, 0, "", "", 0, false, 8},
   };
   for (const want& w : cases) {
     std::string line;
@@ -74,6 +82,7 @@ TEST(CommandLine, EveryOptionSetsWhatItNames) {
     EXPECT_EQ(p.o.replay, w.replay);
     EXPECT_EQ(p.o.speed, w.speed);
     EXPECT_EQ(p.o.scores, w.scores);
+    EXPECT_EQ(p.o.scale, w.scale);
   }
 }
 
@@ -91,6 +100,10 @@ TEST(CommandLine, AWrongOneIsRefusedWithWhatIsWrong) {
       {{"--replay", "r", "--speed", "3"}, "--speed takes 1, 2 or 4 (try --help)"},
       {{"--replay", "r", "--speed", "22"}, "--speed takes 1, 2 or 4 (try --help)"},
       {{"--speed", "2"}, "--speed is for watching a replay: --replay FILE --speed N"},
+      {{"--scale"}, "--scale takes a whole number from 1 to 8 (try --help)"},
+      {{"--scale", "0"}, "--scale takes a whole number from 1 to 8 (try --help)"},
+      {{"--scale", "9"}, "--scale takes a whole number from 1 to 8 (try --help)"},
+      {{"--scale", "12"}, "--scale takes a whole number from 1 to 8 (try --help)"},
       {{"--\x01\x7f"},
        "unknown option '--?"
        "?' (try --help)"},
@@ -113,6 +126,119 @@ TEST(CommandLine, TheHelpCountsTheDataFilesFromTheCatalogue) {
   for (const char* option : {"--fullscreen", "--window", "--data DIR", "--replay FILE", "--replay best",
                              "--scores", "--speed N", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+// The words of a text: runs of letters, digits and the signs that names,
+// paths and options are made of, without a full stop or comma at the end.
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> all;
+  std::string w;
+  auto done = [&] {
+    while (!w.empty() && (w.back() == '.' || w.back() == ',')) w.pop_back();
+    if (!w.empty()) all.push_back(w);
+    w.clear();
+  };
+  for (char c : text) {
+    const bool part = std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_-+./*~$", c) != nullptr;
+    if (part && c != '\0') {
+      w += c;
+    } else {
+      done();
+    }
+  }
+  done();
+  return all;
+}
+
+bool starts(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool ends(const std::string& s, const char* suffix) {
+  const std::size_t n = std::strlen(suffix);
+  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+// The leading run of `s` made of the characters in `set`.
+std::string run_of(const std::string& s, const char* set) {
+  std::size_t n = 0;
+  while (n < s.size() && std::strchr(set, s[n]) != nullptr) ++n;
+  return s.substr(0, n);
+}
+
+// What a text names of one kind (`pick` gives the name in a word, or "").
+std::set<std::string> named(const std::string& text,
+                            const std::function<std::string(const std::string&)>& pick) {
+  std::set<std::string> all;
+  for (const std::string& w : words(text)) {
+    if (std::string n = pick(w); !n.empty()) all.insert(n);
+  }
+  return all;
+}
+
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t start = text.find(from);
+  if (start == std::string::npos) return {};
+  const std::size_t end = text.find(to, start + from.size());
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string replaced(std::string s, const std::string& what, const std::string& with) {
+  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size())) {
+    s.replace(at, what.size(), with);
+  }
+  return s;
+}
+
+TEST(CommandLine, TheManualPageAndTheHelpNameTheSameThings) {
+  std::string manual = fixture::read_file(SKYLANCE_SOURCE_DIR "/packaging/skylance.6");
+  ASSERT_FALSE(manual.empty());
+  manual = replaced(manual, "\\-", "-");
+  manual = replaced(manual, "@SKYLANCE_INSTALLED_DATA_DIR@", "");  // filled in by the build
+  const std::string help = desktop::help_text();
+  const char* lower = "abcdefghijklmnopqrstuvwxyz";
+  const char* upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ_";
+  const std::set<std::string> settings = {"volume", "fullscreen", "pause_on_focus_loss", "gamepad"};
+  const std::set<std::string> keys = {"F1",    "F11",   "Alt+Enter", "Pause", "P",         "Escape",
+                                      "Enter", "Space", "N",         "S",     "Ctrl+plus", "Ctrl+minus"};
+  const std::pair<const char*, std::function<std::string(const std::string&)>> kinds[] = {
+      {"options",
+       [&](const std::string& w) { return starts(w, "--") ? "--" + run_of(w.substr(2), lower) : ""; }},
+      {"variables",
+       [&](const std::string& word) {
+         const std::string w = starts(word, "$") ? word.substr(1) : word;
+         return starts(w, "XDG_") || starts(w, "SKYLANCE_") || starts(w, "SDL_") ? run_of(w, upper) : "";
+       }},
+      {"settings",
+       [&](const std::string& w) {
+         const std::string n = run_of(w, "abcdefghijklmnopqrstuvwxyz_");
+         const bool named_one =
+             starts(n, "window_") || starts(n, "key_") || starts(n, "pad_") || settings.count(n);
+         return named_one && n == w ? n : "";
+       }},
+      {"files",
+       [&](const std::string& w) -> std::string {
+         for (const char* f : {"skylance/settings", "skylance/replays", "share/skylance", "*.spr"}) {
+           if (w.find(f) != std::string::npos) return f;
+         }
+         return ends(w, ".fnt") || ends(w, ".pcx") ? w : "";
+       }},
+      {"keys", [&](const std::string& w) { return keys.count(w) ? w : ""; }},
+  };
+  for (const auto& [what, pick] : kinds) {
+    SCOPED_TRACE(what);
+    const std::set<std::string> in_help = named(help, pick);
+    const std::set<std::string> in_manual = named(manual, pick);
+    EXPECT_FALSE(in_help.empty());
+    for (const std::string& n : in_help)
+      EXPECT_TRUE(in_manual.count(n)) << n << " is in --help, not in the manual";
+    for (const std::string& n : in_manual)
+      EXPECT_TRUE(in_help.count(n)) << n << " is in the manual, not in --help";
+  }
+  // The exit statuses: in --help after "Exit status:", in the manual its section.
+  auto number = [](const std::string& w) { return run_of(w, "0123456789") == w ? w : ""; };
+  const std::set<std::string> help_statuses = named(between(help, "Exit status:", "\n\n"), number);
+  const std::set<std::string> manual_statuses = named(between(manual, ".SH EXIT STATUS", ".SH SEE"), number);
+  EXPECT_EQ(help_statuses, (std::set<std::string>{"0", "1", "2", "3", "255"}));
+  EXPECT_EQ(manual_statuses, help_statuses);
 }
 
 // Folders of a made tree, each with or without the data files.

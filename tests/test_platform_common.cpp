@@ -22,6 +22,7 @@
 #include "platform/common/scancodes.h"
 #include "platform/common/settings_text.h"
 #include "platform/common/sharp_scaler.h"
+#include "platform/common/window_place.h"
 
 namespace {
 
@@ -460,6 +461,131 @@ TEST(FramePacer, KeepsAbsoluteDeadlinesAndNeverHurries) {
   EXPECT_EQ(ticks_to_wait(p, late + 2'000'010), 33'323);
 }
 
+// The window's presentation on a fake clock (microseconds): the game's
+// update reads the keys the keyboard was served, spends `compute` on the
+// frame (and any sound cues), and presents it.
+class FakeWindow final : public platform::pacing::PresentSteps {
+ public:
+  std::int64_t clock = 0;
+  std::int64_t oversleep = 0;               // how late each sleep wakes
+  std::vector<std::int64_t> key_times;      // when keys are pressed, in order
+  std::size_t keys_sent = 0;                // pressed and handed to the game
+  std::vector<std::int64_t> shown;          // when each frame was put on the screen
+  std::vector<std::int64_t> woke;           // when each wait ended (the keyboard served)
+  std::vector<std::size_t> keys_at_update;  // keys the game had at each update
+
+  std::int64_t now() override { return clock; }
+  void show() override { shown.push_back(clock); }
+  void sleep_until(std::int64_t deadline) override {
+    if (deadline > clock) clock = deadline + oversleep;
+  }
+  void serve_keyboard() override {
+    woke.push_back(clock);
+    while (keys_sent < key_times.size() && key_times[keys_sent] <= clock) ++keys_sent;
+  }
+
+  // One pass of the game's loop: update (with its cues), then present.
+  void frame(std::int64_t compute) {
+    keys_at_update.push_back(keys_sent);
+    clock += compute;
+    present_then_wait(pacer, frames, *this);
+  }
+
+  platform::pacing::FramePacer pacer = platform::pacing::make_pacer(1'000'000, 30);
+  platform::pacing::ShownFrames frames;
+};
+
+constexpr std::int64_t kPeriod = 33'333;
+
+TEST(PresentOrder, KeyPressedDuringTheWaitIsShownBeforeTheNextDeadline) {
+  FakeWindow w;
+  w.clock = 5000;
+  w.oversleep = 80;
+  // Pressed during the fourth wait, 10 ms before its deadline, and right
+  // after one wait ended (the worst moment: it waits a whole period).
+  for (int i = 0; i < 3; ++i) w.frame(1500);
+  const std::int64_t fourth_deadline = w.pacer.deadline;
+  w.key_times = {fourth_deadline - 10'000};
+  w.frame(1500);
+  ASSERT_EQ(w.woke.size(), 4u);
+  w.key_times.push_back(w.woke.back() + 1);
+  for (int i = 0; i < 3; ++i) w.frame(1500);
+
+  // The update right after the wait reads the key ...
+  ASSERT_EQ(w.keys_at_update.size(), 7u);
+  EXPECT_EQ(w.keys_at_update[3], 0u);
+  EXPECT_EQ(w.keys_at_update[4], 1u) << "the key pressed during the wait reaches the next update";
+  EXPECT_EQ(w.keys_at_update[5], 2u);
+  // ... and its frame is on the screen before the following deadline, one
+  // compute time after the key was served.
+  const std::int64_t following_deadline = fourth_deadline + kPeriod;
+  EXPECT_LT(w.shown[4], following_deadline);
+  EXPECT_EQ(w.woke[3], fourth_deadline + 80);
+  EXPECT_EQ(w.shown[4], w.woke[3] + 1500);
+  EXPECT_EQ(w.shown[4] - w.key_times[0], 10'000 + 80 + 1500);
+  // The key pressed just after a wait waits for the next one: a period at most.
+  EXPECT_LE(w.shown[5] - w.key_times[1], kPeriod + 80 + 1500);
+}
+
+TEST(PresentOrder, UpdatesKeepTheirDeadlinesAndNoFrameIsAGlimpse) {
+  FakeWindow w;
+  w.clock = 1000;
+  w.oversleep = 300;
+  // The first frame starts the count and the second is made at once, as
+  // ever; it is shown once the first has been up for half a period.
+  w.frame(2000);
+  w.frame(2000);
+  EXPECT_EQ(w.shown[0], 3000);
+  EXPECT_EQ(w.woke[0], 3000);
+  EXPECT_EQ(w.shown[1], 3000 + kPeriod / 2 + 300);
+  const std::int64_t first = 3000 + kPeriod;  // the deadline of the third update
+
+  // Updates of differing lengths, some with sound cues (a 10 ms cue, a
+  // 25 ms one, a whole period and more of them): each update begins at its
+  // deadline, plus the sleep's small lateness, so the game's pace is kept.
+  const std::vector<std::int64_t> computes = {1000, 4000, 2000,   11'000, 1000, 26'000, 1000,
+                                              3000, 1000, 32'000, 1000,   2000, 1000,   1000};
+  for (std::int64_t c : computes) w.frame(c);
+  for (std::size_t i = 1; i < w.woke.size(); ++i) {
+    EXPECT_EQ(w.woke[i], first + static_cast<std::int64_t>(i - 1) * kPeriod + 300) << i;
+  }
+  for (std::size_t i = 2; i < w.shown.size(); ++i) {
+    const std::int64_t drawn = w.woke[i - 1] + computes[i - 2];
+    // Shown as soon as drawn, unless the frame before went up less than
+    // half a period ago.
+    const std::int64_t earliest = w.shown[i - 1] + kPeriod / 2;
+    EXPECT_EQ(w.shown[i], drawn >= earliest ? drawn : earliest + 300) << i;
+    EXPECT_LT(w.shown[i], w.woke[i - 1] + kPeriod) << "shown before the following deadline: " << i;
+  }
+  // The one after the 25 ms cue was held back; the one after the 10 ms cue was not.
+  EXPECT_EQ(w.shown[8], w.shown[7] + kPeriod / 2 + 300);
+  EXPECT_EQ(w.shown[6], w.woke[5] + 1000);
+
+  // A frame longer than a period (a debugger, a long run of cues): the
+  // next update begins at once and the count starts afresh from there, so
+  // no burst of frames follows and the one after keeps a full period.
+  w.frame(2'000'000);
+  const std::int64_t long_shown = w.shown.back();
+  w.frame(1000);
+  w.frame(1000);
+  w.frame(1000);
+  EXPECT_EQ(w.woke[w.woke.size() - 4], long_shown);
+  EXPECT_EQ(w.shown[w.shown.size() - 3], long_shown + kPeriod / 2 + 300);
+  EXPECT_EQ(w.shown[w.shown.size() - 2], long_shown + kPeriod + 300 + 1000);
+  EXPECT_EQ(w.shown.back(), long_shown + 2 * kPeriod + 300 + 1000);
+
+  // The rhythm restarted (the game was held): the next frame starts the count.
+  w.pacer.started = false;
+  w.clock += 5'000'000;
+  w.frame(1000);
+  const std::int64_t after_hold = w.shown.back();
+  EXPECT_EQ(w.woke.back(), after_hold);
+  w.frame(1000);
+  w.frame(1000);
+  EXPECT_EQ(w.woke[w.woke.size() - 2], after_hold + kPeriod + 300);
+  EXPECT_EQ(w.shown.back(), after_hold + kPeriod + 300 + 1000);
+}
+
 }  // namespace
 
 // ---- settings -------------------------------------------------------------------
@@ -498,6 +624,8 @@ TEST(Settings, LinesThatDoNotFitAreLeftOutAndSaid) {
       {"window_size = 319x240", "'319x240' does not fit window_size"},
       {"window_size = 99999999999x240", "does not fit window_size"},
       {"window_position = 10;20", "does not fit window_position"},
+      {"window_scale = 9", "'9' does not fit window_scale"},
+      {"window_scale = 0", "'0' does not fit window_scale"},
       {"fullscreen = perhaps", "'perhaps' does not fit fullscreen"},
       {"colour = blue", "there is no setting 'colour'"},
       {"just words", "is not \"name = value\""},
@@ -526,7 +654,199 @@ TEST(Settings, LinesThatDoNotFitAreLeftOutAndSaid) {
   }
 }
 
+TEST(Settings, KeyBindingLinesKeepTheGoodNamesAndSayTheRest) {
+  using platform::bindings::GameKey;
+  struct Case {
+    const char* lines;
+    GameKey key;
+    std::vector<int> bound;         // the positions kept for `key`
+    std::vector<const char*> said;  // one problem each, in order
+  };
+  const std::vector<Case> cases = {
+      {"key_fire = Space, Left Ctrl", GameKey::fire, {44, 224}, {}},
+      {"key_up = up, w", GameKey::up, {82, 26}, {}},
+      {"key_enter = Keypad Enter, Return", GameKey::enter, {88, 40}, {}},
+      {"key_left = Keypad 4, F12, 0", GameKey::left, {92, 69, 39}, {}},
+      {"key_fire = Space, Laser", GameKey::fire, {44}, {"line 1: 'Laser' is no key's name (key_fire)"}},
+      {"key_fire = Space, Space", GameKey::fire, {44}, {"line 1: 'Space' is bound twice (key_fire)"}},
+      {"key_up = W\nkey_down = w, S", GameKey::down, {22}, {"line 2: 'w' is bound twice (key_down)"}},
+      {"key_quit = P, F11, Q",
+       GameKey::quit,
+       {20},
+       {"line 1: 'P' is the window's own key (key_quit)",
+        "line 1: 'F11' is the window's own key (key_quit)"}},
+      {"key_sound =", GameKey::sound, {}, {"line 1: '' is no key's name (key_sound)"}},
+      {"key_fire = Space\nkey_fire = X", GameKey::fire, {27}, {}},  // the last line counts
+  };
+  // The pad's buttons (pad_keys.h inputs), the same way.
+  using platform::pad::Input;
+  const std::vector<Case> pad_cases = {
+      {"pad_fire = A, X", GameKey::fire, {static_cast<int>(Input::south), static_cast<int>(Input::west)}, {}},
+      {"pad_sound = left shoulder", GameKey::sound, {static_cast<int>(Input::left_shoulder)}, {}},
+      {"pad_fire = A, Z",
+       GameKey::fire,
+       {static_cast<int>(Input::south)},
+       {"line 1: 'Z' is no button's name (pad_fire)"}},
+      {"pad_fire = B\npad_enter = Start, b",
+       GameKey::enter,
+       {static_cast<int>(Input::start)},
+       {"line 2: 'b' is bound twice (pad_enter)"}},
+      {"pad_fire = A\nkey_fire = A", GameKey::fire, {4}, {}},  // a button and a key are not the same
+  };
+  std::vector<const Case*> all;
+  for (const Case& c : cases) all.push_back(&c);
+  for (const Case& c : pad_cases) all.push_back(&c);
+  for (const Case* each : all) {
+    const Case& c = *each;
+    SCOPED_TRACE(c.lines);
+    platform::settings::Settings s;
+    std::vector<std::string> problems;
+    platform::settings::parse(c.lines, &s, &problems);
+    const bool pad = &c >= pad_cases.data() && &c < pad_cases.data() + pad_cases.size();
+    EXPECT_EQ((pad ? s.pad : s.keys)[static_cast<int>(c.key)], c.bound);
+    ASSERT_EQ(problems.size(), c.said.size());
+    for (std::size_t i = 0; i < problems.size(); ++i) EXPECT_EQ(problems[i], c.said[i]);
+    // Written and read back: the same bindings, said no more.
+    platform::settings::Settings back;
+    std::vector<std::string> again;
+    platform::settings::parse(platform::settings::format(s), &back, &again);
+    EXPECT_TRUE(again.empty()) << again.front();
+    EXPECT_TRUE(back == s) << platform::settings::format(s);
+  }
+}
+
+TEST(KeyBindings, ABoundKeyHasOnlyTheKeysItNames) {
+  using platform::bindings::GameKey;
+  const platform::bindings::Table plain = platform::bindings::make_table({});
+  for (int usb : {44, 82, 96, 40, 88, 26, 224}) EXPECT_EQ(plain.sends[usb], usb) << usb;  // as today
+  platform::bindings::Bound bound{};
+  bound[static_cast<int>(GameKey::fire)] = {224, 27};  // Left Ctrl, X
+  bound[static_cast<int>(GameKey::up)] = {82, 26};     // Up, W
+  const platform::bindings::Table t = platform::bindings::make_table(bound);
+  EXPECT_EQ(t.sends[224], 44);  // Left Ctrl fires (sends Space)
+  EXPECT_EQ(t.sends[27], 44);
+  EXPECT_EQ(t.sends[44], -1);  // Space does not any more
+  EXPECT_EQ(t.sends[82], 82);  // Up stays up
+  EXPECT_EQ(t.sends[26], 82);  // W is up
+  EXPECT_EQ(t.sends[96], -1);  // Keypad 8 sent up's code: no longer
+  EXPECT_EQ(t.sends[81], 81);  // Down is not bound: as today
+  EXPECT_EQ(t.sends[90], 90);  // and so is Keypad 2
+  EXPECT_EQ(t.sends[40], 40);
+  for (int usb = 0; usb < platform::keys::kUsbLimit; ++usb) {
+    const int name = platform::bindings::usb_named(platform::bindings::name_of(usb));
+    if (name >= 0) {
+      EXPECT_EQ(name, usb) << platform::bindings::name_of(usb);  // names and positions agree
+    }
+  }
+}
+
+TEST(WindowPlace, TheSavedPlaceWhileItIsOnAScreenElseCentredAtTheLargestPreset) {
+  using platform::window_place::Screen;
+  const Screen wide{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}};  // a panel below
+  const Screen beside{{1920, 0, 1280, 1024}, {1920, 0, 1280, 1024}};
+  struct Case {
+    const char* what;
+    const char* lines;
+    int scale_asked;
+    std::vector<Screen> screens;
+    bool centred;
+    int x, y, w, h;
+  };
+  const std::vector<Case> cases = {
+      {"first start: the largest preset that fits", "", 0, {wide}, true, 0, 0, 1280, 960},
+      {"first start, a small screen", "", 0, {{{0, 0, 800, 600}, {0, 0, 800, 570}}}, true, 0, 0, 640, 480},
+      {"first start, a tiny screen", "", 0, {{{0, 0, 300, 200}, {0, 0, 300, 200}}}, true, 0, 0, 320, 240},
+      {"as left", "window_size = 1000x750\nwindow_position = 40, 60", 0, {wide}, false, 40, 60, 1000, 750},
+      {"on the second screen",
+       "window_size = 640x480\nwindow_position = 2000, 100",
+       0,
+       {wide, beside},
+       false,
+       2000,
+       100,
+       640,
+       480},
+      {"the second screen gone",
+       "window_size = 640x480\nwindow_position = 2000, 100",
+       0,
+       {wide},
+       true,
+       0,
+       0,
+       1280,
+       960},
+      {"far off every screen", "window_position = -30000, -30000", 0, {wide}, true, 0, 0, 1280, 960},
+      {"mostly off the screen",
+       "window_size = 1280x960\nwindow_position = 1800, 1000",
+       0,
+       {wide},
+       true,
+       0,
+       0,
+       1280,
+       960},
+      {"a size no screen takes",
+       "window_size = 16384x16384\nwindow_position = 0, 0",
+       0,
+       {wide},
+       true,
+       0,
+       0,
+       1280,
+       960},
+      {"too large, centred", "window_size = 16384x16384", 0, {wide}, true, 0, 0, 1280, 960},
+      {"a preset kept", "window_scale = 2\nwindow_size = 1000x750", 0, {wide}, true, 0, 0, 640, 480},
+      {"a preset too large", "window_scale = 8", 0, {wide}, true, 0, 0, 1280, 960},
+      {"--scale over the settings",
+       "window_scale = 2\nwindow_position = 10, 10",
+       3,
+       {wide},
+       false,
+       10,
+       10,
+       960,
+       720},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::settings::Settings s;
+    std::vector<std::string> problems;
+    platform::settings::parse(c.lines, &s, &problems);
+    ASSERT_TRUE(problems.empty()) << problems.front();
+    const platform::window_place::Place p =
+        platform::window_place::opening_place(s, c.scale_asked, c.screens);
+    EXPECT_EQ(p.centred, c.centred);
+    if (!c.centred) {
+      EXPECT_EQ(p.x, c.x);
+      EXPECT_EQ(p.y, c.y);
+    }
+    EXPECT_EQ(p.w, c.w);
+    EXPECT_EQ(p.h, c.h);
+  }
+}
+
 // ---- the gamepad as keys ---------------------------------------------------------
+
+TEST(PadKeys, BoundButtonsHoldTheirKeyUntilTheLastLetsGo) {
+  using platform::pad::Change;
+  using platform::pad::Input;
+  using platform::pad::Key;
+  platform::pad::Mapper m;
+  EXPECT_TRUE(platform::pad::input(m, Input::west, true, 0).empty()) << "X does nothing unless bound";
+  EXPECT_TRUE(platform::pad::input(m, Input::west, false, 0).empty());
+  std::array<std::vector<int>, platform::pad::kKeys> bound{};
+  bound[static_cast<int>(Key::space)] = {static_cast<int>(Input::south), static_cast<int>(Input::west)};
+  bound[static_cast<int>(Key::s)] = {static_cast<int>(Input::right_shoulder)};
+  platform::pad::bind(m, bound);
+  EXPECT_EQ(platform::pad::input(m, Input::south, true, 0), (std::vector<Change>{{Key::space, true}}));
+  EXPECT_TRUE(platform::pad::input(m, Input::west, true, 0).empty());
+  EXPECT_TRUE(platform::pad::input(m, Input::south, false, 0).empty()) << "X still holds Space";
+  EXPECT_EQ(platform::pad::input(m, Input::west, false, 0), (std::vector<Change>{{Key::space, false}}));
+  EXPECT_TRUE(platform::pad::input(m, Input::north, true, 0).empty()) << "Y lost S to the right shoulder";
+  EXPECT_EQ(platform::pad::input(m, Input::right_shoulder, true, 0), (std::vector<Change>{{Key::s, true}}));
+  EXPECT_EQ(platform::pad::input(m, Input::start, true, 0), (std::vector<Change>{{Key::enter, true}}))
+      << "Start is not bound: Enter as by default";
+}
 
 TEST(PadKeys, EachInputGivesOneMakeAndOneBreak) {
   using platform::pad::Change;

@@ -493,13 +493,25 @@ TEST_F(Recording, InMemoryTheSameReplayAsInAFolder) {
   EXPECT_FALSE(r.head.scores);
 }
 
-TEST_F(Recording, ARunThatShowedNothingIsNotKept) {
+TEST_F(Recording, ARunThatShowedNothingMakesNothing) {
+  // Not even the folder: nothing is made before the first presentation.
+  const fs::path folder = dir_ / "state" / "replays";
   replay::recording rec;
-  replay::start(rec, dir_.string(), kHead, 1766224021);
-  ASSERT_EQ(names().size(), 1u);
+  replay::start(rec, folder.string(), kHead, 1766224021);
+  replay::add_byte(rec, {0, 0x1C});  // a key pressed while the game loads
+  EXPECT_TRUE(names().empty());
   replay::discard(rec);
   replay::finish(rec, {}, {0, true});
   EXPECT_TRUE(names().empty());
+
+  // The first presentation makes the folder and the part.
+  replay::start(rec, folder.string(), kHead, 1766224021);
+  replay::add_byte(rec, {0, 0x1C});
+  replay::presented(rec);
+  ASSERT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  replay::discard(rec);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 0);
 }
 
 TEST_F(Recording, APartLeftByACrashIsCompletedByTheNextRun) {
@@ -510,6 +522,7 @@ TEST_F(Recording, APartLeftByACrashIsCompletedByTheNextRun) {
   crashed.part.close();  // the program died: its hold goes with it
   replay::recording next;
   replay::start(next, dir_.string(), kHead, 1766224099);
+  replay::presented(next);  // its first presentation
   const std::vector<std::string> all = names();
   ASSERT_EQ(all.size(), 2u);
   EXPECT_TRUE(all[0].ends_with(".replay")) << all[0];

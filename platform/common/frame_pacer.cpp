@@ -20,4 +20,21 @@ void frame_shown(FramePacer& p, std::int64_t now) {
   p.started = true;
 }
 
+std::int64_t present_then_wait(FramePacer& p, ShownFrames& shown, PresentSteps& steps) {
+  if (shown.any) {
+    const std::int64_t earliest = shown.last + p.period / 2;
+    if (steps.now() < earliest) steps.sleep_until(earliest);
+  }
+  steps.show();
+  shown.last = steps.now();
+  shown.any = true;
+  const std::int64_t deadline = shown.last + ticks_to_wait(p, shown.last);
+  steps.sleep_until(deadline);
+  const std::int64_t woke = steps.now();
+  const std::int64_t late = woke - (p.started ? p.deadline : deadline);
+  frame_shown(p, woke);
+  steps.serve_keyboard();
+  return late;
+}
+
 }  // namespace platform::pacing

@@ -1,5 +1,5 @@
 // The little font of the platform's own marks over the picture (the
-// "paused" mark, the score line), in the window and in the page alike:
+// "paused" mark, the score line, the volume mark, the controls page), in the window and in the page alike:
 // letters of 5 x 9 cells, a cell as many pixels as the picture has per
 // frame row (rounded), white on a black box.
 //
@@ -10,7 +10,8 @@
 // Each back end fills the rectangles the way it draws.
 //
 // It holds the digits, the capitals the marks use (A B C E L N O P R S T W
-// Y) and the small letters of "paused"; any other character is a blank.
+// Y), the small letters, and + - = , . for the volume mark and the
+// controls page; any other character is a blank.
 #pragma once
 
 #include <functional>

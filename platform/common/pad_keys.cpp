@@ -1,40 +1,29 @@
 #include "platform/common/pad_keys.h"
 
+#include <cctype>
+
 namespace platform::pad {
 namespace {
 
-constexpr std::uint8_t kKeyboard = 1;
-constexpr std::uint8_t kButtons = 2;  // the d-pad and the buttons
-constexpr std::uint8_t kStick = 4;
+constexpr std::uint16_t kKeyboard = 1;
+constexpr std::uint16_t kStick = 2;
+// Each of the d-pad's directions and buttons is a source of its own, so
+// that two buttons bound to one key hold it until both let go.
+constexpr std::uint16_t button_bit(Input in) {
+  return static_cast<std::uint16_t>(4u << static_cast<int>(in));
+}
+constexpr std::uint16_t kButtons = static_cast<std::uint16_t>(((1u << kInputs) - 1) << 2);
 
-void hold(Mapper& m, Key key, std::uint8_t source, bool down, std::vector<Change>& out) {
-  std::uint8_t& h = m.holders[static_cast<int>(key)];
+constexpr const char* kInputNames[kInputs] = {"D-pad Up", "D-pad Down", "D-pad Left",    "D-pad Right",
+                                              "A",        "Start",      "Back",          "Y",
+                                              "B",        "X",          "Left Shoulder", "Right Shoulder"};
+
+void hold(Mapper& m, Key key, std::uint16_t source, bool down, std::vector<Change>& out) {
+  std::uint16_t& h = m.holders[static_cast<int>(key)];
   const bool was = h != 0;
-  h = static_cast<std::uint8_t>(down ? h | source : h & ~source);
+  h = static_cast<std::uint16_t>(down ? h | source : h & ~source);
   const bool is = h != 0;
   if (was != is) out.push_back(Change{key, is});
-}
-
-Key key_of(Input in) {
-  switch (in) {
-    case Input::up:
-      return Key::up;
-    case Input::down:
-      return Key::down;
-    case Input::left:
-      return Key::left;
-    case Input::right:
-      return Key::right;
-    case Input::south:
-      return Key::space;
-    case Input::start:
-      return Key::enter;
-    case Input::back:
-      return Key::escape;
-    case Input::north:
-      return Key::s;
-  }
-  return Key::escape;
 }
 
 }  // namespace
@@ -44,13 +33,46 @@ int usb_of(Key key) {
   return kUsb[static_cast<int>(key)];
 }
 
+int input_named(std::string_view name) {
+  for (int i = 0; i < kInputs; ++i) {
+    const std::string_view n = kInputNames[i];
+    bool same = n.size() == name.size();
+    for (std::size_t c = 0; same && c < n.size(); ++c) {
+      same =
+          std::tolower(static_cast<unsigned char>(n[c])) == std::tolower(static_cast<unsigned char>(name[c]));
+    }
+    if (same) return i;
+  }
+  return -1;
+}
+
+std::string name_of(Input in) { return kInputNames[static_cast<int>(in)]; }
+
+void bind(Mapper& m, const std::array<std::vector<int>, kKeys>& bound) {
+  const Mapper plain;
+  m.key_for = plain.key_for;
+  for (int k = 0; k < kKeys; ++k) {
+    if (bound[k].empty()) continue;
+    for (std::int8_t& key : m.key_for) {
+      if (key == k) key = -1;
+    }
+  }
+  for (int k = 0; k < kKeys; ++k) {
+    for (int in : bound[k]) {
+      if (in >= 0 && in < kInputs) m.key_for[in] = static_cast<std::int8_t>(k);
+    }
+  }
+}
+
 std::vector<Change> input(Mapper& m, Input in, bool down, std::int64_t now_ms) {
   std::vector<Change> out;
-  if (in == Input::back) {
+  const int key = m.key_for[static_cast<int>(in)];
+  if (key < 0) return out;
+  if (static_cast<Key>(key) == Key::escape) {
     m.back_since_ms = down && m.on_game_over && m.on_game_over() ? now_ms : -1;
     m.long_press_sent = false;
   }
-  hold(m, key_of(in), kButtons, down, out);
+  hold(m, static_cast<Key>(key), button_bit(in), down, out);
   return out;
 }
 

@@ -13,12 +13,34 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::pad {
 
 // The pad's inputs that play.
-enum class Input { up, down, left, right, south, start, back, north };
+enum class Input {
+  up,
+  down,
+  left,
+  right,
+  south,
+  start,
+  back,
+  north,
+  east,
+  west,
+  left_shoulder,
+  right_shoulder
+};
+constexpr int kInputs = 12;
+
+// The input of a name, as the settings name them ("A", "B", "X", "Y",
+// "Back", "Start", "Left Shoulder", "Right Shoulder", "D-pad Up", ...; in
+// any case), -1 for none; and the name of an input.
+int input_named(std::string_view name);
+std::string name_of(Input in);
 
 // The keys a pad can hold, and the keyboard's own presses of them.
 enum class Key { up, down, left, right, space, enter, escape, s, n };
@@ -46,7 +68,9 @@ struct Change {
 };
 
 struct Mapper {
-  std::array<std::uint8_t, kKeys> holders{};  // which inputs hold each key (one bit per source)
+  std::array<std::uint16_t, kKeys> holders{};  // which inputs hold each key (one bit per source)
+  // The key each input gives (-1: none): A Space, Start Enter, ... unless bound.
+  std::array<std::int8_t, kInputs> key_for = {0, 1, 2, 3, 4, 5, 6, 7, -1, -1, -1, -1};
   std::array<bool, 4> stick{};      // the stick's directions past the dead zone: up, down, left, right
   std::int64_t back_since_ms = -1;  // Back held since then, begun on the game-over page (-1: not so)
   bool long_press_sent = false;
@@ -54,6 +78,11 @@ struct Mapper {
 };
 
 // A button or d-pad direction went down or up at `now_ms`.
+// The pad's buttons as the player bound them: for each key (in the order
+// of Key), the inputs bound to it (empty: as by default). A key bound
+// loses its default inputs.
+void bind(Mapper& m, const std::array<std::vector<int>, kKeys>& bound);
+
 std::vector<Change> input(Mapper& m, Input in, bool down, std::int64_t now_ms);
 
 // The left stick's axes (-32768..32767 each, down and right positive).

@@ -6,25 +6,36 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/key_bindings.h"
+
 namespace platform::settings {
 
+// The window's size presets: 1 to this many times 320x240.
+constexpr int kLargestScale = 8;
+
 struct Settings {
+  bool sized = false;  // false: the largest preset that fits the screen
   int window_w = 960;  // the window's size and place when not fullscreen
   int window_h = 720;
-  bool placed = false;  // false: centred on the screen
+  int window_scale = 0;  // 1..8: the window opens at that many times 320x240 (0: at window_size)
+  bool placed = false;   // false: centred on the screen
   int window_x = 0;
   int window_y = 0;
   bool fullscreen = false;
   int volume = 25;  // the speaker's loudness, 0..100 % of full scale
   bool pause_on_focus_loss = true;
   bool gamepad = true;
+  bindings::Bound keys{};  // the game's keys as the player bound them (empty: the default ones)
+  bindings::Bound pad{};   // the pad's buttons (pad_keys.h inputs) for each game key, likewise
 };
 
 bool operator==(const Settings& a, const Settings& b);
 
 // Reads the settings from `text` over `out` (settings not named keep their
 // value). Each line that names no setting, or holds a value that does not
-// fit it, is left out and described in `problems` ("line 3: ...").
+// fit it, is left out and described in `problems` ("line 3: ..."). In a
+// line that binds a game key, each name that is no key, a key of the
+// window's own, or a key bound already is left out alone (and said).
 void parse(const std::string& text, Settings* out, std::vector<std::string>* problems);
 
 // The text of the settings, every one of them, with a heading comment.

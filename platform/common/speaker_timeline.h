@@ -44,8 +44,9 @@ namespace platform::speaker_timeline {
 //   each of its waits overshoots by less than about 0.9 ms;
 constexpr double kRunSlackMs = 8.0;
 // - lead and headroom reach at most one frame at 30 frames a second: a
-//   frame's cues are asked right after the previous presentation and its
-//   picture is shown a frame later, so a tone is never heard after its picture;
+//   frame's cues are asked during its update and its picture is shown as
+//   soon as the update is done (platform/common/frame_pacer.h), so a tone
+//   starts no later than a frame after it was asked, close to its picture;
 constexpr double kMaxStartDelayMs = 1000.0 / platform::kFrameRate;
 // - where a long buffer takes up that whole delay, headroom all the same,
 //   or every run would break up at its first late wake-up;

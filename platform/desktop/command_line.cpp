@@ -58,6 +58,13 @@ bool parse_command_line(int argc, const char* const* argv, options& o, std::stri
       }
       o.speed = next[0] - '0';
       ++i;
+    } else if (is(a, "--scale")) {
+      if (std::strlen(next) != 1 || next[0] < '1' || next[0] > '8') {
+        problem = "--scale takes a whole number from 1 to 8 (try --help)";
+        return false;
+      }
+      o.scale = next[0] - '0';
+      ++i;
     } else {
       problem = "unknown option " + quoted(a) + " (try --help)";
       return false;
@@ -81,6 +88,7 @@ std::string help_text() {
          "Options:\n"
          "  --fullscreen   start on the whole screen\n"
          "  --window       start in a window\n"
+         "  --scale N      open the window at N times 320x240 (1 to 8)\n"
          "  --data DIR     read the data files from DIR\n"
          "  --replay FILE  watch a recorded run (Escape ends it, Pause holds it)\n"
          "  --replay best  watch the best kept run; --replay N: the N-th best\n"
@@ -91,7 +99,18 @@ std::string help_text() {
          "\n"
          "Controls: arrow keys move, Space fires, S switches the sound, Escape ends the\n"
          "game; Enter leaves the title and plays again from the game-over screen, N ends\n"
-         "the program there; F11 or Alt+Enter: fullscreen on or off.\n"
+         "the program there. Escape does nothing on the title and game-over screens.\n"
+         "Pause or P holds the game and lets it go on; F1 shows the controls. Minus and\n"
+         "equals (or the volume keys) set the loudness; Ctrl+plus and Ctrl+minus step\n"
+         "the window's size; F11 or Alt+Enter: fullscreen on or off. A gamepad plays\n"
+         "too: d-pad or left stick = arrows, A = Space, Start = Enter, Back = Escape\n"
+         "(held for a second: N), Y = S.\n"
+         "\n"
+         "Settings: one \"name = value\" a line in the settings file (below):\n"
+         "window_size, window_scale, window_position,\n"
+         "fullscreen, volume, pause_on_focus_loss, gamepad, and the keys (key_fire =\n"
+         "Space, Left Ctrl; key_up, key_down, key_left, key_right, key_enter,\n"
+         "key_escape, key_sound, key_quit; pad_fire = A, X and the like).\n"
          "\n"
 #ifdef _WIN32
          "Replays: every run is kept in %LOCALAPPDATA%\\Skylance\\replays, named by the\n"
@@ -104,6 +123,7 @@ std::string help_text() {
          " data files (*.spr, eng.fnt, mugi.pcx) are read from the program's\n"
          "folder, else from the current folder, else from SKYLANCE_DATA.\n"
 #else
+         "Settings: $XDG_CONFIG_HOME/skylance/settings (or ~/.config/skylance/settings).\n"
          "Replays: every run is kept in $XDG_STATE_HOME/skylance/replays (or\n"
          "~/.local/state/skylance/replays), named by the date and time it started: the\n"
          "last 100 runs and every run that beat the best before it. The best of them\n"
@@ -114,7 +134,8 @@ std::string help_text() {
          std::to_string(skylance::kDataFileCount) +
          " data files (*.spr, eng.fnt, mugi.pcx) are read from the current\n"
          "folder, else from SKYLANCE_DATA, else from the installed ../share/skylance\n"
-         "beside the program (or data/ beside it in a build).\n"
+         "beside the program (or data/ beside it in a build). SDL_VIDEODRIVER names\n"
+         "SDL's video driver (offscreen and dummy only when named).\n"
 #endif
          "\n"
          "Exit status: 0 a normal end, 1 a missing or damaged data file or no display,\n"

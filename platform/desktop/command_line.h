@@ -14,6 +14,7 @@ struct options {
   std::string replay;   // --replay FILE: a replay to watch (or `best`, or a rank: see best_runs.h)
   bool scores = false;  // --scores: list the best kept runs
   int speed = 0;        // --speed N; 0: not given
+  int scale = 0;        // --scale N: the window at N times 320x240 (1..8); 0: not given
 };
 
 // Reads argv[1..argc-1] into o. A wrong command line gives false and, in

@@ -89,14 +89,25 @@ std::string default_folder() {
 void start(recording& rec, const std::string& folder, const header& head, std::time_t now) {
   rec = recording{};
   rec.folder = folder;
+  rec.started = now;
   rec.complete = complete_in_folder;
   rec.head = unscored_line(head);
+}
+
+namespace {
+
+// The folder and the run's part file, made at the run's first presentation
+// (or its end): a run that never shows anything leaves nothing behind.
+void open_part(recording& rec) {
+  if (rec.opened || rec.in_memory) return;
+  rec.opened = true;
+  const std::string& folder = rec.folder;
   if (folder.empty()) return give_up(rec, "no home folder to keep replays in");
   std::error_code ec;
   fs::create_directories(utf8_path(folder), ec);
   if (!fs::is_directory(utf8_path(folder), ec)) return give_up(rec, "cannot make the folder " + folder);
   complete_crashed_parts(folder);
-  const std::string base = stamp(now);
+  const std::string base = stamp(rec.started);
   std::string why;
   for (int n = 1; n < 1000 && !rec.part.is_open(); ++n) {
     rec.name = base;
@@ -110,6 +121,8 @@ void start(recording& rec, const std::string& folder, const header& head, std::t
   if (!rec.part.is_open()) return give_up(rec, "no free name for a replay in " + folder);
   if (!rec.part.write_all(rec.head.data(), rec.head.size(), why)) give_up(rec, part_path(rec) + ": " + why);
 }
+
+}  // namespace
 
 void start_in_memory(recording& rec, const header& head, std::size_t limit) {
   rec = recording{};
@@ -129,6 +142,7 @@ void add_byte(recording& rec, const KeyEvent& event) {
 }
 
 void presented(recording& rec) {
+  if (!rec.finished) open_part(rec);
   if (rec.failed || !rec.part.is_open() || rec.written == rec.body.size()) return;
   std::string why;
   if (!rec.part.write_all(rec.body.data() + rec.written, rec.body.size() - rec.written, why)) {
@@ -147,6 +161,7 @@ void discard(recording& rec) {
 
 void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end) {
   if (rec.finished) return;
+  open_part(rec);
   rec.finished = true;
   if (rec.in_memory) {
     if (!rec.cut) rec.whole = whole_text(rec, scores, end);

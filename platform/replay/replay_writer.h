@@ -1,8 +1,8 @@
 // Records one run of the program as a replay in a folder, as it goes.
 //
 // The run is written to NAME.replay.part, a line per key byte, appended and
-// handed to the system at most once per presentation, so that a crash of
-// the program keeps the replay up to the crash. When the run ends the
+// handed to the system at most once per presentation (from the first on),
+// so that a crash of the program keeps the replay up to the crash. When the run ends the
 // whole replay (its header now with the final scores) is written to
 // NAME.replay in one rename, the part removed, and the folder trimmed to
 // the replays worth keeping (kept_replays.h). A part left by a run that
@@ -42,6 +42,8 @@ struct recording {
   std::string body;              // every line after the header
   std::size_t written = 0;       // bytes of body already in the part file
   bool failed = false;           // said so once; nothing more is written
+  bool opened = false;           // the folder and the part file made (or given up)
+  std::time_t started = 0;       // the run's start, for its name
   bool finished = false;
   // Set by start(): writes the finished replay into the folder (a pointer,
   // so that a program that records only in memory links none of it).
@@ -56,7 +58,9 @@ struct recording {
 // ~/.local/state/skylance/replays. Empty when neither can be found.
 std::string default_folder();
 
-// Starts recording a run in `folder` (made if missing) at time `now`.
+// Starts recording a run in `folder` at time `now`. Nothing is made on the
+// disk until the run's first presentation: the folder (made if missing)
+// and the part file come then.
 void start(recording& rec, const std::string& folder, const header& head, std::time_t now);
 
 // Starts recording a run in memory, its key lines at most `limit` bytes.

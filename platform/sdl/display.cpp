@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/say.h"
 #include "platform/common/letterbox.h"
+#include "platform/common/window_place.h"
 #include "platform/sdl/frame_log.h"
 #include "platform/sdl/fullscreen.h"
 #include "platform/sdl/hold.h"
@@ -24,6 +26,7 @@
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/score_mark.h"
 #include "platform/sdl/settings_file.h"
+#include "platform/sdl/volume.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/sdl/window_settings.h"
 #include "platform/sdl/window_system.h"
@@ -112,15 +115,31 @@ void before_drawing() {
   std::_Exit(kLostDisplayStatus);
 }
 
-// The window where the settings put it last (centred at first).
+int g_scale_asked = 0;  // --scale N (0: as the settings say)
+
+// The screens as they are now, the main one first.
+std::vector<window_place::Screen> screens() {
+  std::vector<window_place::Screen> all;
+  const int n = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < n; ++i) {
+    SDL_Rect b{};
+    SDL_Rect u{};
+    if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+    if (SDL_GetDisplayUsableBounds(i, &u) != 0) u = b;
+    all.push_back({{b.x, b.y, b.w, b.h}, {u.x, u.y, u.w, u.h}});
+  }
+  return all;
+}
+
+// The window where the settings put it last, while that is still on a
+// screen; else centred at the largest preset that fits.
 SDL_Window* create_window(const settings::Settings& s) {
-  int w0 = s.window_w;
-  int h0 = s.window_h;
-  letterbox::window_size_for(w0, h0);
-  const int x = s.placed ? s.window_x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-  const int y = s.placed ? s.window_y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-  SDL_Window* w = SDL_CreateWindow(kTitle, x, y, w0, h0, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const window_place::Place p = window_place::opening_place(s, g_scale_asked, screens());
+  const int x = p.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : p.x;
+  const int y = p.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : p.y;
+  SDL_Window* w = SDL_CreateWindow(kTitle, x, y, p.w, p.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!w) return nullptr;
+  if (g_scale_asked > 0) window_settings::opened_as_asked(p.w, p.h);
   SDL_SetWindowMinimumSize(w, letterbox::kFrameWidth, letterbox::kFrameWidth * 3 / 4);
   set_window_icon(w);
   return w;
@@ -193,6 +212,50 @@ bool open() {
 
 void start_fullscreen(bool on) { fullscreen::start_as(on); }
 
+void start_scale(int scale) { g_scale_asked = scale; }
+
+void step_scale(int step) {
+  Window& d = win();
+  if (!d.window || fullscreen::on()) return;
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(d.window, &w, &h);
+  const int now = window_place::scale_of(w, h);
+  const window_place::Place here = window_place::preset(now);
+  // A window between presets steps down to the one it is just above.
+  int next = step < 0 && (here.w != w || here.h != h) ? now : now + step;
+  SDL_Rect usable{};
+  const int screen = std::max(SDL_GetWindowDisplayIndex(d.window), 0);
+  if (SDL_GetDisplayUsableBounds(screen, &usable) == 0) {
+    next = std::min(next, window_place::fitting_scale({usable.x, usable.y, usable.w, usable.h}));
+  }
+  next = std::clamp(next, 1, settings::kLargestScale);
+  const window_place::Place p = window_place::preset(next);
+  window_settings::scale_chosen(next);
+  if (p.w == w && p.h == h) return;
+  // The frame keeps its middle where it was, and is kept on the screen
+  // (its title bar first, where it is larger than the screen).
+  int x = 0;
+  int y = 0;
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+  fullscreen::frame_position(d.window, &x, &y);
+  SDL_GetWindowBordersSize(d.window, &top, &left, &bottom, &right);
+  const int frame_w = p.w + left + right;
+  const int frame_h = p.h + top + bottom;
+  x += (w - p.w) / 2;
+  y += (h - p.h) / 2;
+  if (usable.w > 0) {
+    x = std::max(usable.x, std::min(x, usable.x + usable.w - frame_w));
+    y = std::max(usable.y, std::min(y, usable.y + usable.h - frame_h));
+  }
+  SDL_SetWindowSize(d.window, p.w, p.h);
+  SDL_SetWindowPosition(d.window, x + left, y + top);  // SDL places the window's inside
+  picture::needs_redraw();
+}
+
 bool failed_to_open() { return g_failed; }
 
 void close() {
@@ -213,18 +276,29 @@ void set_palette(const std::uint8_t rgb[768]) { picture::set_palette(rgb); }
 
 bool draw(const std::uint8_t* frame) {
   before_drawing();
+  const int volume_shown = volume::shown_now();
+  if (volume_shown >= 0) picture::needs_redraw();  // the mark over each new picture
   letterbox::Rect shown;
   if (!picture::draw(target(), frame, false, &shown)) return false;
   score_mark::draw(win().renderer, shown);
+  if (volume_shown >= 0 && shown.w > 0 && shown.h > 0) draw_volume_mark(win().renderer, shown, volume_shown);
   SDL_RenderFlush(win().renderer);  // draw now, so that only the swap waits for the deadline
   return true;
 }
 
 void show_paused() {
   before_drawing();
+  if (volume::shown_now() >= 0) picture::needs_redraw();
   letterbox::Rect shown;
   if (!picture::draw(target(), picture::last_frame(), true, &shown)) return;
-  if (shown.w > 0 && shown.h > 0) draw_paused_mark(win().renderer, shown);
+  if (shown.w > 0 && shown.h > 0) {
+    if (hold::controls_shown()) {
+      draw_text_box(win().renderer, shown, controls_lines(settings_file::current().keys));
+    } else {
+      draw_paused_mark(win().renderer, shown);
+    }
+    if (const int v = volume::shown_now(); v >= 0) draw_volume_mark(win().renderer, shown, v);
+  }
   SDL_RenderPresent(win().renderer);
 }
 

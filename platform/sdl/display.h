@@ -18,6 +18,15 @@ void close();
 // settings say.
 void start_fullscreen(bool on);
 
+// The window opens at `scale` times 320x240 (1..8), whatever the settings
+// say.
+void start_scale(int scale);
+
+// Ctrl+plus (+1), Ctrl+minus (-1): the window steps to the next size preset
+// (a whole multiple of 320x240, up to the largest that fits its screen).
+// Nothing in fullscreen.
+void step_scale(int step);
+
 // True when the last open() failed: no display, or one that refused the
 // window (the game then ends at once).
 bool failed_to_open();

@@ -1,8 +1,10 @@
-// One line per presentation: the time on the system's steady clock in
-// microseconds (so that a measurement can line the frames up with its own
-// clock), then, in microseconds, the waits the game asked for during the
-// frame, the time those waits took, and how late the presentation woke
-// after its deadline. Written out about once a second and at the end.
+// One line per presentation: the time the frame was put on the screen, on
+// the system's steady clock in microseconds (so that a measurement can line
+// the frames up with its own clock), then, in microseconds, the waits the
+// game asked for during the frame, the time those waits took, how late the
+// wait before the frame's update woke after its deadline, and how long after
+// that wait the frame was on the screen. Written out about once a second and
+// at the end.
 #include "platform/sdl/frame_log.h"
 
 #include <chrono>
@@ -55,7 +57,7 @@ void waited(std::int64_t asked_us, std::int64_t took_us) {
   log().took_us += took_us;
 }
 
-void presented(std::int64_t late_us) {
+void presented(std::int64_t late_us, std::int64_t made_us) {
   Log& l = log();
   if (!l.checked) {
     l.checked = true;
@@ -72,10 +74,10 @@ void presented(std::int64_t late_us) {
   if (!l.file) return;
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
-  char line[96];
-  const int n = std::snprintf(line, sizeof line, "%lld %lld %lld %lld\n", static_cast<long long>(us),
+  char line[128];
+  const int n = std::snprintf(line, sizeof line, "%lld %lld %lld %lld %lld\n", static_cast<long long>(us),
                               static_cast<long long>(asked), static_cast<long long>(took),
-                              static_cast<long long>(late_us));
+                              static_cast<long long>(late_us), static_cast<long long>(made_us));
   if (n > 0) l.kept.append(line, static_cast<std::size_t>(n));
   if (l.kept.size() >= kFlushBytes || us - l.flushed_us >= 1'000'000) {
     flush();

@@ -24,7 +24,7 @@ int g_start_as = -1;  // -1: as the settings say
 void cover_screen(SDL_Window* window) {
   State& s = g_state;
   SDL_GetWindowSize(window, &s.windowed_w, &s.windowed_h);
-  SDL_GetWindowPosition(window, &s.windowed_x, &s.windowed_y);
+  frame_position(window, &s.windowed_x, &s.windowed_y);
   SDL_Rect screen{};
   s.own = window_system::no_fullscreen_manager() &&
           SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &screen) == 0;
@@ -55,6 +55,16 @@ void give_back_place(SDL_Window* window) {
 }
 
 }  // namespace
+
+void frame_position(SDL_Window* window, int* x, int* y) {
+  SDL_GetWindowPosition(window, x, y);
+  int top = 0;
+  int left = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) == 0) {
+    *x -= left;
+    *y -= top;
+  }
+}
 
 void start_as(bool on) { g_start_as = on ? 1 : 0; }
 
@@ -94,7 +104,7 @@ void windowed_place(SDL_Window* window, int* w, int* h, int* x, int* y) {
     return;
   }
   SDL_GetWindowSize(window, w, h);
-  SDL_GetWindowPosition(window, x, y);
+  frame_position(window, x, y);
 }
 
 }  // namespace platform::fullscreen

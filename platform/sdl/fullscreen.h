@@ -33,8 +33,14 @@ bool apply(SDL_Window* window);
 // Fullscreen as last made.
 bool on();
 
-// The window's size and place out of fullscreen: as it is, or as it was
-// before it covered the screen.
+// Where the window's frame begins: its inside less the window manager's
+// border and title bar. A window opened or moved to (x, y) has its frame
+// there, so this is the place to keep (the inside would creep down and
+// right by the title bar at every start).
+void frame_position(SDL_Window* window, int* x, int* y);
+
+// The window's size and place (its frame's, as frame_position) out of
+// fullscreen: as it is, or as it was before it covered the screen.
 void windowed_place(SDL_Window* window, int* w, int* h, int* x, int* y);
 
 }  // namespace platform::fullscreen

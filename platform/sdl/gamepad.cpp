@@ -51,6 +51,18 @@ bool input_of(Uint8 button, pad::Input* in) {
     case SDL_CONTROLLER_BUTTON_Y:
       *in = pad::Input::north;
       return true;
+    case SDL_CONTROLLER_BUTTON_B:
+      *in = pad::Input::east;
+      return true;
+    case SDL_CONTROLLER_BUTTON_X:
+      *in = pad::Input::west;
+      return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      *in = pad::Input::left_shoulder;
+      return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      *in = pad::Input::right_shoulder;
+      return true;
     default:
       return false;
   }
@@ -82,6 +94,7 @@ void open() {
   Pads& p = pads();
   if (p.listening || !settings_file::current().gamepad) return;
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;  // no pads: the keyboard plays
+  pad::bind(p.mapper, settings_file::current().pad);
   p.listening = true;  // pads already connected come as "added" events
 }
 

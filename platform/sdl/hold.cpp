@@ -12,6 +12,7 @@ struct Reasons {
   bool unfocused = false;
   bool minimised = false;
   bool by_key = false;
+  bool controls = false;
 };
 
 Reasons g;
@@ -44,7 +45,19 @@ void on_window_event(const SDL_WindowEvent& e) {
 
 void pause_key() { g.by_key = !g.by_key; }
 
-bool held() { return g.by_key || (g.on_focus_loss && (g.unfocused || g.minimised)); }
+void show_controls() {
+  g.controls = true;
+  display::needs_redraw();
+}
+
+bool controls_shown() { return g.controls; }
+
+void controls_key() {
+  g.controls = false;
+  display::needs_redraw();
+}
+
+bool held() { return g.by_key || g.controls || (g.on_focus_loss && (g.unfocused || g.minimised)); }
 
 void wait_while_held(bool (*quit)()) {
   if (!held()) return;

@@ -16,8 +16,15 @@ void set_on_focus_loss(bool on);
 
 void on_window_event(const SDL_WindowEvent& e);
 
-// The Pause key went down: holds the game, or lets it go on.
+// The Pause key (or P) went down: holds the game, or lets it go on.
 void pause_key();
+
+// F1: the controls page over the dimmed picture, holding the game until a
+// key is pressed.
+void show_controls();
+bool controls_shown();
+// A key was pressed on the controls page: it goes (the key goes no further).
+void controls_key();
 
 bool held();
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/common/key_bindings.h"
 #include "platform/common/scancodes.h"
 #include "platform/platform.h"
 #include "platform/replay/session.h"
@@ -10,6 +11,7 @@
 #include "platform/sdl/events.h"
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/hold.h"
+#include "platform/sdl/volume.h"
 
 namespace platform {
 namespace {
@@ -19,8 +21,13 @@ void platform_own_keyboard_handler() {}
 struct Keys {
   KeyboardHandler handler = platform_own_keyboard_handler;
   std::uint8_t port = 0;
-  std::array<bool, SDL_NUM_SCANCODES> held{};       // keys whose release is owed to the game
-  std::array<bool, SDL_NUM_SCANCODES> swallowed{};  // shortcut keys kept from the game until released
+  std::array<bool, SDL_NUM_SCANCODES> held{};             // keys whose release is owed to the game
+  std::array<bool, SDL_NUM_SCANCODES> swallowed{};        // shortcut keys kept from the game until released
+  bool (*between_games)() = nullptr;                      // the title or the game-over page is up
+  bindings::Table table = bindings::make_table({});       // what each key sends
+  std::array<std::int16_t, SDL_NUM_SCANCODES> sent_as{};  // the key whose bytes a held key sent
+  std::array<std::uint8_t, SDL_NUM_SCANCODES> holders{};  // the keys holding each key the game got
+  std::array<bool, SDL_NUM_SCANCODES> pad_held_back{};    // a pad's keys kept from the game until let go
 };
 
 Keys& keys_state() {
@@ -48,12 +55,43 @@ void deliver_all(const std::uint8_t* bytes, int count) {
   for (int i = 0; i < count; ++i) deliver(bytes[i]);
 }
 
+// The window's own keys, which never reach the game (true when `e` is
+// one): F11 and Alt+Enter switch fullscreen, Ctrl+plus and Ctrl+minus step
+// the window's size, minus and equals (and the keyboard's volume keys) set
+// the speaker's loudness, P holds the game as Pause does, F1 shows the
+// controls.
+bool window_key(const SDL_KeyboardEvent& e) {
+  const int sc = e.keysym.scancode;
+  const bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
+  const bool ctrl = (e.keysym.mod & KMOD_CTRL) != 0;
+  const bool plus = sc == SDL_SCANCODE_EQUALS || sc == SDL_SCANCODE_KP_PLUS;
+  const bool minus = sc == SDL_SCANCODE_MINUS || sc == SDL_SCANCODE_KP_MINUS;
+  if (sc == SDL_SCANCODE_F11 || (enter && (e.keysym.mod & KMOD_ALT) != 0)) {
+    if (!e.repeat) display::toggle_fullscreen();
+  } else if (ctrl && (plus || minus)) {
+    if (!e.repeat) display::step_scale(plus ? 1 : -1);
+  } else if (sc == SDL_SCANCODE_EQUALS || sc == SDL_SCANCODE_VOLUMEUP) {
+    volume::step(1);
+  } else if (sc == SDL_SCANCODE_MINUS || sc == SDL_SCANCODE_VOLUMEDOWN) {
+    volume::step(-1);
+  } else if (sc == SDL_SCANCODE_P) {
+    if (!e.repeat) hold::pause_key();
+  } else if (sc == SDL_SCANCODE_F1) {
+    if (!e.repeat) hold::show_controls();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // The keyboard let go a key it held: its break, unless a pad still holds it.
 void release(int sc) {
   Keys& k = keys_state();
   k.held[sc] = false;
-  if (gamepad::shared_key(sc) && !gamepad::keyboard_key(sc, false)) return;
-  const keys::KeyBytes b = keys::key_bytes(sc);
+  const int to = k.sent_as[sc];
+  if (k.holders[to] > 0 && --k.holders[to] > 0) return;  // another key bound to it still holds it
+  if (gamepad::shared_key(to) && !gamepad::keyboard_key(to, false)) return;
+  const keys::KeyBytes b = keys::key_bytes(to);
   deliver_all(b.release, b.release_length);
 }
 
@@ -66,10 +104,13 @@ void on_key(const SDL_KeyboardEvent& e) {
   const int sc = e.keysym.scancode;
   if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
   if (e.type == SDL_KEYDOWN) {
-    const bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
-    if (sc == SDL_SCANCODE_F11 || (enter && (e.keysym.mod & KMOD_ALT) != 0)) {
+    if (hold::controls_shown()) {  // the controls page: any key takes it away
       k.swallowed[sc] = true;
-      if (!e.repeat) display::toggle_fullscreen();
+      if (!e.repeat) hold::controls_key();
+      return;
+    }
+    if (window_key(e)) {
+      k.swallowed[sc] = true;
       return;
     }
     if (replay::session::playing()) {  // watching a replay: the keyboard only ends or holds it
@@ -81,13 +122,22 @@ void on_key(const SDL_KeyboardEvent& e) {
     k.swallowed[sc] = false;
     const bool pause = sc == SDL_SCANCODE_PAUSE;
     if (hold::held() && !pause) return;  // the game is held: only Pause lets it go on
-    const keys::KeyBytes b = keys::key_bytes(sc);
-    if (gamepad::shared_key(sc) && !e.repeat && !k.held[sc] && !gamepad::keyboard_key(sc, true)) {
-      k.held[sc] = true;  // a pad holds it already: the game has had its make
+    const int to = k.held[sc] ? k.sent_as[sc] : k.table.sends[sc];
+    if (to < 0 || (held_back(to) && !k.held[sc])) {
+      k.swallowed[sc] = true;  // bound away, or Escape between games
       return;
     }
+    if (held_back(to)) return;  // held since play: its release is still owed
+    const keys::KeyBytes b = keys::key_bytes(to);
+    if (!k.held[sc] && b.release_length > 0) {
+      k.held[sc] = true;
+      k.sent_as[sc] = static_cast<std::int16_t>(to);
+      // Another key bound to the same game key holds it, or a pad does:
+      // the game has had its make.
+      if (k.holders[to]++ > 0) return;
+      if (gamepad::shared_key(to) && !e.repeat && !gamepad::keyboard_key(to, true)) return;
+    }
     deliver_all(b.make, b.make_length);
-    if (b.release_length > 0) k.held[sc] = true;
     if (pause && !e.repeat) hold::pause_key();
   } else {
     if (k.swallowed[sc]) {
@@ -99,6 +149,15 @@ void on_key(const SDL_KeyboardEvent& e) {
   }
 }
 
+bool held_back(int usb) {
+  bool (*between)() = keys_state().between_games;
+  return usb == SDL_SCANCODE_ESCAPE && between && between();
+}
+
+void hold_back_escape_when(bool (*between_games)()) { keys_state().between_games = between_games; }
+
+void bind(const bindings::Bound& bound) { keys_state().table = bindings::make_table(bound); }
+
 void release_held() {
   Keys& k = keys_state();
   for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
@@ -108,6 +167,13 @@ void release_held() {
 }
 
 void send_key(int usb, bool down) {
+  // Held back when pressed: its release goes nowhere either.
+  bool& kept = keys_state().pad_held_back[static_cast<std::size_t>(usb)];
+  if (down && held_back(usb)) kept = true;
+  if (kept) {
+    kept = down;
+    return;
+  }
   const keys::KeyBytes b = keys::key_bytes(usb);
   if (down) {
     deliver_all(b.make, b.make_length);
@@ -123,6 +189,7 @@ void deliver_byte(std::uint8_t byte) {
 void forget_held() {
   keys_state().held.fill(false);
   keys_state().swallowed.fill(false);
+  keys_state().holders.fill(0);
 }
 
 }  // namespace keyboard

@@ -1,14 +1,20 @@
-// The "paused" mark over the dimmed picture of a held game (hold.h): the
-// word in white, lower-case letters of 5 x 9 cells on a black box, centred,
-// each cell as many window pixels as the picture has per frame row.
+// The window's own marks over the picture: "paused" over the dimmed picture
+// of a held game (hold.h), the speaker's loudness for a moment after the
+// volume keys, and the controls page (F1) over the dimmed picture. White
+// letters of 5 x 9 cells on a black box, each cell as many window pixels as
+// the picture has per frame row.
 //
-// It is written in the font of the window's marks (mark_font.h), not the
-// game's: drawn at the window's own pixels while the game is stopped,
-// never into the frame, so frames and their hashes stay the game's alone.
+// They are written in the font of the window's marks (mark_font.h), not
+// the game's: drawn at the window's own pixels, never into the frame, so
+// frames and their hashes stay the game's alone.
 #pragma once
 
 #include <SDL.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/common/key_bindings.h"
 #include "platform/common/letterbox.h"
 #include "platform/common/mark_font.h"
 
@@ -19,5 +25,14 @@ mark_font::fill_fn renderer_fill(SDL_Renderer* r);
 
 // Draws the mark into the picture lying at `shown`.
 void draw_paused_mark(SDL_Renderer* r, const letterbox::Rect& shown);
+
+// Draws "volume N" (N: 0 to 100) near the top of the picture.
+void draw_volume_mark(SDL_Renderer* r, const letterbox::Rect& shown, int volume);
+
+// Draws `lines` left-aligned in one box centred on the picture.
+void draw_text_box(SDL_Renderer* r, const letterbox::Rect& shown, const std::vector<std::string>& lines);
+
+// The controls page's lines, with the game's keys as the player bound them.
+std::vector<std::string> controls_lines(const bindings::Bound& bound);
 
 }  // namespace platform

@@ -166,6 +166,14 @@ void close() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void set_volume(int percent) {
+  Speaker& s = speaker();
+  if (!s.open) return;
+  SDL_LockAudioDevice(s.device);
+  s.voice.volume = static_cast<float>(percent) / 100.0f;
+  SDL_UnlockAudioDevice(s.device);
+}
+
 void tone(int hz) {
   Speaker& s = speaker();
   if (s.open) speaker_timeline::tone(s.timeline, hz, stream_now(s));

@@ -18,6 +18,9 @@ namespace platform::sdl_audio {
 bool open();
 void close();
 
+// The speaker's loudness from now on, 0 to 100 (% of full scale).
+void set_volume(int percent);
+
 void tone(int hz);  // the caller has already dropped requests of 18 Hz or less
 void off();
 

@@ -22,6 +22,7 @@
 #include "platform/replay/replay_writer.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/gamepad.h"
+#include "platform/sdl/keyboard.h"
 #include "platform/sdl/messages.h"
 #include "platform/sdl/replay_entry.h"
 #include "platform/sdl/score_mark.h"
@@ -85,8 +86,9 @@ bool replay_of_rank(int rank, std::string& path) {
     if (runs.empty()) {
       skylance::say("no kept run with a score to watch (skylance --scores lists them)");
     } else {
-      skylance::say("only %zu kept run%s with a score: no run of rank %d (skylance --scores lists them)",
-                    runs.size(), runs.size() == 1 ? "" : "s", rank);
+      // %llu, not %zu: the Windows build's C library knows only the former
+      skylance::say("only %llu kept run%s with a score: no run of rank %d (skylance --scores lists them)",
+                    static_cast<unsigned long long>(runs.size()), runs.size() == 1 ? "" : "s", rank);
     }
     return false;
   }
@@ -137,6 +139,8 @@ int main(int argc, char** argv) {
   if (run.refused >= 0) return run.refused;
   skylance::fix_random_seed(run.seed);
   if (o.fullscreen >= 0) platform::display::start_fullscreen(o.fullscreen == 1);
+  if (o.scale > 0) platform::display::start_scale(o.scale);
+  platform::keyboard::hold_back_escape_when(skylance::between_games);
   platform::gamepad::set_game_over_test(on_game_over);
   const int status = skylance::run_program();
   platform::replay_entry::end();

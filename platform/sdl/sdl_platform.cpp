@@ -18,13 +18,27 @@
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/settings_file.h"
 #include "platform/sdl/timing.h"
 
 namespace platform {
 namespace {
 
 std::array<std::uint8_t, kScreenBytes> g_screen{};
-bool g_no_display = false;  // the display could not be opened: the game ends itself
+bool g_no_display = false;        // the display could not be opened: the game ends itself
+std::int64_t g_woke_late_us = 0;  // how late the wait before this frame's update woke
+std::int64_t g_woke_at = 0;       // when it woke, in counter ticks (0: not yet)
+
+// The frame goes to the screen as soon as it is drawn; the wait for the
+// next frame comes after it, and the keys pressed meanwhile reach the game
+// right before its next update, whose frame is then shown at once.
+void show_frame() {
+  if (display::draw(g_screen.data())) display::show();
+  frame_log::presented(g_woke_late_us,
+                       g_woke_at > 0 ? timing::ticks_to_us(timing::now_ticks() - g_woke_at) : 0);
+  sdl_audio::presented();
+  replay::session::presented(g_screen.data());
+}
 
 }  // namespace
 
@@ -32,6 +46,7 @@ void set_video_mode(int mode) {
   if (mode == 0x13) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return;
     if (display::open()) {
+      keyboard::bind(settings_file::current().keys);
       quit_signals::install();
       gamepad::open();
       sdl_audio::open();
@@ -52,13 +67,8 @@ void set_video_mode(int mode) {
 std::uint8_t* screen_buffer() { return g_screen.data(); }
 
 void present() {
-  const bool drawn = display::draw(g_screen.data());
-  const std::int64_t late_us = timing::wait_for_frame();
-  if (drawn) display::show();
-  frame_log::presented(late_us);
-  sdl_audio::presented();
-  replay::session::presented(g_screen.data());
-  events::pump();  // the keyboard right before the game's next frame
+  g_woke_late_us = timing::show_then_wait(show_frame, events::pump);
+  g_woke_at = timing::now_ticks();
   if (hold::held()) {
     hold::wait_while_held(quit_requested);
     timing::restart_rhythm();

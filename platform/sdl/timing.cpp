@@ -23,6 +23,7 @@ struct Clock {
   std::int64_t ticks_per_second = 0;
   std::uint64_t epoch = 0;
   pacing::FramePacer pacer;
+  pacing::ShownFrames shown;
   int speed = 1;
 };
 
@@ -69,17 +70,19 @@ void sleep_until(std::int64_t deadline, void (*serve)()) {
   }
 }
 
-std::int64_t wait_for_frame() {
-  pacing::FramePacer& pacer = clock_started().pacer;
-  const std::int64_t now = now_ticks();
-  const std::int64_t deadline = now + pacing::ticks_to_wait(pacer, now);
-  sleep_until(deadline, nullptr);
-  // The rhythm counts from the end of the wait: a driver that holds the
-  // swap until the screen's next refresh does not push the deadlines back.
-  const std::int64_t woke = now_ticks();
-  const std::int64_t late = pacer.started ? woke - pacer.deadline : woke - deadline;
-  pacing::frame_shown(pacer, woke);
-  return ticks_to_us(late);
+std::int64_t show_then_wait(void (*show)(), void (*serve)()) {
+  struct Steps final : pacing::PresentSteps {
+    void (*show_frame)();
+    void (*serve_keys)();
+    std::int64_t now() override { return now_ticks(); }
+    void show() override { show_frame(); }
+    void sleep_until(std::int64_t deadline) override { timing::sleep_until(deadline, nullptr); }
+    void serve_keyboard() override { serve_keys(); }
+  } steps;
+  steps.show_frame = show;
+  steps.serve_keys = serve;
+  Clock& c = clock_started();
+  return ticks_to_us(pacing::present_then_wait(c.pacer, c.shown, steps));
 }
 
 void set_speed(int times) {

@@ -17,18 +17,19 @@ std::int64_t us_to_ticks(std::int64_t us);
 // and the window are served during the game's waits).
 void sleep_until(std::int64_t deadline, void (*serve)());
 
-// Waits until the next frame may be shown (platform/common/frame_pacer.h)
-// and counts it as shown. Returns how late it woke after its deadline, in
-// microseconds.
-std::int64_t wait_for_frame();
+// One presentation (platform/common/frame_pacer.h): `show` puts the frame
+// just drawn on the screen, then the wait until the next frame may begin,
+// then `serve` hands the keys pressed meanwhile to the game. Returns how late
+// the wait woke after its deadline, in microseconds.
+std::int64_t show_then_wait(void (*show)(), void (*serve)());
 
 // Everything `times` as fast (a replay watched at speed 2 or 4): frames
 // and the game's waits alike.
 void set_speed(int times);
 int speed();
 
-// The rhythm starts afresh: the next frame is shown at once (after the game
-// was held).
+// The rhythm starts afresh from the next frame shown (after the game was
+// held).
 void restart_rhythm();
 
 }  // namespace platform::timing

@@ -8,6 +8,13 @@
 
 namespace platform::window_settings {
 
+// The window opened at the size the command line asked for (--scale): that
+// size is not written to the settings (a size the player sized it to is).
+void opened_as_asked(int w, int h);
+
+// The player stepped to a size preset (Ctrl+plus, Ctrl+minus): it lasts.
+void scale_chosen(int scale);
+
 // The player switched fullscreen (F11, Alt+Enter): the choice lasts.
 void fullscreen_chosen(bool on);
 

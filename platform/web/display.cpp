@@ -102,7 +102,7 @@ void hold_forever() {
   page::message("", page::message_kind::holding);
   for (;;) {
     const Picture p = prepare();
-    page::present(0, p.pixels, p.at.x, p.at.y, p.at.w, p.at.h);
+    page::present(p.pixels, p.at.x, p.at.y, p.at.w, p.at.h);
   }
 }
 

@@ -13,9 +13,11 @@ struct Button {
   int index;
   pad::Input input;
 };
-constexpr Button kButtons[] = {{12, pad::Input::up},    {13, pad::Input::down}, {14, pad::Input::left},
-                               {15, pad::Input::right}, {0, pad::Input::south}, {9, pad::Input::start},
-                               {8, pad::Input::back},   {3, pad::Input::north}};
+constexpr Button kButtons[] = {
+    {12, pad::Input::up},    {13, pad::Input::down},         {14, pad::Input::left},
+    {15, pad::Input::right}, {0, pad::Input::south},         {9, pad::Input::start},
+    {8, pad::Input::back},   {3, pad::Input::north},         {1, pad::Input::east},
+    {2, pad::Input::west},   {4, pad::Input::left_shoulder}, {5, pad::Input::right_shoulder}};
 
 struct Pads {
   pad::Mapper mapper;

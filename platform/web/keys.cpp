@@ -27,8 +27,10 @@ struct Keys {
 
   bool scripted = false;
   replay::player script;
-  std::uint64_t made = 0;   // presentations
-  std::uint32_t waits = 0;  // waits of more than 0 ms since the last presentation
+  std::uint64_t made = 0;                             // presentations
+  std::uint32_t waits = 0;                            // waits of more than 0 ms since the last presentation
+  bool (*between_games)() = nullptr;                  // the title or the game-over page is up
+  std::array<bool, keys::kUsbLimit> pad_held_back{};  // a pad's keys kept from the game until let go
 };
 
 Keys& k() {
@@ -49,6 +51,12 @@ bool watched(int usb, bool down) {
   if (!replay::session::playing()) return false;
   if (down && usb == kUsbEscape) web::quit_asked();
   return true;
+}
+
+// Escape between games: kept from the game (the page knows no such key).
+bool held_back(int usb) {
+  const Keys& ks = k();
+  return usb == kUsbEscape && ks.between_games && ks.between_games();
 }
 
 // The bytes due now: the script's by their positions, else the page's.
@@ -103,6 +111,7 @@ void keyboard(int usb, bool down) {
   Keys& ks = k();
   const ::platform::keys::KeyBytes bytes = ::platform::keys::key_bytes(usb);
   bool& held = ks.held[static_cast<std::size_t>(usb)];
+  if (down && !held && held_back(usb)) return;  // not held: its release goes nowhere either
   if (down) {
     // A key held down repeats its make code, as a keyboard's typematic
     // does (also where a pad holds the key already).
@@ -119,6 +128,13 @@ void keyboard(int usb, bool down) {
 
 void pad(int usb, bool down) {
   if (watched(usb, down)) return;
+  // Held back when pressed: its release goes nowhere either.
+  bool& kept = k().pad_held_back[static_cast<std::size_t>(usb)];
+  if (down && held_back(usb)) kept = true;
+  if (kept) {
+    kept = down;
+    return;
+  }
   const ::platform::keys::KeyBytes bytes = ::platform::keys::key_bytes(usb);
   if (down) {
     queue(bytes.make, bytes.make_length);
@@ -126,6 +142,8 @@ void pad(int usb, bool down) {
     queue(bytes.release, bytes.release_length);
   }
 }
+
+void hold_back_escape_when(bool (*between_games)()) { k().between_games = between_games; }
 
 void release_all() {
   Keys& ks = k();

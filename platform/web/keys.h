@@ -50,6 +50,11 @@ void keyboard(int usb, bool down);
 // A gamepad pressed or let go the key at `usb` (gamepad.h decides when).
 void pad(int usb, bool down);
 
+// Escape is kept from the game while `between_games` says the title or the
+// game-over page is up: there the game would latch it and end the next
+// game at once. (The game's rule stands; a replay records what the game got.)
+void hold_back_escape_when(bool (*between_games)());
+
 // Every held key goes up (the page lost the focus or was hidden).
 void release_all();
 

@@ -37,9 +37,14 @@ void show_frame() {
     emscripten_sleep(0);  // the browser's turn: events, the test's questions
     return;
   }
-  const double deadline = pc.pacer.started ? static_cast<double>(pc.pacer.deadline) / 1000.0 : 0.0;
-  const double shown = page::present(deadline, picture.pixels, r.x, r.y, r.w, r.h);
+  const double shown = page::present(picture.pixels, r.x, r.y, r.w, r.h);
   ::platform::pacing::frame_shown(pc.pacer, static_cast<std::int64_t>(shown * 1000.0));
+}
+
+void wait_for_next_frame() {
+  Pace& pc = p();
+  if (pc.fast) return;
+  page::wait_for_refresh(static_cast<double>(pc.pacer.deadline) / 1000.0);
 }
 
 void wait(int ms) {

@@ -8,8 +8,10 @@
 // clang-format off
 EM_JS(int, page_canvas_width, (), { return SkylancePage.canvasWidth(); });
 EM_JS(int, page_canvas_height, (), { return SkylancePage.canvasHeight(); });
-EM_ASYNC_JS(double, page_present, (double deadline_ms, const void* pixels, int x, int y, int w, int h),
-            { return await SkylancePage.present(deadline_ms, pixels, x, y, w, h); });
+EM_ASYNC_JS(double, page_present, (const void* pixels, int x, int y, int w, int h),
+            { return await SkylancePage.present(pixels, x, y, w, h); });
+EM_ASYNC_JS(double, page_wait_for_refresh, (double deadline_ms),
+            { return await SkylancePage.waitForRefresh(deadline_ms); });
 EM_JS(int, page_gpu_picture, (), { return SkylancePage.gpuPicture(); });
 EM_JS(void, page_picture_size, (int w, int h), { SkylancePage.pictureSize(w, h); });
 EM_JS(double, page_draw_now, (const void* pixels, int x, int y, int w, int h),
@@ -38,9 +40,9 @@ namespace platform::web::page {
 int canvas_width() { return page_canvas_width(); }
 int canvas_height() { return page_canvas_height(); }
 
-double present(double deadline_ms, const void* pixels, int x, int y, int w, int h) {
-  return page_present(deadline_ms, pixels, x, y, w, h);
-}
+double present(const void* pixels, int x, int y, int w, int h) { return page_present(pixels, x, y, w, h); }
+
+double wait_for_refresh(double deadline_ms) { return page_wait_for_refresh(deadline_ms); }
 
 bool gpu_picture() { return page_gpu_picture() != 0; }
 void picture_size(int w, int h) { page_picture_size(w, h); }

@@ -13,10 +13,16 @@ namespace platform::web::page {
 int canvas_width();
 int canvas_height();
 
-// Waits for the display refresh nearest to `deadline_ms` (performance.now()
-// time; 0: the next one), draws the w x h RGBA pixels at (x, y) there when
-// `pixels` is not null, and returns the time of that refresh.
-double present(double deadline_ms, const void* pixels, int x, int y, int w, int h);
+// Draws the w x h RGBA pixels at (x, y) when `pixels` is not null: in the
+// display refresh the frame was made in (the one wait_for_refresh ended
+// in, while its callback lasts), else at the next one. Returns the time of
+// that refresh (performance.now() time).
+double present(const void* pixels, int x, int y, int w, int h);
+
+// Waits for the display refresh nearest to `deadline_ms`, the page's
+// events handled meanwhile, and returns its time; the game's next frame is
+// then made inside that refresh.
+double wait_for_refresh(double deadline_ms);
 
 // Whether the page enlarges the picture itself (WebGL): it is then handed
 // the picture as RGBA of the size given by picture_size (the 320x200 frame,

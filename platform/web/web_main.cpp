@@ -13,6 +13,7 @@
 #include "platform/replay/session.h"
 #include "platform/web/best_runs.h"
 #include "platform/web/gamepad.h"
+#include "platform/web/keys.h"
 #include "platform/web/options.h"
 #include "platform/web/page.h"
 
@@ -36,6 +37,7 @@ int main() {
   const std::uint32_t seed = given.value_or(skylance::clock_seed());
   skylance::fix_random_seed(seed);
   platform::web::gamepad::set_game_over_test(on_game_over);
+  platform::web::keys::hold_back_escape_when(skylance::between_games);
   if (!replay::session::playing()) {
     replay::session::record_in_memory(seed, replay::session::probe_of<skylance::probe_run>);
   }

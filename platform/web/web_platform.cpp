@@ -67,6 +67,9 @@ void present() {
   if (run.hold >= 0 && run.presented == static_cast<std::uint64_t>(run.hold) + 1)
     web::display::hold_forever();
   web_speaker::presented(web::pacing::now_ms());
+  // The keys that come in meanwhile reach the game right before the update
+  // of the next frame, which is then shown in the same refresh.
+  web::pacing::wait_for_next_frame();
   web::page::poll_gamepads();
   web::keys::serve();  // the page's keys, or the script's
 }

@@ -32,9 +32,13 @@
 //  - runs kept in the browser's storage survive a reload, the "Best runs"
 //    list and the best on the title agree, the score line on the game-over
 //    screen over the runner's picture, a deleted run gone from the storage;
-//  - the folder's size, file by file, and the time to the title page.
+//  - the folder's size, file by file, and the time to the title page;
+//  - with --scores (skylance-scores): a game played in the page served by
+//    the score server is submitted, the table page shows it, its link replays
+//    it with the runner's frames; a chosen file is submitted; a plain static
+//    host offers nothing; with issued seeds the run is ranked on one.
 //
-//   node web_test.js --web DIR --data DIR --runner EXE --analyze EXE --packager PY [--work DIR]
+//   node web_test.js --web DIR --data DIR --runner EXE --analyze EXE --packager PY [--work DIR] [--scores EXE]
 //                    [--only 'NAME OF ONE CHECK']
 'use strict';
 
@@ -68,31 +72,8 @@ function parseArgs() {
   return args;
 }
 
-// ---- a static server for a folder (and texts of its own), on a free port of 127.0.0.1
-const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css' };
-function handler(folder, texts = {}) {
-  return (req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
-    if (Object.prototype.hasOwnProperty.call(texts, name)) {
-      res.writeHead(200, { 'Content-Type': 'text/plain' });
-      res.end(texts[name]);
-      return;
-    }
-    const file = path.join(folder, path.normalize(name));
-    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
-                         'Content-Length': fs.statSync(file).size });
-    fs.createReadStream(file).pipe(res);
-  };
-}
-function serve(folder, texts = {}) {
-  const server = http.createServer({ maxHeaderSize: 1 << 20 }, handler(folder, texts));  // long addresses too
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
+// ---- the page served on a free port of 127.0.0.1 (static_server.js)
+const { serve, handler } = require('./static_server');
 const urlOf = (server, query) => `http://127.0.0.1:${server.address().port}/index.html${query || ''}`;
 
 // ---- the runner ----------------------------------------------------------------
@@ -384,6 +365,39 @@ async function soundFallback(browser, server) {
   assert(way === 'ScriptProcessor' && played > 1000, 'the ScriptProcessor plays where there is no AudioWorklet');
 }
 
+// Escape on the title and on the game-over page is kept from the game (there
+// it would end the next game at once): Enter after it starts a game that
+// plays, and the game receives only the Escape that ends a game.
+async function escapeBetweenGames(browser, server) {
+  const page = await openPage(browser, urlOf(server, `?seed=${kSeed}`));
+  await waitFor(page, () => window.skylance.firstPictureMs() !== null, 'the title page', 10000);
+  // Frames of play change; the still title or game-over page shows one.
+  const plays = async () => {
+    const from = (await page.evaluate(() => window.skylance.frameHashes())).length;
+    await sleep(1500);
+    const hashes = (await page.evaluate(() => window.skylance.frameHashes())).slice(from);
+    return new Set(hashes.map(String)).size;
+  };
+  await sleep(300);
+  await page.keyboard.press('Escape');  // on the title
+  await sleep(200);
+  await page.keyboard.press('Enter');
+  await sleep(300);
+  assert((await plays()) > 10, 'Escape on the title, then Enter: a game plays');
+  await page.keyboard.press('Escape');  // the game ends
+  await sleep(500);
+  assert.strictEqual(await plays(), 1, 'Escape in play ends the game');
+  await page.keyboard.press('Escape');  // on the game-over page
+  await sleep(200);
+  await page.keyboard.press('Enter');
+  await sleep(300);
+  assert((await plays()) > 10, 'Escape on the game-over page, then Enter: a game plays');
+  const escapes = (await page.evaluate(() => window.skylance.keyLog())).filter(([, b]) => b === 0x01).length;
+  await page.close();
+  assert.strictEqual(escapes, 1, 'the game received the Escape of play only');
+  console.log('Escape between games: held back on the title and game-over pages; the next games play');
+}
+
 // A gamepad (the Gamepad API answered by a pad of the test's own): Start
 // starts a game, the d-pad and the stick move the craft, A fires, Back ends
 // the game and, held on the game-over page, the program.
@@ -441,7 +455,8 @@ async function gamepad(browser, server, args) {
   assert.deepStrictEqual(stillHeld, [0x1c, 0x9c, 0xe0, 0x4d], 'Right held while either the d-pad or the stick holds it');
   assert.deepStrictEqual(keyboardHolds, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0x4d],
                          'Right held while the keyboard holds it (its press a repeat)');
-  assert.deepStrictEqual(bytes, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0x4d, 0xe0, 0xcd, 0x39, 0xb9, 0x01, 0x81, 0x01, 0x31, 0xb1],
+  // (Back's second press, on the game-over page, is Escape there: held back.)
+  assert.deepStrictEqual(bytes, [0x1c, 0x9c, 0xe0, 0x4d, 0xe0, 0x4d, 0xe0, 0xcd, 0x39, 0xb9, 0x01, 0x81, 0x31, 0xb1],
                          'Start, Right, A, Back and its long press as keys');
   assert.strictEqual(ended.status, 0, 'the long press of Back ended the program as N does');
   const run = compareWithRunner(args, 'gamepad', hashes, keyLog);
@@ -956,6 +971,27 @@ function assertSameFrames(page, runner, what) {
   assert.strictEqual(at, -1, `${what}: presentation ${at} differs: page ${page[at]}, runner ${runner[at]}`);
 }
 
+// Plays a short game with real keys in `page` (Enter, then `shots` shots
+// flying right), ends it (Escape) and the program (N); gives what
+// `whilePlaying` gave just before the end.
+async function playAndEnd(page, shots = 8, whilePlaying = async () => null) {
+  await waitFor(page, () => window.skylance.presentations() > 5, 'the title page', 10000);
+  await page.keyboard.press('Enter');
+  await sleep(300);
+  await page.keyboard.down('ArrowRight');
+  for (let i = 0; i < shots; ++i) {
+    await page.keyboard.press('Space');
+    await sleep(120);
+  }
+  await page.keyboard.up('ArrowRight');
+  const seen = await whilePlaying();
+  await page.keyboard.press('Escape');  // the game ends
+  await sleep(500);
+  await page.keyboard.press('KeyN');  // and the program
+  await waitFor(page, () => window.skylance.ended() !== null, 'the run to end', 10000);
+  return seen;
+}
+
 // Replays: a run played by real keys and saved by the page is the runner's
 // run of that replay, frame for frame, scores and length; a replay given to
 // the page, its bytes inside frames (N.W), plays as the runner plays it and
@@ -963,20 +999,7 @@ function assertSameFrames(page, runner, what) {
 // played are named in the page and start no game.
 async function replays(browser, server, args) {
   const page = await openPage(browser, urlOf(server, `?seed=${kSeed}`));
-  await waitFor(page, () => window.skylance.presentations() > 5, 'the title page', 10000);
-  await page.keyboard.press('Enter');
-  await sleep(300);
-  await page.keyboard.down('ArrowRight');
-  for (let i = 0; i < 5; ++i) {
-    await page.keyboard.press('Space');
-    await sleep(120);
-  }
-  await page.keyboard.up('ArrowRight');
-  const during = await page.evaluate(() => window.skylance.replayText());
-  await page.keyboard.press('Escape');  // the game ends
-  await sleep(500);
-  await page.keyboard.press('KeyN');  // and the program
-  await waitFor(page, () => window.skylance.ended() !== null, 'the run to end', 10000);
+  const during = await playAndEnd(page, 5, () => page.evaluate(() => window.skylance.replayText()));
   // "Save replay" hands out the run (the test keeps the browser from downloading it).
   const [saved, linkName, hashes] = await page.evaluate(async () => {
     const link = document.getElementById('save-replay');
@@ -1217,8 +1240,8 @@ async function messages(browser, args) {
 // On a slow line (40 KiB/s, 200 ms, no cache) the page shows how far the
 // loading is, in bytes so far of the whole, instead of a black page.
 async function slowLine(browser, server, args) {
-  const context = await browser.createBrowserContext();  // no copy kept by a worker
-  const page = await context.newPage();
+  const page = await browser.newPage();
+  await page.setBypassServiceWorker(true);  // no copy kept by a worker
   await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 1 });
   const session = await page.target().createCDPSession();
   await session.send('Network.enable');
@@ -1243,7 +1266,6 @@ async function slowLine(browser, server, args) {
   }
   await page.close();
   await loading;
-  await context.close();
   console.log(`slow line (40 KiB/s, 200 ms): ${texts.join('; ')} (${path.basename(file)})`);
   assert(!texts[0].endsWith('null'), 'the loading display from the first second');
   assert(m && Number(m[1]) > 0 && Number(m[1]) < Number(m[2]), 'the bytes so far of the whole');
@@ -1324,6 +1346,105 @@ function folderSize(folder) {
   assert(total <= kMaxFolderBytes, 'the whole folder is at most 1 MB');
 }
 
+// ---- the score server (server/): the page offers a finished run to the table;
+// the table page shows it, and its link replays it as the runner does.
+function startScores(args, extra) {
+  const db = path.join(args.work, `scores-${Date.now()}.sqlite`);
+  const child = childProcess.spawn(args.scores, ['--db', db, '--listen', '127.0.0.1:0', '--web', args.web,
+    '--data', args.data, '--runner', args.runner, '--workers', '2', ...extra], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let log = '';
+  child.stderr.on('data', (d) => { log += d; });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
+      if (m) resolve({ child, port: Number(m[1]), log: () => log });
+    });
+    child.on('exit', (code) => reject(new Error(`skylance-scores ended (${code}): ${log}`)));
+  });
+}
+
+
+async function submitted(page, name) {
+  await waitFor(page, () => !document.getElementById('scores-panel').hidden, 'the offer to submit', 10000);
+  await page.click('#scores-name', { clickCount: 3 });
+  await page.type('#scores-name', name);
+  await page.click('#scores-submit');
+  await waitFor(page, () => /rank \d+/.test(document.getElementById('scores-status').textContent),
+                'the rank the run got', 30000);
+  return page.evaluate(() => document.getElementById('scores-status').textContent);
+}
+
+async function scoreServer(browser, staticServer, args) {
+  // A plain static host offers nothing.
+  const plain = await openPage(browser, urlOf(staticServer, `?seed=${kSeed}`));
+  await playAndEnd(plain);
+  await sleep(500);
+  assert(await plain.evaluate(() => document.getElementById('scores-panel').hidden &&
+                                    document.getElementById('scores-file-label').hidden),
+         'a static host offers no score table');
+  await plain.close();
+
+  const scores = await startScores(args, []);
+  try {
+    const base = `http://127.0.0.1:${scores.port}`;
+    const page = await openPage(browser, `${base}/?seed=${kSeed}`);
+    await playAndEnd(page);
+    const name = '<i>Ace</i>';
+    const said = await submitted(page, name);
+    assert(/^In the table: rank 1 with \d+ \(the score table\)$/.test(said), `the page says: ${said}`);
+    await page.screenshot({ path: path.join(args.work, 'score-submitted.png') });
+    const [text, hashes] = await page.evaluate(() => [window.skylance.replayText(), window.skylance.frameHashes()]);
+    await page.close();
+
+    const table = await openPage(browser, `${base}/scores`, null, [900, 500]);
+    const row = await table.evaluate(() => [...document.querySelectorAll('tr')].slice(1).map((tr) =>
+      [...tr.querySelectorAll('td')].map((td) => td.textContent).concat(tr.querySelector('a').getAttribute('href'))));
+    await table.screenshot({ path: path.join(args.work, 'score-table.png') });
+    assert.strictEqual(row.length, 1, `one entry: ${JSON.stringify(row)}`);
+    const score = /scores (\d+)/.exec(text.split('\n')[0])[1];
+    assert.deepStrictEqual(row[0].slice(0, 3), ['1', name, score], 'rank, name (as text), score');
+    assert(/^\/\?replay=\/runs\/[0-9a-f]{16}\.replay$/.test(row[0][6]), `the link: ${row[0][6]}`);
+    await Promise.all([table.waitForNavigation({ waitUntil: 'load' }), table.click('a[href^="/?replay="]')]);
+    await waitFor(table, () => window.skylance.ended() !== null, 'the run replayed from the table', 60000);
+    const replayed = await table.evaluate(() => window.skylance.frameHashes());
+    await table.close();
+    const stored = await (await fetch(base + row[0][6].replace('/?replay=', ''))).text();
+    const runner = runReplay(args, 'table-run', stored);
+    assertSameFrames(replayed, runner.frames.map((t) => t.frame), 'the run opened from the table');
+    assertSameFrames(hashes, replayed, 'the run as played and as replayed from the table');
+
+    // A replay file chosen from disk: the same run, already in the table.
+    const chooser = await openPage(browser, `${base}/?fast=1`);
+    await waitFor(chooser, () => !document.getElementById('scores-file-label').hidden, 'the file offer', 10000);
+    const file = path.join(args.work, 'chosen.replay');
+    fs.writeFileSync(file, text);
+    await (await chooser.$('#scores-file')).uploadFile(file);
+    const again = await submitted(chooser, 'Ace');
+    assert(/^Already in the table: rank 1/.test(again), `the page says: ${again}`);
+    await chooser.close();
+    console.log(`score server: a run of ${hashes.length} presentations submitted (rank 1, ${score} points); ` +
+                `the table's link replays all ${replayed.length} frames as the runner does; a chosen file too`);
+  } finally {
+    scores.child.kill('SIGTERM');
+  }
+
+  // Issued seeds: the page asks for one, and the run is ranked that way.
+  const issuing = await startScores(args, ['--issued-seeds']);
+  try {
+    const page = await openPage(browser, `http://127.0.0.1:${issuing.port}/`);
+    await playAndEnd(page);
+    const said = await submitted(page, 'Seeded');
+    assert(/^In the table: rank 1/.test(said), `the page says: ${said}`);
+    await page.close();
+    const runs = await (await fetch(`http://127.0.0.1:${issuing.port}/api/runs`)).json();
+    assert.strictEqual(runs.runs[0].issued_seed, true, 'ranked on a seed the server issued');
+  } finally {
+    issuing.child.kill('SIGTERM');
+  }
+}
+
 async function main() {
   const args = parseArgs();
   args.web = fs.realpathSync(args.web);
@@ -1347,6 +1468,7 @@ async function main() {
                                ['gamepad', () => gamepad(browser, server, args)],
                                ['sound without AudioWorklet', () => soundFallback(browser, server)],
                                ['touch', () => touchOnly(browser, server, args)],
+                               ['escape between games', () => escapeBetweenGames(browser, server)],
                                ['screenshots', () => screenshots(browser, server, args)],
                                ['missing data file', () => missingFile(browser, args)],
                                ['bad settings', () => badSettings(browser, server)],
@@ -1356,7 +1478,9 @@ async function main() {
                                ['slow line', () => slowLine(browser, server, args)],
                                ['key script in frames', () => scriptInFrames(browser, server, args)],
                                ['replays', () => replays(browser, server, args)],
-                               ['best runs', () => bestRuns(browser, server, args)]]) {
+                               ['best runs', () => bestRuns(browser, server, args)],
+                               ['score server', () => scoreServer(browser, server, args)]]) {
+    if (name === 'score server' && !args.scores) continue;  // built with the server only
     if (args.only && args.only !== name) continue;
     try {
       await check();

@@ -114,6 +114,16 @@ run no_display 1 -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${quiet[@]}" 
 [[ $(wc -l <"$scratch/no_display.err") -eq 1 ]] && grep -q "no display" "$scratch/no_display.err" ||
   fail "without a display: $(cat "$scratch/no_display.err")"
 
+# Nothing is made before the window opens: not the settings, not the
+# replays folder (a scratch home with no XDG folders named, listed before and
+# after).
+mkdir -p "$scratch/home"
+before=$(find "$scratch/home" | sort)
+run no_display_home 1 -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_CONFIG_HOME -u XDG_STATE_HOME \
+  HOME="$scratch/home" SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 -- --data "$scratch/own"
+after=$(find "$scratch/home" | sort)
+[[ $before == "$after" ]] || fail "a run without a display made: $(comm -13 <(echo "$before") <(echo "$after"))"
+
 # ---- one voice: every message begins "skylance: " ----
 for said in bad_option data_without_folder damaged_settings no_display; do
   [[ -s $scratch/$said.err ]] && ! grep -qv '^skylance: ' "$scratch/$said.err" ||

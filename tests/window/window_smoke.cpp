@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/keyboard.h"
 
 namespace {
 
@@ -253,6 +254,58 @@ void play_a_round(quit_by how) {
   push_key(SDL_KEYUP, SDL_SCANCODE_RETURN);
   expect_bytes(after_present(), {0x1C, 0x9C}, "Enter alone");
   ++presentations;
+
+  // The window's own keys never reach the game: the volume keys, Ctrl+plus
+  // and Ctrl+minus (Ctrl itself does).
+  for (SDL_Scancode sc : {SDL_SCANCODE_EQUALS, SDL_SCANCODE_MINUS, SDL_SCANCODE_VOLUMEUP}) {
+    push_key(SDL_KEYDOWN, sc);
+    push_key(SDL_KEYUP, sc);
+  }
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL);
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_EQUALS, false, KMOD_LCTRL);
+  push_key(SDL_KEYUP, SDL_SCANCODE_EQUALS, false, KMOD_LCTRL);
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_MINUS, false, KMOD_LCTRL);
+  push_key(SDL_KEYUP, SDL_SCANCODE_MINUS, false, KMOD_LCTRL);
+  push_key(SDL_KEYUP, SDL_SCANCODE_LCTRL);
+  expect_bytes(after_present(), {0x1D, 0x9D}, "the volume keys, Ctrl+plus and Ctrl+minus");
+  ++presentations;
+
+  // Keys as bound: Left Ctrl and X fire, Space does not; two keys bound to
+  // one hold it until both let go. Unbound keys send as ever.
+  platform::bindings::Bound bound{};
+  bound[static_cast<int>(platform::bindings::GameKey::fire)] = {SDL_SCANCODE_LCTRL, SDL_SCANCODE_X};
+  platform::keyboard::bind(bound);
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+  push_key(SDL_KEYUP, SDL_SCANCODE_SPACE);
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL);
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_X);
+  push_key(SDL_KEYUP, SDL_SCANCODE_LCTRL);
+  expect_bytes(after_present(), {0x39}, "Space bound away, Left Ctrl and X bound to fire");
+  ++presentations;
+  push_key(SDL_KEYUP, SDL_SCANCODE_X);
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_S);
+  push_key(SDL_KEYUP, SDL_SCANCODE_S);
+  expect_bytes(after_present(), {0xB9, 0x1F, 0x9F}, "fire let go by the last key; S as ever");
+  ++presentations;
+  platform::keyboard::bind({});
+
+  // Escape between games is held back, make and break; in play it goes.
+  static bool between = true;
+  platform::keyboard::hold_back_escape_when([] { return between; });
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+  push_key(SDL_KEYUP, SDL_SCANCODE_ESCAPE);
+  expect_bytes(after_present(), {}, "Escape between games");
+  ++presentations;
+  between = false;
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+  expect_bytes(after_present(), {0x01}, "Escape in play");
+  ++presentations;
+  between = true;  // the game over page came: the release is still owed
+  push_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, true);
+  push_key(SDL_KEYUP, SDL_SCANCODE_ESCAPE);
+  expect_bytes(after_present(), {0x81}, "Escape held from play into the game-over page");
+  ++presentations;
+  platform::keyboard::hold_back_escape_when(nullptr);
 
   // Bytes that come while the platform's own handler is in place are dropped.
   EXPECT_EQ(platform::install_keyboard_handler(own), record_byte) << "install returns the previous handler";

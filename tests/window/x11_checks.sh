@@ -59,9 +59,9 @@ find_window() {
 }
 
 # The id of the error box: once the game has said what is wrong, the window
-# titled Skylance that is not the game's own 960x720 one (which may still
+# titled Skylance that is not the game's own 1280x960 one (which may still
 # be up for a moment while the display closes).
-find_box() { find_window '!/ 960x720\+/' "file is missing"; }
+find_box() { find_window '!/ 1280x960\+/' "file is missing"; }
 
 # The game's window: "W H X Y" as the X server has it.
 geometry() {
@@ -89,6 +89,20 @@ check_picture() {
     ((got - want > 1 || want - got > 1)) && ok=0
   done
   ((ok)) || fail "$2: the picture is ${pw}x${ph} at $px,$py in a ${w}x${h} window, want ${ew}x${eh} at $ex,$ey"
+}
+
+# Starts the game with ARGS, checks the size its window opens at ("W H"),
+# and ends it politely: opens_sized "W H" WHAT [ARGS...]
+opens_sized() {
+  local want=$1 what=$2 w h
+  shift 2
+  start_game "$@"
+  window=$(find_window) || fail "$what: no window"
+  sleep 1.5
+  read -r w h _ <<<"$(geometry "$window")"
+  [[ "$w $h" == "$want" ]] || fail "$what: the window is ${w}x${h}, want ${want/ /x}"
+  kill -TERM "$game_pid"
+  await_end 5
 }
 
 # Presses a key n times, quickly, with the game's window focused.
@@ -162,7 +176,7 @@ case $case_name in
     sleep 1.5
     read -r w h _ <<<"$(geometry "$window")"
     if [[ $case_name == fullscreen-even ]]; then
-      [[ "$w $h" == "960 720" ]] || fail "the window is ${w}x${h} after $presses presses, want 960x720"
+      [[ "$w $h" == "1280 960" ]] || fail "the window is ${w}x${h} after $presses presses, want 1280x960"
     else
       [[ "$w $h" == "1280 1024" ]] || fail "the window is ${w}x${h} after $presses presses, want the screen's 1280x1024"
     fi
@@ -229,22 +243,201 @@ case $case_name in
     kill -TERM "$game_pid"
     await_end 5
     [[ $status -eq 0 ]] || fail "status $status"
-    grep -q "^window_size = 960x720$" "$file" || fail "the window's size is not kept: $(cat "$file")"
-    start_game
-    window=$(find_window) || fail "no window the second time"
-    sleep 1.5
-    read -r w h _ <<<"$(geometry "$window")"
-    [[ "$w $h" == "1280 1024" ]] || fail "the second start is ${w}x${h}, not fullscreen"
-    kill -TERM "$game_pid"
-    await_end 5
-    start_game --window
-    window=$(find_window) || fail "no window the third time"
-    sleep 1.5
-    read -r w h _ <<<"$(geometry "$window")"
-    [[ "$w $h" == "960 720" ]] || fail "--window started ${w}x${h}"
-    kill -TERM "$game_pid"
-    await_end 5
+    grep -q "^window_size = 1280x960$" "$file" || fail "the window's size is not kept: $(cat "$file")"
+    opens_sized "1280 1024" "the second start (fullscreen)"
+    opens_sized "1280 960" "--window" --window
     grep -qx "fullscreen = yes" "$file" || fail "--window changed the setting"
+    ;;
+  place-managed | place-bare)
+    # Five runs, each ended another way: every run opens where the last
+    # one was left, to the pixel (the window's inside as the X server has
+    # it), with and without a window manager. Runs 1 and 3 move it first.
+    # (At --scale 2, so that the moved window's close button stays on the
+    # screen.)
+    start_x
+    managed=0
+    [[ $case_name == place-managed ]] && { managed=1; openbox >/dev/null 2>&1 & sleep 1; }
+    copy_data
+    ends=(escape-n close term escape-n term)
+    ((managed)) || ends=(escape-n term escape-n term term)
+    left=
+    for run in 1 2 3 4 5; do
+      start_game --scale 2
+      window=$(find_window) || fail "run $run: no window"
+      sleep 1
+      read -r w h x y <<<"$(geometry "$window")"
+      echo "run $run opens at $x,$y (${w}x${h})"
+      [[ -z $left || "$x,$y" == "$left" ]] || fail "run $run opens at $x,$y, left at $left"
+      case $run in
+        1) xdotool windowmove "$window" 130 170 ;;
+        3) xdotool windowmove "$window" 37 11 ;;
+      esac
+      sleep 0.5
+      read -r w h x y <<<"$(geometry "$window")"
+      left=$x,$y
+      case ${ends[run - 1]} in
+        escape-n)
+          press "$window" Return 1  # the title: play
+          sleep 0.5
+          press "$window" Escape 1  # the end of the game
+          sleep 0.5
+          press "$window" n 1
+          ;;
+        close)
+          # The frame's close button, at the right end of the title bar.
+          xdotool mousemove $((x + w - 8)) $((y - 10)) click 1
+          ;;
+        term) kill -TERM "$game_pid" ;;
+      esac
+      await_end 10
+      [[ $status -eq 0 ]] || fail "run $run (${ends[run - 1]}): status $status"
+    done
+    ;;
+  off-screen)
+    # A place on no screen, a size no screen takes: the window opens
+    # centred at the largest preset that fits (1280x960 here).
+    start_x
+    copy_data
+    mkdir -p "$scratch/config/skylance"
+    for saved in "window_position = -30000, -30000" "window_size = 16384x16384" \
+      "window_position = 1200, 1000"; do
+      printf '%s\n' "$saved" >"$scratch/config/skylance/settings"
+      start_game
+      window=$(find_window) || fail "$saved: no window"
+      sleep 1
+      read -r w h x y <<<"$(geometry "$window")"
+      [[ "$w $h $x $y" == "1280 960 0 32" ]] || fail "$saved: the window is ${w}x${h} at $x,$y"
+      kill -TERM "$game_pid"
+      await_end 5
+    done
+    ;;
+  scale)
+    # --scale 2 opens 640x480; Ctrl+plus and Ctrl+minus step through the
+    # presets, never past what fits the screen; the last preset is kept.
+    start_x
+    copy_data
+    start_game --scale 2
+    window=$(find_window) || fail "no window"
+    sleep 1
+    read -r w h _ <<<"$(geometry "$window")"
+    [[ "$w $h" == "640 480" ]] || fail "--scale 2 opened ${w}x${h}"
+    for step in "ctrl+equal 960 720" "ctrl+plus 1280 960" "ctrl+equal 1280 960" "ctrl+minus 960 720" \
+      "ctrl+KP_Subtract 640 480" "ctrl+minus 320 240" "ctrl+minus 320 240" "ctrl+KP_Add 640 480"; do
+      read -r keys want_w want_h <<<"$step"
+      press "$window" "$keys" 1
+      sleep 0.5
+      read -r w h _ <<<"$(geometry "$window")"
+      [[ "$w $h" == "$want_w $want_h" ]] || fail "after $keys the window is ${w}x${h}, want ${want_w}x${want_h}"
+    done
+    kill -TERM "$game_pid"
+    await_end 5
+    file=$scratch/config/skylance/settings
+    grep -qx "window_scale = 2" "$file" || fail "the preset is not kept: $(cat "$file")"
+    opens_sized "640 480" "the second start (the kept preset)"
+    ;;
+  escape-between-games)
+    # Escape on the title and on the game-over page is held back: Enter
+    # after it starts a game that plays (frames that change, not the still
+    # game-over page), and the replay holds only the Escape of the game.
+    start_x
+    copy_data
+    export SKYLANCE_FRAME_HASHES=$scratch/hashes
+    start_game
+    window=$(find_window) || fail "no window"
+    sleep 1
+    playing() {
+      local n
+      n=$(wc -l <"$scratch/hashes")
+      sleep 1.5
+      tail -n +"$((n + 1))" "$scratch/hashes" | sort -u | wc -l
+    }
+    press "$window" Escape 1 # the title
+    sleep 0.3
+    press "$window" Return 1
+    sleep 0.5
+    (($(playing) > 10)) || fail "Escape on the title, then Enter: no game plays"
+    press "$window" Escape 1 # the game's end
+    sleep 0.5
+    (($(playing) == 1)) || fail "Escape in play did not end the game"
+    press "$window" Escape 1 # the game-over page
+    sleep 0.3
+    press "$window" Return 1
+    sleep 0.5
+    (($(playing) > 10)) || fail "Escape on the game-over page, then Enter: no game plays"
+    kill -TERM "$game_pid"
+    await_end 5
+    replay=$(ls "$scratch"/state/skylance/replays/*.replay 2>/dev/null | head -n 1)
+    [[ -n $replay ]] || fail "no replay kept"
+    [[ $(grep -c ' 0x01 ' "$replay") -eq 1 ]] || fail "the replay does not hold one Escape: $(cat "$replay")"
+    ;;
+  comforts)
+    # The player's keys, the volume keys, P and F1: none reaches the game;
+    # the bindings send the game's own bytes; the run's replay shows the
+    # same frames again. KEEP_SHOTS=DIR keeps the pictures looked at.
+    start_x
+    copy_data
+    mkdir -p "$scratch/config/skylance"
+    file=$scratch/config/skylance/settings
+    printf 'key_fire = Left Ctrl, X\nkey_up = Up, W\nvolume = 40\n' >"$file"
+    SKYLANCE_FRAME_HASHES=$scratch/run.hashes start_game --scale 2
+    window=$(find_window) || fail "no window"
+    sleep 1
+    frames() { wc -l <"$1"; }
+    shot() {
+      local w h x y
+      read -r w h x y <<<"$(geometry "$window")"
+      import -window root -crop "${w}x${h}+${x}+${y}" +repage "$scratch/$1.png" 2>/dev/null || fail "no screenshot"
+      [[ -n ${KEEP_SHOTS:-} ]] && cp "$scratch/$1.png" "$KEEP_SHOTS/"
+    }
+    press "$window" Return 1
+    sleep 0.5
+    for key in w Control_L x space Up; do
+      press "$window" "$key" 1
+      sleep 0.2
+    done
+    press "$window" equal 2
+    sleep 0.2
+    shot volume
+    press "$window" minus 1
+    sleep 0.3
+    # held_by KEY SHOT LET_GO WHAT: KEY holds the game (no frame is made),
+    # SHOT is taken, LET_GO lets it go on.
+    held_by() {
+      press "$window" "$1" 1
+      sleep 0.3
+      local before
+      before=$(frames "$scratch/run.hashes")
+      sleep 1
+      [[ $(frames "$scratch/run.hashes") -eq $before ]] || fail "$4: the game was not held"
+      shot "$2"
+      press "$window" "$3" 1
+      sleep 0.5
+      (($(frames "$scratch/run.hashes") > before + 5)) || fail "$4: $3 did not let the game go on"
+    }
+    held_by p paused p "P"
+    held_by F1 controls space "F1 (the controls page)"
+    shot playing
+    kill -TERM "$game_pid"
+    await_end 5
+    [[ $status -eq 0 ]] || fail "status $status"
+    [[ -n ${KEEP_SHOTS:-} ]] && cp "$file" "$KEEP_SHOTS/settings"
+    grep -qx "volume = 50" "$file" || fail "the volume is not kept: $(cat "$file")"
+    grep -qx "key_fire = Left Ctrl, X" "$file" && grep -qx "key_up = Up, W" "$file" ||
+      fail "the bindings are not kept: $(cat "$file")"
+    replay=$(ls "$scratch"/state/skylance/replays/*.replay 2>/dev/null | head -n 1)
+    [[ -n $replay ]] || fail "no replay kept"
+    bytes() { grep -c " 0x$1\b" "$replay"; }
+    # W and Up: Up's bytes twice; Left Ctrl and X: Space's make twice, Space itself nothing.
+    [[ $(bytes 48) -eq 2 && $(bytes 39) -eq 2 && $(bytes 1d) -eq 0 && $(bytes 2d) -eq 0 ]] ||
+      fail "the bound keys sent other bytes: $(cat "$replay")"
+    for own in 0d 0c 19 3b; do # =, -, P, F1
+      [[ $(bytes "$own") -eq 0 ]] || fail "a key of the window's (0x$own) reached the game: $(cat "$replay")"
+    done
+    SKYLANCE_FRAME_HASHES=$scratch/replay.hashes start_game --replay "$replay" --speed 4
+    await_end 30
+    [[ $status -eq 0 ]] || fail "the replay: status $status"
+    cmp -s "$scratch/run.hashes" "$scratch/replay.hashes" ||
+      fail "the replay shows other frames ($(frames "$scratch/run.hashes") and $(frames "$scratch/replay.hashes"))"
     ;;
   *)
     echo "x11_checks.sh: no case $case_name" >&2

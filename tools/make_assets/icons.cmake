@@ -12,7 +12,7 @@ add_custom_command(
   OUTPUT ${SKYLANCE_ICON_OUTPUTS}
   COMMAND make_assets --art ${SKYLANCE_ART_DIR} --icons ${SKYLANCE_ICON_DIR}
   DEPENDS make_assets ${SKYLANCE_ART_DIR}/icon/icon16.txt ${SKYLANCE_ART_DIR}/icon/icon32.txt
-          ${SKYLANCE_ART_DIR}/palette.txt ${SKYLANCE_ART_DIR}/legend.txt
+          ${SKYLANCE_ART_DIR}/icon/icon48.txt ${SKYLANCE_ART_DIR}/palette.txt ${SKYLANCE_ART_DIR}/legend.txt
   COMMENT "Drawing the program's icon from assets/art/icon"
   VERBATIM)
 add_custom_target(skylance_icons ALL DEPENDS ${SKYLANCE_ICON_OUTPUTS})

@@ -1,6 +1,7 @@
-// The program's icon. Two drawn sources, 16 x 16 and 32 x 32 (assets/art/icon/), each shown
-// only at whole multiples of its size so that every size stays as crisp as the game's pixels:
-// 16 and 48 from the small one, 32, 64, 128 and 256 from the large one. Colour 0 is transparent.
+// The program's icon. Three drawn sources, 16 x 16, 32 x 32 and 48 x 48 (assets/art/icon/),
+// each shown only at whole multiples of its size so that every size stays as crisp as the
+// game's pixels: 16 and 48 as drawn, 32, 64, 128 and 256 from the 32 x 32 one. Colour 0 is
+// transparent.
 #include "icons.h"
 
 #include <fstream>
@@ -20,9 +21,9 @@ namespace {
 
 struct size_source {
   int size;
-  int source;  // 16 or 32
+  int source;  // 16, 32 or 48
 };
-constexpr size_source kSizes[] = {{16, 16}, {32, 32}, {48, 16}, {64, 32}, {128, 32}, {256, 32}};
+constexpr size_source kSizes[] = {{16, 16}, {32, 32}, {48, 48}, {64, 32}, {128, 32}, {256, 32}};
 constexpr int kWindowIconSize = 64;
 // The web page's icons (its manifest asks for 192 and 512; the tab's is 32): whole
 // multiples of the large source too.
@@ -150,9 +151,10 @@ void write_icons(const fs::path& art_dir, const fs::path& out_dir) {
   auto legend = read_legend((art_dir / "legend.txt").string(), pal);
   const image small = read_icon(art_dir, 16, pal, legend);
   const image large = read_icon(art_dir, 32, pal, legend);
+  const image middle = read_icon(art_dir, 48, pal, legend);
 
   for (const auto& [size, source] : kSizes) {
-    const image& im = source == 16 ? small : large;
+    const image& im = source == 16 ? small : source == 48 ? middle : large;
     auto px = rgba(im, pal, size / source);
     fs::path dir = out_dir / "hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
     fs::create_directories(dir);

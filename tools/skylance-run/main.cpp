@@ -115,7 +115,11 @@ std::string score_list(const std::vector<std::uint32_t>& scores) {
 int replay_verdict(const replay::replay& recorded, const options& opt, int status) {
   std::printf("scores%s\n", score_list(outputs.scores).c_str());
   const std::uint64_t made = platform::headless::presentations_made();
-  const bool cut_here = opt.frames && static_cast<std::uint64_t>(*opt.frames) == made;
+  // Cut by --frames before the recorded end: a part of the run was asked
+  // for. A limit at or past the recorded end only bounds the run, and a
+  // run that reaches it did not end where it was recorded to.
+  const bool cut_here = opt.frames && static_cast<std::uint64_t>(*opt.frames) == made &&
+                        (!recorded.end || made < recorded.end->presentations);
   if (recorded.end && recorded.head.scores && !cut_here) {
     std::string differs;
     if (*recorded.head.scores != outputs.scores) {

@@ -156,6 +156,13 @@
 
   let refreshMs = 1000 / 60;  // the display's refresh period, as measured
   let lastRefresh = null;
+  function noteRefresh(time) {
+    if (lastRefresh !== null) {
+      const d = time - lastRefresh;
+      if (d > 2 && d < 50) refreshMs += (d - refreshMs) * 0.05;
+    }
+    lastRefresh = time;
+  }
 
   // A hidden tab holds the game: no presentation until it is shown again.
   function whileHidden() {
@@ -171,25 +178,51 @@
     });
   }
 
-  async function present(deadline, pixels, x, y, w, h) {
+  // The game's next frame is made inside the callback of the refresh that
+  // is to show it: the time of that refresh while the callback lasts.
+  let refreshNow = null;
+
+  // Waits for the display refresh nearest to `deadline` (performance.now()
+  // time); key events are handled meanwhile. The game then makes its frame
+  // at once, inside that refresh.
+  async function waitForRefresh(deadline) {
     await whileHidden();
     return new Promise((resolve) => {
       const tick = (time) => {
-        if (lastRefresh !== null) {
-          const d = time - lastRefresh;
-          if (d > 2 && d < 50) refreshMs += (d - refreshMs) * 0.05;
-        }
-        lastRefresh = time;
-        // The refresh nearest to the deadline shows the frame.
-        if (deadline > 0 && time < deadline - refreshMs / 2) {
+        noteRefresh(time);
+        if (time < deadline - refreshMs / 2) {
           requestAnimationFrame(tick);
           return;
         }
-        draw(pixels, x, y, w, h);
-        if (shownTimes.length < 1e6) shownTimes.push(time);
+        refreshNow = time;
+        setTimeout(() => {
+          refreshNow = null;
+        }, 0);
         resolve(time);
       };
       requestAnimationFrame(tick);
+    });
+  }
+
+  // The frame goes on the canvas in the refresh it was made in, or (a frame
+  // that took longer: its sound cues let the refresh go by) at the next one.
+  async function present(pixels, x, y, w, h) {
+    const show = (time) => {
+      draw(pixels, x, y, w, h);
+      if (shownTimes.length < 1e6) shownTimes.push(time);
+      return time;
+    };
+    if (refreshNow !== null && !document.hidden) {
+      const time = refreshNow;
+      refreshNow = null;  // one frame a refresh
+      return show(time);
+    }
+    await whileHidden();
+    return new Promise((resolve) => {
+      requestAnimationFrame((time) => {
+        noteRefresh(time);
+        resolve(show(time));
+      });
     });
   }
 
@@ -223,6 +256,7 @@
     }
     ended = { status: status, message: messageText.textContent };
     document.getElementById('replays').classList.add('stay');  // "Save replay" stays at hand
+    if (Module._web_watching() === 0) SkylanceScores.runEnded(replayText(), messageBox);
     stopSound();
     soundHint.hidden = true;
     if (touch !== null) touch.hide();
@@ -309,6 +343,7 @@
     return control && (e.code === 'Enter' || e.code === 'NumpadEnter' || e.code === 'Space');
   }
   window.addEventListener('keydown', (e) => {
+    if (e.target instanceof HTMLInputElement) return;  // a name being typed
     startSound();
     if (ended !== null) return;
     if ((e.code === 'Enter' || e.code === 'NumpadEnter') && e.altKey) {
@@ -326,6 +361,7 @@
     if (key(e.code, true)) e.preventDefault();
   });
   window.addEventListener('keyup', (e) => {
+    if (e.target instanceof HTMLInputElement) return;
     if (swallowed.delete(e.code)) return;
     if (onControl(e)) return;
     if (key(e.code, false)) e.preventDefault();
@@ -430,7 +466,7 @@
       applySize();
       return canvas.height;
     },
-    present, drawNow, message, option, pollGamepads, programEnded, watchReplay,
+    present, waitForRefresh, drawNow, message, option, pollGamepads, programEnded, watchReplay,
     gpuPicture: () => (gpu !== null ? 1 : 0),
     pictureSize: (w, h) => {
       gpuPictureSize = [w, h];
@@ -463,6 +499,9 @@
       // The kept runs are read first: their best is on the title at once.
       Module.addRunDependency('skylance-best-runs');
       window.SkylanceBestRuns.loaded.then(() => Module.removeRunDependency('skylance-best-runs'));
+      // A score server that issues seeds gives this run its own.
+      Module.addRunDependency('skylance-seed');
+      SkylanceScores.beforeRun(given).finally(() => Module.removeRunDependency('skylance-seed'));
       if (cannot !== null) {
         Module.addRunDependency('skylance-cannot-start');
       } else if (replayFailure !== null) {

@@ -1,0 +1,48 @@
+// The game's keys as the player binds them in the settings
+// (`key_fire = Space, Left Ctrl`): which key positions send the bytes of
+// which of the game's keys. A game key that is not bound keeps every key
+// that sends its bytes today (both Enters, the arrows and the keypad's);
+// a bound one has only the keys it names. Key names are those SDL gives
+// the positions ("Left Ctrl", "Space", "W", "Keypad 8", ...), in any case.
+// Nothing here knows about SDL: positions are USB numbers, as in
+// platform/common/scancodes.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/common/scancodes.h"
+
+namespace platform::bindings {
+
+enum class GameKey { up, down, left, right, fire, enter, escape, sound, quit };
+inline constexpr int kGameKeys = 9;
+
+// "key_up", "key_fire", ... for each game key.
+const char* setting_name(GameKey k);
+
+// The position whose bytes a game key sends (Up, Space, Enter, S, N, ...).
+int usb_of(GameKey k);
+
+// The position of a key name (-1: no such key), and the name of a position.
+int usb_named(std::string_view name);
+std::string name_of(int usb);
+
+// Keys of the window itself, never bound (F1, F11, Pause, P, minus, equals).
+bool window_own(int usb);
+
+// For each game key, the positions bound to it (empty: as by default).
+using Bound = std::array<std::vector<int>, kGameKeys>;
+
+// What each key position sends: the position whose bytes go to the game,
+// or -1 for nothing.
+struct Table {
+  std::array<std::int16_t, keys::kUsbLimit> sends{};
+};
+
+Table make_table(const Bound& bound);
+
+}  // namespace platform::bindings

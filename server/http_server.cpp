@@ -1,0 +1,728 @@
+#include "server/http_server.h"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/rand.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <fstream>
+#include <list>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "server/pages.h"
+
+namespace scores {
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+using nlohmann::json;
+
+// What the request log says about the request this thread is serving.
+thread_local std::string t_detail;
+thread_local clock_type::time_point t_start;
+// The response in hand ends its connection (a body left unread).
+thread_local bool t_close_after = false;
+// The connection pool is full: the connection gets a 503 and is closed.
+thread_local bool t_shed = false;
+// The connection this thread serves.
+thread_local const class deadline_stream* t_stream = nullptr;
+
+std::int64_t unix_now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// A client's text made fit for one log line: printable ASCII, shortened.
+std::string loggable(std::string_view text) {
+  std::string out;
+  for (char ch : text.substr(0, 200)) {
+    if (ch >= 0x20 && ch < 0x7f && ch != '\\') {
+      out += ch;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(ch));
+      out += hex;
+    }
+  }
+  return out;
+}
+
+void plain(httplib::Response& res, int status, const std::string& line) {
+  res.status = status;
+  res.set_content(line + "\n", "text/plain; charset=utf-8");
+}
+
+// A client socket read against one deadline for a whole request (a client
+// that sends slowly is cut off, however steadily it trickles) and a byte
+// budget for it (headers and body), written against a timeout per write.
+class deadline_stream final : public httplib::Stream {
+ public:
+  deadline_stream(int sock, std::size_t budget) : sock_(sock), budget_(budget) {}
+
+  void start_request(clock_type::time_point deadline) {
+    deadline_ = deadline;
+    taken_ = end_ - start_;  // what came with the previous request counts for this one
+  }
+  bool cut_off() const { return cut_off_; }
+  // The bytes of this request handed to the reader so far.
+  std::size_t consumed() const { return taken_ - (end_ - start_); }
+  bool over_budget() const { return over_budget_; }
+
+  // Whether another request begins within `ms` (keep-alive).
+  bool next_request_within(int ms) const { return start_ < end_ || wait(POLLIN, ms); }
+
+  bool is_readable() const override { return start_ < end_ || wait(POLLIN, ms_left()); }
+  bool is_writable() const override { return wait(POLLOUT, kWriteTimeoutMs); }
+
+  ssize_t read(char* ptr, std::size_t size) override {
+    if (start_ == end_ && !fill()) return -1;
+    const std::size_t n = std::min(size, end_ - start_);
+    std::copy(buffer_ + start_, buffer_ + start_ + n, ptr);
+    start_ += n;
+    return static_cast<ssize_t>(n);
+  }
+
+  ssize_t write(const char* ptr, std::size_t size) override {
+    if (!is_writable()) return -1;
+    return ::send(sock_, ptr, size, MSG_NOSIGNAL);
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
+  socket_t socket() const override { return sock_; }
+
+ private:
+  static constexpr int kWriteTimeoutMs = 10000;
+
+  int ms_left() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - clock_type::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
+  }
+  bool wait(short events, int ms) const {
+    pollfd p{sock_, events, 0};
+    int r = 0;
+    while ((r = ::poll(&p, 1, ms)) < 0 && errno == EINTR) {
+    }
+    return r > 0;
+  }
+  bool fill() {
+    if (taken_ >= budget_) {
+      over_budget_ = true;
+      return false;
+    }
+    if (!wait(POLLIN, ms_left())) {
+      cut_off_ = true;
+      return false;
+    }
+    const std::size_t want = std::min(sizeof buffer_, budget_ - taken_);
+    ssize_t n = 0;
+    while ((n = ::recv(sock_, buffer_, want, 0)) < 0 && errno == EINTR) {
+    }
+    if (n <= 0) return false;
+    start_ = 0;
+    end_ = static_cast<std::size_t>(n);
+    taken_ += end_;
+    return true;
+  }
+  template <typename Get>
+  void address(Get get, std::string& ip, int& port) const {
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    ip.clear();
+    port = 0;
+    if (get(sock_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return;
+    char text[INET6_ADDRSTRLEN] = "";
+    if (a.ss_family == AF_INET) {
+      const auto* v4 = reinterpret_cast<const sockaddr_in*>(&a);
+      ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+      port = ntohs(v4->sin_port);
+    } else if (a.ss_family == AF_INET6) {
+      const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&a);
+      ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+      port = ntohs(v6->sin6_port);
+    }
+    ip = text;
+  }
+
+  int sock_;
+  std::size_t budget_;
+  clock_type::time_point deadline_ = clock_type::now();
+  std::size_t taken_ = 0;
+  bool cut_off_ = false;
+  bool over_budget_ = false;
+  char buffer_[4096];
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+};
+
+// The threads that serve connections, and a bounded line of accepted
+// connections waiting for one. Past it a connection is answered 503 at
+// once, on the accepting thread.
+class bounded_pool final : public httplib::TaskQueue {
+ public:
+  bounded_pool(int threads, int pending) : pending_(static_cast<std::size_t>(pending)) {
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  }
+  void enqueue(std::function<void()> fn) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (jobs_.size() < pending_) {
+        jobs_.push_back(std::move(fn));
+        ready_.notify_one();
+        return;
+      }
+    }
+    t_shed = true;
+    fn();
+    t_shed = false;
+  }
+  void shutdown() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return done_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;  // done, and nothing left to finish
+        fn = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      fn();
+    }
+  }
+
+  std::size_t pending_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  bool done_ = false;
+};
+
+// Submissions per client address in the last minute.
+class rate_limit {
+ public:
+  explicit rate_limit(int per_minute) : per_minute_(static_cast<std::size_t>(per_minute)) {}
+  // Counts one; false (with the seconds to wait) when the minute is full.
+  bool take(const std::string& address, int& retry_after) {
+    const auto now = clock_type::now();
+    const auto minute = std::chrono::seconds(60);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (seen_.size() > 10000) {
+      for (auto it = seen_.begin(); it != seen_.end();) {
+        it = !it->second.empty() && now - it->second.back() < minute ? std::next(it) : seen_.erase(it);
+      }
+    }
+    std::deque<clock_type::time_point>& times = seen_[address];
+    while (!times.empty() && now - times.front() >= minute) times.pop_front();
+    if (times.size() >= per_minute_) {
+      retry_after = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::seconds>(times.front() + minute - now).count() + 1);
+      return false;
+    }
+    times.push_back(now);
+    return true;
+  }
+
+ private:
+  std::size_t per_minute_;
+  std::mutex mutex_;
+  std::map<std::string, std::deque<clock_type::time_point>> seen_;
+};
+
+std::string content_type(const std::string& path) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".wasm", "application/wasm"},
+      {".data", "application/octet-stream"},
+      {".png", "image/png"},
+      {".json", "application/json"},
+      {".css", "text/css; charset=utf-8"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".ico", "image/x-icon"},
+      {".svg", "image/svg+xml"},
+  };
+  for (const auto& [ext, type] : kTypes) {
+    const std::string_view e(ext);
+    if (path.size() >= e.size() && path.compare(path.size() - e.size(), e.size(), e) == 0) return type;
+  }
+  return "application/octet-stream";
+}
+
+std::string score_list(const std::vector<std::uint32_t>& scores) {
+  std::string text;
+  for (std::uint32_t s : scores) text.append(text.empty() ? "" : " ").append(std::to_string(s));
+  return text;
+}
+
+json entry_json(const ranked_entry& e) {
+  json scores = json::array();
+  std::istringstream in(e.run.scores);
+  for (std::int64_t s = 0; in >> s;) scores.push_back(s);
+  return {{"rank", e.rank},
+          {"id", e.run.id},
+          {"name", e.run.name},
+          {"score", e.run.score},
+          {"scores", scores},
+          {"date", e.run.submitted_at},
+          {"presentations", e.run.presentations},
+          {"length", length_text(e.run.presentations)},
+          {"issued_seed", e.run.issued_seed},
+          {"replay", "/runs/" + e.run.id + ".replay"},
+          {"watch", "/?replay=/runs/" + e.run.id + ".replay"}};
+}
+
+}  // namespace
+
+class http_server::impl {
+ public:
+  impl(server_settings settings, store& table, verifier& verify)
+      : settings_(std::move(settings)),
+        table_(table),
+        verify_(verify),
+        submissions_(settings_.submissions_per_minute),
+        seeds_(settings_.submissions_per_minute * 10),
+        svr_(*this) {
+    char* real = ::realpath(settings_.web_dir.c_str(), nullptr);
+    if (real != nullptr) {
+      web_root_ = real;
+      std::free(real);
+    }
+    routes();
+  }
+
+  bool bind(std::string& error) {
+    if (web_root_.empty()) {
+      error = "the web folder " + settings_.web_dir + " is missing (tools/build-web makes it)";
+      return false;
+    }
+    if (settings_.port == 0) {
+      port_ = svr_.bind_to_any_port(settings_.host);
+    } else if (svr_.bind_to_port(settings_.host, settings_.port)) {
+      port_ = settings_.port;
+    }
+    if (port_ <= 0) {
+      error = "cannot listen on " + settings_.host + ":" + std::to_string(settings_.port);
+      return false;
+    }
+    return true;
+  }
+  int port() const { return port_; }
+  void serve() { svr_.listen_after_bind(); }
+  void stop() {
+    stopping_ = true;
+    svr_.stop();
+  }
+
+ private:
+  // cpp-httplib's server with connections served by deadline_stream.
+  class server final : public httplib::Server {
+   public:
+    explicit server(impl& owner) : owner_(owner) {}
+
+   private:
+    bool process_and_close_socket(socket_t sock) override { return owner_.serve_connection(*this, sock); }
+    friend class impl;
+    impl& owner_;
+  };
+
+  bool serve_connection(server& svr, int sock) {
+    if (t_shed) {
+      static constexpr char kBusy[] =
+          "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 2\r\nContent-Type: text/plain\r\n"
+          "Content-Length: 16\r\nConnection: close\r\n\r\nserver is busy.\n";
+      ::send(sock, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      log_line("-", "(connection)", 503, "more connections than threads and places in line");
+      ::close(sock);
+      return false;
+    }
+    // An answer goes out in a few writes (the head, the body): none waits
+    // for the client's acknowledgement of the one before.
+    const int on = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    deadline_stream strm(sock, settings_.max_body + settings_.max_header);
+    t_stream = &strm;
+    bool ok = true;
+    constexpr int kRequestsPerConnection = 20;
+    for (int i = 0; i < kRequestsPerConnection; ++i) {
+      if (i > 0 && (stopping_ || !strm.next_request_within(3000))) break;
+      strm.start_request(clock_type::now() + std::chrono::seconds(settings_.request_seconds));
+      t_close_after = false;
+      t_start = clock_type::now();
+      t_detail.clear();
+      bool closed = false;
+      ok = svr.process_request(strm, i + 1 == kRequestsPerConnection || stopping_, closed, nullptr);
+      if (strm.cut_off() || strm.over_budget()) {
+        std::string ip;
+        int port = 0;
+        strm.get_remote_ip_and_port(ip, port);
+        log_line(ip, "(connection)", 0,
+                 strm.cut_off() ? "cut off: the request took longer than " +
+                                      std::to_string(settings_.request_seconds) + " s"
+                                : "cut off: the request is larger than the server takes");
+        break;
+      }
+      if (!ok || closed || t_close_after) break;
+    }
+    t_stream = nullptr;
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return ok;
+  }
+
+  void log_line(const std::string& ip, const std::string& what, int status, const std::string& detail) {
+    const std::time_t t = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::string line = std::string(when) + " " + ip + " " + what + " " + std::to_string(status);
+    if (!detail.empty()) line += " " + loggable(detail);
+    line += "\n";
+    std::lock_guard<std::mutex> lock(log_mutex_);
+    std::fputs(line.c_str(), stderr);
+  }
+
+  void routes() {
+    svr_.set_payload_max_length(settings_.max_body);
+    svr_.set_read_timeout(settings_.request_seconds, 0);
+    svr_.set_write_timeout(10, 0);
+    svr_.new_task_queue = [this] {
+      return new bounded_pool(settings_.http_threads, settings_.pending_connections);
+    };
+
+    svr_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      res.set_header("X-Content-Type-Options", "nosniff");
+      // The request line and headers have been read (the body not yet).
+      if (t_stream != nullptr && t_stream->consumed() > settings_.max_header) {
+        t_close_after = true;
+        res.set_header("Connection", "close");
+        t_detail = "refused: a request head of " + std::to_string(t_stream->consumed()) + " bytes";
+        plain(res, 431,
+              "the request's line and headers are larger than " + std::to_string(settings_.max_header) +
+                  " bytes");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (req.method == "POST") {
+        rate_limit& limit = req.path == "/api/seeds" ? seeds_ : submissions_;
+        int retry = 0;
+        if (!limit.take(client_address(req), retry)) {
+          t_close_after = true;  // the body is left unread: the connection ends here
+          res.set_header("Connection", "close");
+          res.set_header("Retry-After", std::to_string(retry));
+          plain(res, 429,
+                "too many submissions from this address: try again in " + std::to_string(retry) + " s");
+          return httplib::Server::HandlerResponse::Handled;
+        }
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+
+    svr_.set_error_handler(
+        httplib::Server::HandlerWithResponse([this](const httplib::Request&, httplib::Response& res) {
+          if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+          switch (res.status) {
+            case 404:
+              plain(res, 404, "not found");
+              break;
+            case 413:
+              plain(res, 413, "the request is larger than " + std::to_string(settings_.max_body) + " bytes");
+              break;
+            case 414:
+              plain(res, 414, "the address is too long");
+              break;
+            default:
+              plain(res, res.status, "bad request");
+              break;
+          }
+          return httplib::Server::HandlerResponse::Handled;
+        }));
+
+    svr_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+      try {
+        std::rethrow_exception(ep);
+      } catch (const std::exception& e) {
+        t_detail = std::string("fault: ") + e.what();
+      } catch (...) {
+        t_detail = "fault";
+      }
+      plain(res, 500, "the score table cannot be reached just now: try again later");
+    });
+
+    svr_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+      // A request that could not be read leaves the connection in no state to go on.
+      if (res.status == 400 || res.status == 408 || res.status == 413 || res.status == 414 ||
+          res.status == 431) {
+        t_close_after = true;
+      }
+      std::string ip = client_address(req);
+      if (ip.empty() && t_stream != nullptr) {
+        int port = 0;
+        t_stream->get_remote_ip_and_port(ip, port);
+      }
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - t_start).count();
+      log_line(ip, (req.method.empty() ? std::string("-") : req.method) + " " + loggable(req.path),
+               res.status, std::to_string(ms) + "ms" + (t_detail.empty() ? "" : " " + t_detail));
+      t_detail.clear();
+    });
+
+    svr_.Get("/api/info", [this](const httplib::Request&, httplib::Response& res) {
+      const json info = {
+          {"server", "skylance-scores"},    {"version", replay::program_version()},
+          {"data", verify_.data_digest()},  {"issued_seeds", settings_.issued_seeds},
+          {"max_body", settings_.max_body}, {"max_presentations", verify_.settings().max_presentations}};
+      send_json(res, 200, info);
+    });
+    svr_.Get("/api/runs", [this](const httplib::Request& req, httplib::Response& res) { list(req, res); });
+    svr_.Post("/api/runs", [this](const httplib::Request& req, httplib::Response& res) { submit(req, res); });
+    svr_.Post("/api/seeds", [this](const httplib::Request&, httplib::Response& res) { issue_seed(res); });
+    svr_.Get(R"(/runs/([0-9a-f]{16})\.replay)", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::optional<std::string> text = table_.replay_of(req.matches[1].str());
+      if (!text) return plain(res, 404, "no such run");
+      res.set_header("Cache-Control", "public, max-age=86400");
+      res.set_content(*text, "text/plain; charset=utf-8");
+    });
+    svr_.Get("/scores", [this](const httplib::Request&, httplib::Response& res) {
+      const std::vector<ranked_entry> entries = table_.table(100, 0);
+      const bool any_issued = std::any_of(entries.begin(), entries.end(),
+                                          [](const ranked_entry& e) { return e.run.issued_seed; });
+      res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+      res.set_header("Cache-Control", "no-store");
+      res.set_content(score_page(entries, table_.count(), settings_.issued_seeds || any_issued),
+                      "text/html; charset=utf-8");
+    });
+    svr_.Get(R"(/.*)",
+             [this](const httplib::Request& req, httplib::Response& res) { static_file(req, res); });
+  }
+
+  // The client's address: the peer's, or behind a proxy of this machine the
+  // one it names last (the proxy appends the address it was reached from).
+  std::string client_address(const httplib::Request& req) const {
+    if (!settings_.behind_proxy || (req.remote_addr != "127.0.0.1" && req.remote_addr != "::1")) {
+      return req.remote_addr;
+    }
+    const std::string forwarded = req.get_header_value("X-Forwarded-For");
+    const std::size_t comma = forwarded.rfind(',');
+    std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
+    last.erase(0, last.find_first_not_of(' '));
+    last.erase(last.find_last_not_of(' ') + 1);
+    return last.empty() ? req.remote_addr : loggable(last.substr(0, 64));
+  }
+
+  static void send_json(httplib::Response& res, int status, const json& value) {
+    res.status = status;
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(value.dump() + "\n", "application/json");
+  }
+
+  void list(const httplib::Request& req, httplib::Response& res) {
+    auto number_param = [&](const char* key, std::int64_t fallback, std::int64_t most) {
+      if (!req.has_param(key)) return fallback;
+      const std::string v = req.get_param_value(key);
+      if (v.empty() || v.size() > 9 || v.find_first_not_of("0123456789") != std::string::npos)
+        return fallback;
+      return std::min<std::int64_t>(std::stoll(v), most);
+    };
+    const std::int64_t limit = number_param("limit", 50, 100);
+    const std::int64_t offset = number_param("offset", 0, 1000000000);
+    json runs = json::array();
+    for (const ranked_entry& e : table_.table(limit, offset)) runs.push_back(entry_json(e));
+    send_json(res, 200, {{"total", table_.count()}, {"runs", runs}});
+  }
+
+  void refuse(httplib::Response& res, int status, const std::string& reason) {
+    t_detail = "refused: " + reason;
+    plain(res, status, "refused: " + reason);
+  }
+
+  void submit(const httplib::Request& req, httplib::Response& res) {
+    const json body = json::parse(req.body, nullptr, false);
+    if (!body.is_object() || !body.contains("name") || !body["name"].is_string() ||
+        !body.contains("replay") || !body["replay"].is_string()) {
+      return refuse(res, 400, "the body is not a JSON object with a \"name\" and a \"replay\"");
+    }
+    const std::string name = body["name"].get<std::string>();
+    const std::string text = body["replay"].get<std::string>();
+    if (const std::string why = name_problem(name); !why.empty()) return refuse(res, 422, why);
+
+    replay::replay parsed;
+    replay::replay_error error;
+    if (!replay::parse_replay(text, parsed, error)) {
+      return refuse(res, 422,
+                    "the replay is damaged: line " + std::to_string(error.line) + ": " + error.message);
+    }
+    if (const std::string why = verify_.precheck(parsed); !why.empty()) return refuse(res, 422, why);
+
+    const std::string canonical = canonical_replay(parsed);
+    const std::string hash = sha256_hex(canonical);
+    if (const std::optional<std::string> id = table_.id_of_hash(hash)) return duplicate(res, *id);
+
+    const std::int64_t now = unix_now();
+    const std::int64_t issued_after = now - std::int64_t{settings_.seed_minutes} * 60;
+    const verdict v = verify_.play(canonical, parsed);
+    switch (v.outcome) {
+      case verdict::kind::busy:
+        t_detail = v.detail;
+        res.set_header("Retry-After", "5");
+        return plain(res, 503, "every replay checker is busy: try again in a few seconds");
+      case verdict::kind::failed:
+        t_detail = "fault: " + v.detail;
+        return plain(res, 500, "the replay could not be checked just now: try again later");
+      case verdict::kind::refused:
+        return refuse(res, 422, v.reason);
+      case verdict::kind::accepted:
+        break;
+    }
+
+    run_entry run;
+    run.hash = hash;
+    run.id = hash.substr(0, 16);
+    run.name = name;
+    run.score = *std::max_element(v.scores.begin(), v.scores.end());
+    run.scores = score_list(v.scores);
+    run.presentations = static_cast<std::int64_t>(parsed.end->presentations);
+    run.seed = parsed.head.seed;
+    run.issued_seed = settings_.issued_seeds;
+    run.submitted_at = now;
+    switch (table_.add_run(run, canonical, settings_.issued_seeds, issued_after)) {
+      case add_outcome::duplicate:
+        return duplicate(res, run.id);
+      case add_outcome::seed_refused:
+        return refuse(res, 422,
+                      "its seed " + std::to_string(run.seed) +
+                          " was not handed out by this server, is used already or has expired");
+      case add_outcome::added:
+        break;
+    }
+    t_detail = "added " + run.id + " scores " + run.scores + " " + v.detail;
+    send_json(res, 201,
+              {{"id", run.id},
+               {"rank", table_.rank_of(run.score)},
+               {"score", run.score},
+               {"scores", v.scores},
+               {"issued_seed", run.issued_seed},
+               {"replay", "/runs/" + run.id + ".replay"},
+               {"table", "/scores"}});
+  }
+
+  void duplicate(httplib::Response& res, const std::string& id) {
+    t_detail = "duplicate of " + id;
+    std::int64_t rank = 0;
+    std::int64_t score = 0;
+    const std::optional<std::string> text = table_.replay_of(id);
+    replay::replay parsed;
+    replay::replay_error error;
+    if (text && replay::parse_replay(*text, parsed, error) && parsed.head.scores &&
+        !parsed.head.scores->empty()) {
+      score = *std::max_element(parsed.head.scores->begin(), parsed.head.scores->end());
+      rank = table_.rank_of(score);
+    }
+    send_json(res, 200,
+              {{"id", id},
+               {"duplicate", true},
+               {"rank", rank},
+               {"score", score},
+               {"replay", "/runs/" + id + ".replay"},
+               {"table", "/scores"}});
+  }
+
+  void issue_seed(httplib::Response& res) {
+    if (!settings_.issued_seeds) return plain(res, 404, "this table does not hand out seeds");
+    const std::int64_t now = unix_now();
+    table_.forget_seeds(now - std::int64_t{settings_.seed_minutes} * 60);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      std::uint32_t seed = 0;
+      if (RAND_bytes(reinterpret_cast<unsigned char*>(&seed), sizeof seed) != 1) break;
+      if (table_.issue_seed(seed, now)) {
+        t_detail = "issued seed " + std::to_string(seed);
+        return send_json(res, 201, {{"seed", seed}, {"expires_in", settings_.seed_minutes * 60}});
+      }
+    }
+    t_detail = "fault: no fresh seed";
+    plain(res, 500, "no seed could be handed out: try again");
+  }
+
+  // Files of the web folder only: no part that climbs out ("..") or hides,
+  // no link that leads out of it, no folder listed.
+  void static_file(const httplib::Request& req, httplib::Response& res) {
+    std::string path = req.path;
+    if (path.empty() || path.front() != '/') return plain(res, 404, "not found");
+    if (path.back() == '/') path += "index.html";
+    std::string relative;
+    std::size_t at = 1;
+    while (at <= path.size()) {
+      const std::size_t slash = std::min(path.find('/', at), path.size());
+      const std::string part = path.substr(at, slash - at);
+      if (part.empty() || part == "." || part == ".." || part.front() == '.' ||
+          part.find('\0') != std::string::npos || part.find('\\') != std::string::npos) {
+        t_detail = "refused: the path leaves the web folder or names a hidden file";
+        return plain(res, 404, "not found");
+      }
+      relative += "/" + part;
+      at = slash + 1;
+    }
+    char* real = ::realpath((web_root_ + relative).c_str(), nullptr);
+    if (real == nullptr) return plain(res, 404, "not found");
+    const std::string resolved = real;
+    std::free(real);
+    struct stat st {};
+    if (resolved.rfind(web_root_ + "/", 0) != 0 || ::stat(resolved.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      t_detail = "refused: not a file of the web folder";
+      return plain(res, 404, "not found");
+    }
+    std::ifstream in(resolved, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in) return plain(res, 404, "not found");
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content(bytes.str(), content_type(resolved));
+  }
+
+  server_settings settings_;
+  store& table_;
+  verifier& verify_;
+  rate_limit submissions_;
+  rate_limit seeds_;
+  server svr_;
+  std::string web_root_;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::mutex log_mutex_;
+};
+
+http_server::http_server(server_settings settings, store& table, verifier& verify)
+    : impl_(std::make_unique<impl>(std::move(settings), table, verify)) {}
+http_server::~http_server() = default;
+bool http_server::bind(std::string& error) { return impl_->bind(error); }
+int http_server::port() const { return impl_->port(); }
+void http_server::serve() { impl_->serve(); }
+void http_server::stop() { impl_->stop(); }
+
+}  // namespace scores

@@ -1,0 +1,181 @@
+// skylance-scores: a public score table whose every entry was proven by
+// replaying it (README.md).
+#include <signal.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "server/http_server.h"
+#include "server/store.h"
+#include "server/verifier.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: skylance-scores [--db FILE | --db postgresql://...] [--listen ADDR:PORT] [--web DIR] [--data "
+    "DIR]\n"
+    "                       [--runner PATH] [--workers N] [--queue N] [--issued-seeds] [--check] [more "
+    "below]\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "  --db DB              an SQLite file (default scores.sqlite), or a PostgreSQL address\n"
+    "                       (postgresql://user@host/db; the password from PGPASSWORD or a password file)\n"
+    "  --listen ADDR:PORT   where to listen (default 127.0.0.1:8080; port 0: any free one)\n"
+    "  --web DIR            the web build to serve (tools/build-web makes it)\n"
+    "  --data DIR           the data files runs are replayed with (the web build's own)\n"
+    "  --runner PATH        the headless runner that replays runs (skylance-run)\n"
+    "  --workers N          replays checked at once (default: one per core)\n"
+    "  --queue N            replays that may wait for a worker (default: twice the workers); more get 503\n"
+    "  --replay-seconds S   the time one replay may take to check (default 60)\n"
+    "  --max-minutes M      the longest run ranked, in minutes of play (default 60)\n"
+    "  --max-body BYTES     the largest submission (default 2097152)\n"
+    "  --request-seconds S  the time a client has to send a whole request (default 10)\n"
+    "  --per-minute N       submissions per client address per minute (default 6); more get 429\n"
+    "  --threads N          connections served at once (default 32)\n"
+    "  --issued-seeds       rank only runs on a seed this server handed out, once each\n"
+    "  --seed-minutes M     how long a handed-out seed stays good (default 180)\n"
+    "  --behind-proxy       a reverse proxy on this machine forwards the requests: a client's address is\n"
+    "                       the last one its X-Forwarded-For names\n"
+    "  --check              check the database (its own check, and every entry against its replay), then "
+    "end\n"
+    "  --help               this text\n";
+
+bool to_int(const std::string& text, int low, int high, int& out) {
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) return false;
+  out = v;
+  return true;
+}
+
+int usage(const std::string& problem) {
+  std::fprintf(stderr, "skylance-scores: %s\n%s", problem.c_str(), kUsage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // SIGTERM and SIGINT are taken by one thread of their own (below); a
+  // client gone in the middle of an answer is no signal at all.
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  std::string db = "scores.sqlite";
+  scores::server_settings server;
+  server.web_dir = SKYLANCE_SCORES_WEB_DIR;
+  scores::verifier_settings check;
+  check.data_dir = SKYLANCE_SCORES_DATA_DIR;
+  check.runner = SKYLANCE_SCORES_RUNNER;
+  check.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int queue = -1;
+  int minutes = 60;
+  int max_body = static_cast<int>(server.max_body);
+  bool check_only = false;
+
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help") {
+      std::printf("%s%s", kUsage, kHelp);
+      return 0;
+    }
+    if (arg == "--issued-seeds") {
+      server.issued_seeds = true;
+      continue;
+    }
+    if (arg == "--behind-proxy") {
+      server.behind_proxy = true;
+      continue;
+    }
+    if (arg == "--check") {
+      check_only = true;
+      continue;
+    }
+    if (i + 1 >= argc)
+      return usage(arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unknown argument " + arg);
+    const std::string value = argv[++i];
+    bool good = true;
+    if (arg == "--db") {
+      db = value;
+    } else if (arg == "--listen") {
+      const std::size_t colon = value.rfind(':');
+      good =
+          colon != std::string::npos && colon > 0 && to_int(value.substr(colon + 1), 0, 65535, server.port);
+      if (good) server.host = value.substr(0, colon);
+    } else if (arg == "--web") {
+      server.web_dir = value;
+    } else if (arg == "--data") {
+      check.data_dir = value;
+    } else if (arg == "--runner") {
+      check.runner = value;
+    } else if (arg == "--workers") {
+      good = to_int(value, 1, 256, check.workers);
+    } else if (arg == "--queue") {
+      good = to_int(value, 0, 10000, queue);
+    } else if (arg == "--replay-seconds") {
+      good = to_int(value, 1, 3600, check.seconds);
+    } else if (arg == "--max-minutes") {
+      good = to_int(value, 1, 600, minutes);
+    } else if (arg == "--max-body") {
+      good = to_int(value, 1024, 64 << 20, max_body);
+    } else if (arg == "--request-seconds") {
+      good = to_int(value, 1, 600, server.request_seconds);
+    } else if (arg == "--per-minute") {
+      good = to_int(value, 1, 100000000, server.submissions_per_minute);
+    } else if (arg == "--threads") {
+      good = to_int(value, 1, 1024, server.http_threads);
+    } else if (arg == "--seed-minutes") {
+      good = to_int(value, 1, 100000, server.seed_minutes);
+    } else {
+      return usage("unknown option " + arg);
+    }
+    if (!good) return usage("a bad value for " + arg + ": " + value);
+  }
+  check.queue = queue >= 0 ? queue : 2 * check.workers;
+  check.max_presentations = std::int64_t{minutes} * 60 * 30;
+  server.max_body = static_cast<std::size_t>(max_body);
+
+  try {
+    scores::store table(db, check_only ? 1 : std::min(server.http_threads, 8));
+    if (check_only) {
+      const std::string verdict = table.check(scores::sha256_hex);
+      std::printf("%s: %s (%lld runs)\n", scores::describe_database(db).c_str(), verdict.c_str(),
+                  static_cast<long long>(table.count()));
+      return verdict == "ok" ? 0 : 1;
+    }
+    scores::verifier verify(check);
+    scores::http_server http(server, table, verify);
+    std::string error;
+    if (!http.bind(error)) {
+      std::fprintf(stderr, "skylance-scores: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf(
+        "skylance-scores: the score table at http://%s:%d/scores, the game at http://%s:%d/ (%s; %d "
+        "replay workers)\n",
+        server.host.c_str(), http.port(), server.host.c_str(), http.port(),
+        scores::describe_database(db).c_str(), check.workers);
+    std::fflush(stdout);
+    std::thread stopper([&http, stops] {
+      int signal = 0;
+      sigwait(&stops, &signal);
+      std::fprintf(stderr, "skylance-scores: %s: finishing the requests in flight\n", strsignal(signal));
+      http.stop();
+    });
+    stopper.detach();
+    http.serve();
+    std::fprintf(stderr, "skylance-scores: stopped\n");
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "skylance-scores: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,218 @@
+#include "server/store.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace scores {
+
+namespace {
+
+// The schema, one step a version; a database is brought up to the last.
+// Written once for both databases: BIGINT, TEXT and INTEGER mean the same
+// to each, and a flag is an INTEGER 0 or 1.
+constexpr const char* kMigrations[] = {
+    // 1: the runs, best first, and the seeds handed out for ranked runs.
+    "CREATE TABLE runs ("
+    "  hash TEXT PRIMARY KEY,"
+    "  id TEXT NOT NULL UNIQUE,"
+    "  name TEXT NOT NULL,"
+    "  score BIGINT NOT NULL,"
+    "  scores TEXT NOT NULL,"
+    "  presentations BIGINT NOT NULL,"
+    "  seed BIGINT NOT NULL,"
+    "  issued_seed INTEGER NOT NULL,"
+    "  submitted_at BIGINT NOT NULL,"
+    "  replay TEXT NOT NULL);"
+    "CREATE INDEX runs_best_first ON runs (score DESC, submitted_at, id);"
+    "CREATE TABLE issued_seeds ("
+    "  seed BIGINT PRIMARY KEY,"
+    "  issued_at BIGINT NOT NULL,"
+    "  used_at BIGINT);",
+};
+
+std::int64_t number(const std::optional<std::string>& text) {
+  if (!text) throw store_error("a NULL where a number belongs");
+  return std::stoll(*text);
+}
+
+std::string text(const std::optional<std::string>& value) { return value.value_or(""); }
+
+// Rolls back what is still open when it goes out of scope (an exception).
+class transaction {
+ public:
+  transaction(connection& c, bool schema) : c_(c) { schema ? c_.begin_schema() : c_.begin(); }
+  ~transaction() {
+    if (open_) {
+      try {
+        c_.rollback();
+      } catch (const store_error&) {
+        // the connection is broken: the database drops the transaction itself
+      }
+    }
+  }
+  void commit() {
+    c_.commit();
+    open_ = false;
+  }
+
+ private:
+  connection& c_;
+  bool open_ = true;
+};
+
+void migrate(connection& c) {
+  transaction t(c, true);
+  c.run_script("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+  const std::vector<row> rows = c.query("SELECT MAX(version) FROM schema_version");
+  const std::int64_t at = rows.empty() || !rows[0][0] ? 0 : number(rows[0][0]);
+  const auto known = static_cast<std::int64_t>(std::size(kMigrations));
+  if (at > known) {
+    throw store_error("the database's schema is version " + std::to_string(at) +
+                      ", newer than this server's " + std::to_string(known));
+  }
+  for (std::int64_t v = at; v < known; ++v) c.run_script(kMigrations[v]);
+  if (at < known) {
+    c.query("DELETE FROM schema_version");
+    c.query("INSERT INTO schema_version (version) VALUES ($1)", {known});
+  }
+  t.commit();
+}
+
+}  // namespace
+
+// A connection taken from the pool for one call, given back at its end.
+class store::lease {
+ public:
+  explicit lease(store& s) : s_(s), c_(s.take()) {}
+  ~lease() { s_.give_back(std::move(c_)); }
+  connection* operator->() { return c_.get(); }
+  connection& operator*() { return *c_; }
+
+ private:
+  store& s_;
+  std::unique_ptr<connection> c_;
+};
+
+store::store(const std::string& db, int pool_size) {
+  for (int i = 0; i < std::max(pool_size, 1); ++i) pool_.push_back(open_connection(db));
+  migrate(*pool_.front());
+}
+
+std::unique_ptr<connection> store::take() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  free_.wait(lock, [this] { return !pool_.empty(); });
+  std::unique_ptr<connection> c = std::move(pool_.back());
+  pool_.pop_back();
+  return c;
+}
+
+void store::give_back(std::unique_ptr<connection> c) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pool_.push_back(std::move(c));
+  }
+  free_.notify_one();
+}
+
+std::optional<std::string> store::id_of_hash(const std::string& hash) {
+  lease c(*this);
+  const std::vector<row> rows = c->query("SELECT id FROM runs WHERE hash = $1", {hash});
+  if (rows.empty()) return std::nullopt;
+  return text(rows[0][0]);
+}
+
+add_outcome store::add_run(const run_entry& run, const std::string& replay_text, bool consume_seed,
+                           std::int64_t issued_after) {
+  lease c(*this);
+  transaction t(*c, false);
+  if (consume_seed) {
+    const std::vector<row> used = c->query(
+        "UPDATE issued_seeds SET used_at = $2 WHERE seed = $1 AND used_at IS NULL AND issued_at >= $3 "
+        "RETURNING seed",
+        {run.seed, run.submitted_at, issued_after});
+    if (used.empty()) return add_outcome::seed_refused;
+  }
+  const std::vector<row> added = c->query(
+      "INSERT INTO runs (hash, id, name, score, scores, presentations, seed, issued_seed, submitted_at, "
+      "replay) "
+      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) ON CONFLICT (hash) DO NOTHING RETURNING id",
+      {run.hash, run.id, run.name, run.score, run.scores, run.presentations, run.seed,
+       std::int64_t{run.issued_seed ? 1 : 0}, run.submitted_at, replay_text});
+  if (added.empty()) return add_outcome::duplicate;  // the seed stays unused: rolled back
+  t.commit();
+  return add_outcome::added;
+}
+
+std::int64_t store::rank_of(std::int64_t score) {
+  lease c(*this);
+  return number(c->query("SELECT COUNT(*) FROM runs WHERE score > $1", {score}).at(0).at(0)) + 1;
+}
+
+std::vector<ranked_entry> store::table(std::int64_t limit, std::int64_t offset) {
+  lease c(*this);
+  const std::vector<row> rows = c->query(
+      "SELECT id, hash, name, score, scores, presentations, seed, issued_seed, submitted_at, "
+      "(SELECT COUNT(*) FROM runs AS better WHERE better.score > runs.score) + 1 "
+      "FROM runs ORDER BY score DESC, submitted_at, id LIMIT $1 OFFSET $2",
+      {limit, offset});
+  std::vector<ranked_entry> out;
+  for (const row& r : rows) {
+    ranked_entry e;
+    e.run.id = text(r.at(0));
+    e.run.hash = text(r.at(1));
+    e.run.name = text(r.at(2));
+    e.run.score = number(r.at(3));
+    e.run.scores = text(r.at(4));
+    e.run.presentations = number(r.at(5));
+    e.run.seed = number(r.at(6));
+    e.run.issued_seed = number(r.at(7)) != 0;
+    e.run.submitted_at = number(r.at(8));
+    e.rank = number(r.at(9));
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+std::int64_t store::count() {
+  lease c(*this);
+  return number(c->query("SELECT COUNT(*) FROM runs").at(0).at(0));
+}
+
+std::optional<std::string> store::replay_of(const std::string& id) {
+  lease c(*this);
+  const std::vector<row> rows = c->query("SELECT replay FROM runs WHERE id = $1", {id});
+  if (rows.empty()) return std::nullopt;
+  return text(rows[0][0]);
+}
+
+bool store::issue_seed(std::int64_t seed, std::int64_t now) {
+  lease c(*this);
+  return !c->query(
+               "INSERT INTO issued_seeds (seed, issued_at) VALUES ($1, $2) ON CONFLICT (seed) DO NOTHING "
+               "RETURNING seed",
+               {seed, now})
+              .empty();
+}
+
+void store::forget_seeds(std::int64_t before) {
+  lease c(*this);
+  c->query("DELETE FROM issued_seeds WHERE used_at IS NULL AND issued_at < $1", {before});
+}
+
+std::string store::check(const std::function<std::string(const std::string&)>& hash_of) {
+  lease c(*this);
+  const std::string own = c->integrity_check();
+  if (own != "ok") return own;
+  for (const row& r : c->query("SELECT hash, id, replay, score, scores FROM runs")) {
+    const std::string hash = text(r.at(0));
+    if (hash_of(text(r.at(2))) != hash) return "the entry " + hash + " does not hold the replay it names";
+    if (text(r.at(1)) != hash.substr(0, 16)) return "the entry " + hash + " has the address " + text(r.at(1));
+    std::int64_t best = 0;
+    std::istringstream in(text(r.at(4)));
+    for (std::int64_t s = 0; in >> s;) best = std::max(best, s);
+    if (best != number(r.at(3))) return "the entry " + hash + " ranks a score that is not its best game's";
+  }
+  return "ok";
+}
+
+}  // namespace scores

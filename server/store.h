@@ -1,0 +1,111 @@
+// The score table's storage: one schema with its migrations and one set of
+// queries, over either an SQLite file (embedded, the default) or a
+// PostgreSQL database (several server processes may share it).
+//
+// Every query goes through bound parameters. An entry is stored in one
+// transaction that is committed before `add_run` returns: what it reports
+// as added survives the process being killed at any moment after.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace scores {
+
+// A fault of the database (it cannot be opened, a query failed): the
+// message is for the server's log, never for a client.
+struct store_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+using param = std::variant<std::int64_t, std::string>;
+using row = std::vector<std::optional<std::string>>;
+
+// One connection, used by one thread at a time. Queries are written once,
+// with the parameters $1, $2, ... that both databases read.
+class connection {
+ public:
+  virtual ~connection() = default;
+  virtual std::vector<row> query(std::string_view sql, const std::vector<param>& params = {}) = 0;
+  // Statements without parameters, several at once (the migrations).
+  virtual void run_script(std::string_view sql) = 0;
+  virtual void begin() = 0;         // a transaction that will write
+  virtual void begin_schema() = 0;  // one that holds every other server off the schema
+  virtual void commit() = 0;
+  virtual void rollback() = 0;
+  // The database's own check of its files or indexes: "ok" or what is wrong.
+  virtual std::string integrity_check() = 0;
+};
+
+// Opens "postgresql://..." / "postgres://..." (libpq's own forms, the
+// password from its environment or password file) or else an SQLite file.
+std::unique_ptr<connection> open_connection(const std::string& db);
+bool is_postgresql(const std::string& db);
+// The database named for the log: a PostgreSQL address without its password.
+std::string describe_database(const std::string& db);
+
+struct run_entry {
+  std::string id;    // the first 16 hex digits of `hash`: the run's address
+  std::string hash;  // SHA-256 of the replay file's bytes
+  std::string name;
+  std::int64_t score = 0;  // the best game's
+  std::string scores;      // every game's, as the replay reached them: "1230 560"
+  std::int64_t presentations = 0;
+  std::int64_t seed = 0;
+  bool issued_seed = false;       // the seed was handed out by the server for this run
+  std::int64_t submitted_at = 0;  // Unix seconds
+};
+
+struct ranked_entry {
+  std::int64_t rank = 0;  // 1 for the best; equal scores share a rank
+  run_entry run;
+};
+
+enum class add_outcome { added, duplicate, seed_refused };
+
+class store {
+ public:
+  // Opens `pool_size` connections and brings the schema up to date.
+  store(const std::string& db, int pool_size);
+
+  // The entry of the replay with this hash, if it is in the table.
+  std::optional<std::string> id_of_hash(const std::string& hash);
+  // Adds `run` (with the replay's text) and commits. With `consume_seed`
+  // the seed must have been issued no earlier than `issued_after` and not
+  // used yet: it is used up in the same transaction.
+  add_outcome add_run(const run_entry& run, const std::string& replay_text, bool consume_seed,
+                      std::int64_t issued_after);
+  std::int64_t rank_of(std::int64_t score);
+  std::vector<ranked_entry> table(std::int64_t limit, std::int64_t offset);
+  std::int64_t count();
+  std::optional<std::string> replay_of(const std::string& id);
+
+  // Records a seed handed out now; false when it was handed out before.
+  bool issue_seed(std::int64_t seed, std::int64_t now);
+  // Forgets unused seeds handed out before `before`.
+  void forget_seeds(std::int64_t before);
+
+  // The database's own check, then the table's: every entry's hash is its
+  // replay's, its address the hash's start. "ok" or the first fault.
+  std::string check(const std::function<std::string(const std::string&)>& hash_of);
+
+ private:
+  class lease;
+  std::unique_ptr<connection> take();
+  void give_back(std::unique_ptr<connection> c);
+
+  std::mutex mutex_;
+  std::condition_variable free_;
+  std::vector<std::unique_ptr<connection>> pool_;
+};
+
+}  // namespace scores

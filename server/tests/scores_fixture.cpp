@@ -1,0 +1,221 @@
+#include "server/tests/scores_fixture.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "platform/replay/replay_file.h"
+#include "server/store.h"
+#include "tests/run_program.h"
+
+namespace scores_test {
+
+namespace fs = std::filesystem;
+
+const std::string kData = SKYLANCE_DATA_DIR;
+
+std::string database_kind() {
+  const char* pg = std::getenv("SKYLANCE_TEST_POSTGRES");
+  return pg != nullptr && *pg != '\0' ? "postgresql" : "sqlite";
+}
+
+scratch::scratch() {
+  char pattern[] = "/tmp/skylance-scores-test-XXXXXX";
+  if (::mkdtemp(pattern) != nullptr) dir = pattern;
+}
+
+scratch::~scratch() {
+  std::error_code ec;
+  if (!dir.empty()) fs::remove_all(dir, ec);
+}
+
+std::string fresh_database(const scratch& s) {
+  static std::atomic<int> serial{0};
+  const int n = ++serial;
+  if (database_kind() == "sqlite") return s.path("scores-" + std::to_string(n) + ".sqlite");
+  const std::string admin = std::getenv("SKYLANCE_TEST_POSTGRES");
+  const std::string name = "skylance_t" + std::to_string(::getpid()) + "_" + std::to_string(n);
+  scores::open_connection(admin)->run_script("CREATE DATABASE " + name);
+  // The address names the database in its path: "postgresql://user@/postgres?host=...".
+  const std::size_t slash = admin.find('/', admin.find("://") + 3);
+  const std::size_t end = admin.find('?', slash);
+  const std::string address =
+      admin.substr(0, slash + 1) + name + (end == std::string::npos ? "" : admin.substr(end));
+  scores::open_connection(address)->run_script("CREATE EXTENSION amcheck");
+  return address;
+}
+
+namespace {
+
+std::string header(std::uint32_t seed, const std::vector<std::uint32_t>& scores) {
+  return replay::header_line({replay::program_version(), replay::data_digest(kData), seed, scores});
+}
+
+std::vector<std::uint32_t> parse_scores(const std::string& out) {
+  std::vector<std::uint32_t> scores;
+  std::istringstream in(out);
+  std::string word;
+  in >> word;
+  for (unsigned long s = 0; in >> s;) scores.push_back(static_cast<std::uint32_t>(s));
+  return scores;
+}
+
+}  // namespace
+
+made_replay make_replay(const scratch& s, std::uint32_t seed, std::uint64_t presentations) {
+  // Enter on the title; the craft flies right, then up and down, firing.
+  std::string events = "0 0x1c\n1 0x9c\n5 0xe0\n5 0x4d\n40 0xe0\n40 0xcd\n";
+  for (std::uint64_t at = 8; at + 10 < presentations; at += 4) {
+    events += std::to_string(at) + " 0x39\n" + std::to_string(at + 1) + " 0xb9\n";
+    if (at % 120 == 60) events += std::to_string(at) + " 0xe0\n" + std::to_string(at) + " 0x48\n";
+    if (at % 120 == 100) events += std::to_string(at) + " 0xe0\n" + std::to_string(at) + " 0xc8\n";
+  }
+  const std::string tail = events + replay::end_line({presentations, true});
+  const std::string probe = s.path("probe-" + std::to_string(seed) + ".replay");
+  {
+    std::ofstream out(probe, std::ios::binary);
+    out << header(seed, {0}) << tail;
+  }
+  // The runner says what the run reaches (and that 0 is not it, as a rule).
+  const fixture::program_result r = fixture::run_runner({"--data", kData, "--replay", probe}, probe + ".run");
+  made_replay made;
+  made.scores = parse_scores(r.out);
+  made.text = header(seed, made.scores) + tail;
+  return made;
+}
+
+std::string with_scores(std::string text, const std::string& scores) {
+  const std::size_t at = text.find(" scores ");
+  const std::size_t end = text.find('\n');
+  return text.replace(at, end - at, " scores " + scores);
+}
+
+std::string submission(const std::string& name, const std::string& replay_text) {
+  return nlohmann::json{{"name", name}, {"replay", replay_text}}.dump();
+}
+
+std::string server_process::web_dir(const scratch& s) {
+  const std::string web = s.path("web");
+  if (!fs::exists(web)) {
+    fs::create_directories(web + "/sub");
+    std::ofstream(web + "/index.html") << "<!DOCTYPE html><title>the game's page</title>\n";
+    std::ofstream(web + "/sub/game.js") << "// the game's script\n";
+    std::ofstream(web + "/.hidden") << "not served\n";
+    std::ofstream(s.path("secret.txt")) << "outside the web folder\n";
+    fs::create_symlink("../secret.txt", web + "/out.txt");
+  }
+  return web;
+}
+
+server_process::server_process(const scratch& s, std::string db, std::vector<std::string> extra) {
+  static std::atomic<int> serial{0};
+  const std::string name = s.path("server-" + std::to_string(++serial));
+  log_path_ = name + ".log";
+  std::vector<std::string> args = {SKYLANCE_SCORES_EXE,
+                                   "--db",
+                                   db,
+                                   "--listen",
+                                   "127.0.0.1:0",
+                                   "--web",
+                                   web_dir(s),
+                                   "--data",
+                                   kData,
+                                   "--workers",
+                                   "2",
+                                   "--per-minute",
+                                   "1000"};
+  args.insert(args.end(), extra.begin(), extra.end());  // a later option wins
+  pid_ = fixture::start_program(args, name + ".out", log_path_);
+  if (pid_ < 0) return;
+  // It says where it listens once it does.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string out = fixture::read_file(name + ".out");
+    const std::size_t at = out.find("http://127.0.0.1:");
+    if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
+      port_ = std::atoi(out.c_str() + at + 17);
+      return;
+    }
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+server_process::~server_process() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+}
+
+httplib::Client server_process::client(int seconds) const {
+  httplib::Client c("127.0.0.1", port_);
+  c.set_read_timeout(seconds, 0);
+  c.set_write_timeout(seconds, 0);
+  c.set_connection_timeout(5, 0);
+  c.set_tcp_nodelay(true);
+  return c;
+}
+
+std::string server_process::log() const { return fixture::read_file(log_path_); }
+
+bool server_process::log_shows(const std::string& text) const {
+  for (int i = 0; i < 200; ++i) {
+    if (log().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+void server_process::kill_now() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+int server_process::terminate() {
+  if (pid_ <= 0) return -1;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (::waitpid(pid_, &status, WNOHANG) != pid_) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill_now();
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void end_sessions(const std::string& db) {
+  scores::open_connection(db)->query(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
+      "pg_backend_pid()");
+}
+
+check_result check_database(const scratch& s, const std::string& db) {
+  const fixture::program_result r =
+      fixture::run_program({SKYLANCE_SCORES_EXE, "--db", db, "--check"}, s.path("check"));
+  return {r.status, r.out + r.err};
+}
+
+}  // namespace scores_test

@@ -1,0 +1,81 @@
+// What the score server's tests share: replays made by the project's own
+// runner, a server process started on 127.0.0.1 and stopped at the end,
+// and the database it keeps (a fresh SQLite file, or a fresh database in the
+// PostgreSQL server that tests/with-postgres starts).
+#pragma once
+
+#include <httplib.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace scores_test {
+
+extern const std::string kData;
+
+// Which database these tests run against: "sqlite", or "postgresql" when
+// SKYLANCE_TEST_POSTGRES names a server.
+std::string database_kind();
+
+// A scratch folder, removed at the end.
+struct scratch {
+  scratch();
+  ~scratch();
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+  std::string dir;
+};
+
+// A fresh database: an SQLite file in `s`, or a new PostgreSQL database.
+std::string fresh_database(const scratch& s);
+
+// A replay of a run with this seed: Enter on the title, then fire and fly
+// for a while, ended from outside at `presentations`. Its header carries the
+// scores the runner reaches (`claim`: those scores changed by the test).
+struct made_replay {
+  std::string text;
+  std::vector<std::uint32_t> scores;
+};
+made_replay make_replay(const scratch& s, std::uint32_t seed, std::uint64_t presentations);
+std::string with_scores(std::string text, const std::string& scores);  // the header's scores replaced
+
+// skylance-scores as a child process, with its request log in a file.
+class server_process {
+ public:
+  server_process(const scratch& s, std::string db, std::vector<std::string> extra = {});
+  ~server_process();
+  bool started() const { return port_ > 0; }
+  int port() const { return port_; }
+  pid_t pid() const { return pid_; }
+  httplib::Client client(int seconds = 60) const;
+  std::string log() const;
+  // Whether the log holds `text` within 2 s (a request's line is written
+  // once its answer is out).
+  bool log_shows(const std::string& text) const;
+  // Sends the signal; for SIGTERM waits for the end and gives its status.
+  void kill_now();
+  int terminate();
+  static std::string web_dir(const scratch& s);  // the fixture's web folder (made once per scratch)
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string log_path_;
+};
+
+// A submission's body.
+std::string submission(const std::string& name, const std::string& replay_text);
+
+// PostgreSQL: ends every other session of `db`'s database (as an administrator may).
+void end_sessions(const std::string& db);
+
+// skylance-scores --check on `db`: its output and status.
+struct check_result {
+  int status = -1;
+  std::string out;
+};
+check_result check_database(const scratch& s, const std::string& db);
+
+}  // namespace scores_test

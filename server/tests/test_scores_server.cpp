@@ -1,0 +1,575 @@
+// The score server end to end, as a community runs it: a skylance-scores
+// process on 127.0.0.1 with its own database (SQLite, or PostgreSQL under
+// tests/with-postgres), spoken to over HTTP. Every case runs against both
+// databases.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "platform/replay/replay_file.h"
+#include "server/tests/scores_fixture.h"
+
+namespace {
+
+using namespace scores_test;
+using nlohmann::json;
+
+// Replays are made once a process: the runner plays each to learn its scores.
+const made_replay& replay_of(const scratch& s, std::uint32_t seed, std::uint64_t presentations = 300) {
+  static std::map<std::pair<std::uint32_t, std::uint64_t>, made_replay> made;
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = made.find({seed, presentations});
+  if (it == made.end())
+    it = made.emplace(std::make_pair(seed, presentations), make_replay(s, seed, presentations)).first;
+  return it->second;
+}
+
+std::uint32_t best(const std::vector<std::uint32_t>& scores) {
+  return *std::max_element(scores.begin(), scores.end());
+}
+
+std::string score_text(const std::vector<std::uint32_t>& scores) {
+  std::string t;
+  for (std::uint32_t v : scores) {
+    if (!t.empty()) t += ' ';
+    t.append(std::to_string(v));
+  }
+  return t;
+}
+
+httplib::Result post_run(const server_process& server, const std::string& name, const std::string& text) {
+  return server.client().Post("/api/runs", submission(name, text), "application/json");
+}
+
+json runs_of(const server_process& server) {
+  const httplib::Result r = server.client().Get("/api/runs?limit=100");
+  // A table that cannot be had reads as none, with the answer there was.
+  if (!r || r->status != 200)
+    return json{{"total", -1}, {"runs", json::array()}, {"answer", r ? r->status : -1}};
+  return json::parse(r->body);
+}
+
+// A raw connection, to send what no well-behaved client would.
+int connect_to(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A replay as the game's writer writes it.
+std::string written_form(const std::string& text) {
+  replay::replay r;
+  replay::replay_error error;
+  if (!replay::parse_replay(text, r, error)) return "damaged: " + error.message;
+  std::string out = replay::header_line(r.head);
+  for (const replay::KeyEvent& e : r.events) out += replay::event_line(e);
+  return out + replay::end_line(*r.end);
+}
+
+// Sends `request` on a connection of its own and gives all of the answer.
+std::string raw_request(int port, const std::string& request) {
+  const int fd = connect_to(port);
+  if (fd < 0) return "no connection";
+  std::size_t sent = 0;
+  while (sent < request.size()) {
+    const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return answer;
+}
+
+class ScoresServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(s.dir.empty());
+    db = fresh_database(s);
+    good = replay_of(s, 11);
+    ASSERT_FALSE(good.scores.empty());
+    ASSERT_GT(best(good.scores), 0u) << "the fixture's run scores points";
+  }
+
+  scratch s;
+  std::string db;
+  made_replay good;
+};
+
+TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
+  server_process server(s, db, {"--max-body", "65536"});
+  ASSERT_TRUE(server.started()) << server.log();
+  std::string other_data = good.text;
+  other_data.replace(other_data.find(" data ") + 6, 16, "0123456789abcdef");
+  std::string damaged = good.text;
+  damaged.replace(damaged.find("\n8 0x39") + 1, 6, "8 0x3g");
+  const std::string cut = good.text.substr(0, good.text.rfind("# end"));
+  std::string commented = good.text;
+  commented.insert(commented.find('\n') + 1, "# a note of the player's\n\n");
+  commented.replace(commented.find("\n8 0x39") + 1, 6, "8   0x39  # fire");
+  const std::string higher = with_scores(good.text, score_text({best(good.scores) + 1000}));
+  const std::string markup = "<b>&\"x'</b>";
+  const std::string sql = "'); DROP TABLE--";
+  const std::vector<std::uint32_t> markup_scores = replay_of(s, 2).scores;
+
+  struct submission_case {
+    const char* what;
+    std::string body;
+    int status;
+    std::string says;  // in the answer
+  };
+  const std::vector<submission_case> cases = {
+      {"a good run", submission("ACE", good.text), 201, "\"score\":" + std::to_string(best(good.scores))},
+      {"the same replay again", submission("ACE again", good.text), 200, "\"duplicate\":true"},
+      {"the same run with comments, blank lines and spaces added", submission("ACE again", commented), 200,
+       "\"duplicate\":true"},
+      {"a damaged replay", submission("X", damaged), 422, "refused: the replay is damaged: line 8: "},
+      {"one from other data files", submission("X", other_data), 422, "recorded with other data files"},
+      {"a cut-short run", submission("X", cut), 422, "cut short"},
+      {"a higher score than it reaches", submission("X", higher), 422,
+       "scores " + std::to_string(best(good.scores) + 1000) + " recorded, scores " + score_text(good.scores) +
+           " replayed"},
+      {"a body over the limit", submission("X", good.text + std::string(70000, '#')), 413,
+       "larger than 65536 bytes"},
+      {"not JSON", "replay=" + good.text, 400, "not a JSON object"},
+      {"an empty name", submission("", replay_of(s, 3).text), 422, "the name is empty"},
+      {"a name of 17 characters", submission("ABCDEFGHIJKLMNOPQ", replay_of(s, 3).text), 422,
+       "longer than 16"},
+      {"a name with a line break", submission("A\nB", replay_of(s, 3).text), 422, "not printable"},
+      {"a name with markup", submission(markup, replay_of(s, 2).text), 201, "\"rank\":"},
+      {"a name with SQL in it", submission(sql, replay_of(s, 3).text), 201, "\"rank\":"},
+  };
+  for (const submission_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const httplib::Result r = server.client().Post("/api/runs", c.body, "application/json");
+    ASSERT_TRUE(r) << httplib::to_string(r.error());
+    EXPECT_EQ(r->status, c.status) << r->body;
+    EXPECT_NE(r->body.find(c.says), std::string::npos) << r->body;
+    if (c.status >= 400) {
+      EXPECT_EQ(std::count(r->body.begin(), r->body.end(), '\n'), 1) << "one plain line: " << r->body;
+    }
+  }
+
+  // Three entries, each with the scores its replay reached, names as given.
+  const json table = runs_of(server);
+  ASSERT_EQ(table["total"], 3) << table.dump();
+  std::map<std::string, json> by_name;
+  for (const json& e : table["runs"]) by_name[e["name"].get<std::string>()] = e;
+  ASSERT_EQ(by_name.size(), 3u) << table.dump();
+  EXPECT_EQ(by_name["ACE"]["score"], best(good.scores));
+  EXPECT_EQ(by_name["ACE"]["scores"], json(good.scores));
+  EXPECT_EQ(by_name[markup]["scores"], json(markup_scores));
+  EXPECT_EQ(by_name.count(sql), 1u);
+  // Ranks follow the scores, equal scores sharing one.
+  for (const json& e : table["runs"]) {
+    long better = 0;
+    for (const json& o : table["runs"]) better += o["score"] > e["score"] ? 1 : 0;
+    EXPECT_EQ(e["rank"], better + 1) << e.dump();
+  }
+
+  // The run as stored is the file submitted in the form the game writes, and
+  // the page links to it.
+  const std::string id = by_name["ACE"]["id"];
+  const httplib::Result file = server.client().Get("/runs/" + id + ".replay");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->status, 200);
+  EXPECT_EQ(file->body, written_form(good.text));
+  const httplib::Result page = server.client().Get("/scores");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("href=\"/?replay=/runs/" + id + ".replay\""), std::string::npos);
+  EXPECT_NE(page->body.find("&lt;b&gt;&amp;&quot;x&#39;&lt;/b&gt;"), std::string::npos);
+  EXPECT_EQ(page->body.find(markup), std::string::npos) << "the name is never shown as markup";
+  EXPECT_NE(page->body.find("&#39;); DROP TABLE--"), std::string::npos);
+  const httplib::Result missing = server.client().Get("/runs/0123456789abcdef.replay");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+
+  // One log line a request (written once the answer is out), the reason of
+  // each refusal in it.
+  std::string log;
+  std::size_t posts = 0;
+  for (int wait = 0; wait < 200 && posts < cases.size(); ++wait) {
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    log = server.log();
+    posts = 0;
+    for (std::size_t at = 0; (at = log.find(" POST /api/runs ", at)) != std::string::npos; ++at) ++posts;
+  }
+  EXPECT_EQ(posts, cases.size()) << log;
+  EXPECT_NE(log.find("refused: the replay is damaged: line 8"), std::string::npos) << log;
+}
+
+TEST_F(ScoresServer, ServesOnlyTheFilesOfItsWebFolder) {
+  server_process server(s, db);
+  ASSERT_TRUE(server.started()) << server.log();
+  struct path_case {
+    const char* path;
+    int status;
+    const char* says;
+  };
+  const path_case cases[] = {
+      {"/", 200, "the game's page"},
+      {"/index.html", 200, "the game's page"},
+      {"/sub/game.js", 200, "the game's script"},
+      {"/../secret.txt", 404, "not found"},
+      {"/sub/../../secret.txt", 404, "not found"},
+      {"/%2e%2e/secret.txt", 404, "not found"},
+      {"/sub/..%2f..%2fsecret.txt", 404, "not found"},
+      {"/out.txt", 404, "not found"},  // a link that leads out of the folder
+      {"/.hidden", 404, "not found"},
+      {"/sub/", 404, "not found"},  // no folder is listed
+      {"/sub", 404, "not found"},
+      {"/nothing.js", 404, "not found"},
+  };
+  for (const path_case& c : cases) {
+    SCOPED_TRACE(c.path);
+    // Sent as it stands: a raw request line, nothing tidied by a client.
+    const std::string answer = raw_request(
+        server.port(), std::string("GET ") + c.path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(c.status), 0), 0u) << answer;
+    EXPECT_NE(answer.find(c.says), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("outside the web folder"), std::string::npos);
+  }
+}
+
+TEST_F(ScoresServer, RefusesRequestHeadsOverItsLimit) {
+  server_process server(s, db);
+  ASSERT_TRUE(server.started()) << server.log();
+  auto headers = [](int count, int length) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+      text.append("X-H")
+          .append(std::to_string(i))
+          .append(": ")
+          .append(std::string(length, 'a'))
+          .append("\r\n");
+    return text;
+  };
+  struct head_case {
+    const char* what;
+    std::string headers;
+    const char* answer;  // how the answer starts
+  };
+  const head_case cases[] = {
+      {"a head of 7 KB", headers(100, 60), "HTTP/1.1 200"},
+      {"one header line of 20 KB", headers(1, 20000), "HTTP/1.1 4"},
+      {"300 header lines, 20 KB in all", headers(300, 60), "HTTP/1.1 431"},
+  };
+  for (const head_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string answer =
+        raw_request(server.port(), "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + c.headers + "\r\n");
+    EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << answer.substr(0, 200);
+    // Answered and closed at once: what follows a broken head is not read as a request.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    if (std::string_view(c.answer) != "HTTP/1.1 200") {
+      EXPECT_EQ(answer.find("the game's page"), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(server.log_shows("refused: a request head of")) << server.log();
+}
+
+TEST_F(ScoresServer, CutsOffSlowClientsAndServesOthersMeanwhile) {
+  server_process server(s, db, {"--request-seconds", "2"});
+  ASSERT_TRUE(server.started()) << server.log();
+  struct slow_case {
+    const char* what;
+    std::string start;  // sent at once, then one byte every 200 ms
+  };
+  const slow_case cases[] = {
+      {"headers a byte at a time", "GET / HTTP/1.1\r\n"},
+      {"a body a byte at a time", "POST /api/runs HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n"},
+  };
+  for (const slow_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int fd = connect_to(server.port());
+    ASSERT_GE(fd, 0);
+    ASSERT_GT(::send(fd, c.start.data(), c.start.size(), MSG_NOSIGNAL), 0);
+    const auto start = std::chrono::steady_clock::now();
+    bool closed = false;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+      if (::send(fd, "X", 1, MSG_NOSIGNAL) <= 0) {
+        closed = true;
+        break;
+      }
+      char b;
+      const ssize_t n = ::recv(fd, &b, 1, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        closed = true;
+        break;
+      }
+      // Others are served while it trickles.
+      const httplib::Result info = server.client(5).Get("/api/info");
+      ASSERT_TRUE(info);
+      EXPECT_EQ(info->status, 200);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ::close(fd);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(closed) << "the slow client is still connected after 8 s";
+    EXPECT_LT(took, std::chrono::seconds(5));
+  }
+  EXPECT_TRUE(server.log_shows("cut off: the request took longer than 2 s")) << server.log();
+  EXPECT_EQ(runs_of(server)["total"], 0);
+}
+
+TEST_F(ScoresServer, RefusesMoreSubmissionsAMinuteThanItsLimit) {
+  server_process server(s, db, {"--per-minute", "3"});
+  ASSERT_TRUE(server.started()) << server.log();
+  // One connection, kept alive: the refusal ends it, and the client goes on.
+  httplib::Client client = server.client();
+  client.set_keep_alive(true);
+  for (int i = 0; i < 3; ++i) {
+    const httplib::Result r = client.Post("/api/runs", submission("", good.text), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 422);
+  }
+  const httplib::Result r = client.Post("/api/runs", submission("ACE", good.text), "application/json");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 429);
+  EXPECT_NE(r->body.find("too many submissions"), std::string::npos) << r->body;
+  // Its body left unread, the connection ends, and the answer says so.
+  EXPECT_EQ(r->get_header_value("Connection"), "close");
+  const int retry = std::atoi(r->get_header_value("Retry-After").c_str());
+  EXPECT_GE(retry, 1);
+  EXPECT_LE(retry, 61);
+  // Reading the table is not limited.
+  const httplib::Result after = client.Get("/api/runs");
+  ASSERT_TRUE(after) << httplib::to_string(after.error());
+  EXPECT_EQ(after->status, 200);
+  EXPECT_NE(after->body.find("\"total\":0"), std::string::npos) << after->body;
+
+  // Behind a proxy of this machine each forwarded address has its own minute.
+  server_process proxied(s, db, {"--per-minute", "1", "--behind-proxy"});
+  ASSERT_TRUE(proxied.started()) << proxied.log();
+  struct forwarded_case {
+    const char* forwarded_for;
+    int status;
+  };
+  const forwarded_case cases[] = {{"198.51.100.7", 422},
+                                  {"198.51.100.7", 429},
+                                  {"203.0.113.9, 198.51.100.8", 422},
+                                  {"198.51.100.8", 429}};
+  for (const forwarded_case& c : cases) {
+    SCOPED_TRACE(c.forwarded_for);
+    const httplib::Result f = proxied.client().Post("/api/runs", {{"X-Forwarded-For", c.forwarded_for}},
+                                                    submission("", good.text), "application/json");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->status, c.status) << f->body;
+  }
+  EXPECT_TRUE(proxied.log_shows(" 198.51.100.8 POST /api/runs 429")) << proxied.log();
+}
+
+TEST_F(ScoresServer, AFullQueueIsAnsweredAtOnceWithRetryAfter) {
+  // One worker, no place in the queue; a run long enough to keep it busy.
+  const made_replay& long_run = replay_of(s, 5, 40000);
+  ASSERT_FALSE(long_run.scores.empty());
+  server_process server(s, db, {"--workers", "1", "--queue", "0"});
+  ASSERT_TRUE(server.started()) << server.log();
+  std::vector<int> statuses(3, 0);
+  std::vector<std::string> retry(3);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 3; ++i) {
+    clients.emplace_back([&, i] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100 * i));
+      const httplib::Result r = post_run(server, std::string("P").append(std::to_string(i)), long_run.text);
+      if (r) {
+        statuses[i] = r->status;
+        retry[i] = r->get_header_value("Retry-After");
+      }
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 201), 1);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 503), 2);
+  for (int i = 0; i < 3; ++i) {
+    if (statuses[i] == 503) {
+      EXPECT_EQ(retry[i], "5");
+    }
+  }
+  EXPECT_EQ(runs_of(server)["total"], 1);
+}
+
+TEST_F(ScoresServer, BoundsTheLengthOfARun) {
+  server_process server(s, db, {"--max-minutes", "1"});
+  ASSERT_TRUE(server.started()) << server.log();
+  const httplib::Result r = post_run(server, "LONG", replay_of(s, 6, 1801).text);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 422);
+  EXPECT_NE(r->body.find("longer than this table replays (1801 presentations; at most 1800)"),
+            std::string::npos)
+      << r->body;
+  // A run that goes on past the end it claims is stopped at the limit.
+  std::string longer = replay_of(s, 6, 1801).text;
+  longer.replace(longer.rfind("# end 1801 quit"), 15, "# end 1700");
+  const httplib::Result past = post_run(server, "LONG", longer);
+  ASSERT_TRUE(past);
+  EXPECT_EQ(past->status, 422);
+  EXPECT_NE(past->body.find("does not replay as recorded"), std::string::npos) << past->body;
+  EXPECT_EQ(runs_of(server)["total"], 0);
+}
+
+TEST_F(ScoresServer, WithIssuedSeedsRanksARunOnlyOnASeedItHandedOut) {
+  server_process server(s, db, {"--issued-seeds"});
+  ASSERT_TRUE(server.started()) << server.log();
+  const httplib::Result own = post_run(server, "OWN", good.text);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->status, 422);
+  EXPECT_NE(own->body.find("was not handed out by this server"), std::string::npos) << own->body;
+
+  const httplib::Result issued = server.client().Post("/api/seeds", "", "application/json");
+  ASSERT_TRUE(issued);
+  ASSERT_EQ(issued->status, 201) << issued->body;
+  const auto seed = json::parse(issued->body)["seed"].get<std::uint32_t>();
+  const made_replay& run = replay_of(s, seed);
+  const httplib::Result r = post_run(server, "RANKED", run.text);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 201) << r->body;
+  EXPECT_NE(r->body.find("\"issued_seed\":true"), std::string::npos) << r->body;
+  // Once only: another run on the same seed is refused.
+  const httplib::Result again = post_run(server, "AGAIN", replay_of(s, seed, 320).text);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 422);
+  EXPECT_NE(again->body.find("is used already"), std::string::npos) << again->body;
+  const json table = runs_of(server);
+  ASSERT_EQ(table["total"], 1);
+  EXPECT_EQ(table["runs"][0]["issued_seed"], true);
+  const httplib::Result page = server.client().Get("/scores");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("<td>issued</td>"), std::string::npos);
+}
+
+TEST_F(ScoresServer, SigtermFinishesTheRequestInFlightAndEnds) {
+  const made_replay& long_run = replay_of(s, 7, 30000);
+  server_process server(s, db);
+  ASSERT_TRUE(server.started()) << server.log();
+  int status = 0;
+  std::thread client([&] {
+    const httplib::Result r = post_run(server, "LAST", long_run.text);
+    status = r ? r->status : -1;
+  });
+  // While the replay is being checked (it takes seconds).
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(server.terminate(), 0) << server.log();
+  client.join();
+  EXPECT_EQ(status, 201) << server.log();
+  EXPECT_LT(connect_to(server.port()), 0) << "it no longer listens";
+  const check_result check = check_database(s, db);
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("ok (1 runs)"), std::string::npos) << check.out;
+}
+
+// ---- faults ------------------------------------------------------------------
+
+TEST_F(ScoresServer, GoesOnWhenTheDatabaseEndsItsSessions) {
+  if (database_kind() != "postgresql") GTEST_SKIP() << "PostgreSQL's sessions";
+  server_process server(s, db, {"--threads", "4"});
+  ASSERT_TRUE(server.started()) << server.log();
+  const httplib::Result first = post_run(server, "FIRST", good.text);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->status, 201) << first->body;
+  for (int i = 0; i < 8; ++i) runs_of(server);  // every connection of the pool in use once
+  // An administrator ends every session of the server's database.
+  end_sessions(db);
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    const json table = runs_of(server);
+    ASSERT_EQ(table["total"], 1) << server.log();
+  }
+  const httplib::Result second = post_run(server, "SECOND", replay_of(s, 2).text);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->status, 201) << second->body << server.log();
+  EXPECT_EQ(runs_of(server)["total"], 2);
+}
+
+TEST_F(ScoresServer, AKillInABurstLosesNoAcknowledgedEntry) {
+  constexpr int kRuns = 32;
+  std::vector<const made_replay*> runs;
+  for (int i = 0; i < kRuns; ++i) runs.push_back(&replay_of(s, 100 + i));
+  auto server = std::make_unique<server_process>(s, db, std::vector<std::string>{"--workers", "4"});
+  ASSERT_TRUE(server->started()) << server->log();
+
+  std::mutex mutex;
+  std::map<std::string, std::uint32_t> acknowledged;  // id: its best score
+  std::atomic<int> next{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 6; ++c) {
+    clients.emplace_back([&] {
+      for (int i; (i = next++) < kRuns;) {
+        const httplib::Result r =
+            post_run(*server, std::string("K").append(std::to_string(i)), runs[i]->text);
+        if (!r) return;  // the server is gone
+        if (r->status == 201) {
+          std::lock_guard<std::mutex> lock(mutex);
+          acknowledged[json::parse(r->body)["id"].get<std::string>()] = best(runs[i]->scores);
+        }
+      }
+    });
+  }
+  // Killed in the middle of the burst.
+  for (int i = 0; i < 3000; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (acknowledged.size() >= kRuns / 3) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  server->kill_now();
+  for (std::thread& t : clients) t.join();
+  const std::size_t acked = acknowledged.size();
+  EXPECT_GE(acked, static_cast<std::size_t>(kRuns / 3));
+  EXPECT_LT(acked, static_cast<std::size_t>(kRuns)) << "the kill came after the burst";
+  std::printf("[ %s ] killed with %zu of %d submissions acknowledged\n", database_kind().c_str(), acked,
+              kRuns);
+
+  const check_result check = check_database(s, db);
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find(": ok ("), std::string::npos) << check.out;
+
+  server = std::make_unique<server_process>(s, db);
+  ASSERT_TRUE(server->started()) << server->log();
+  const json table = runs_of(*server);
+  std::map<std::string, std::uint32_t> stored;
+  for (const json& e : table["runs"]) stored[e["id"].get<std::string>()] = e["score"].get<std::uint32_t>();
+  for (const auto& [id, score] : acknowledged) {
+    ASSERT_EQ(stored.count(id), 1u) << "acknowledged " << id << " is lost";
+    EXPECT_EQ(stored[id], score);
+  }
+  // The table goes on: the rest are added, the acknowledged ones are duplicates.
+  int added = 0;
+  int duplicates = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    const httplib::Result r = post_run(*server, std::string("K").append(std::to_string(i)), runs[i]->text);
+    ASSERT_TRUE(r);
+    added += r->status == 201;
+    duplicates += r->status == 200;
+  }
+  EXPECT_EQ(added + duplicates, kRuns);
+  EXPECT_GE(static_cast<std::size_t>(duplicates), acked);
+  EXPECT_EQ(runs_of(*server)["total"], kRuns);
+}
+
+}  // namespace
