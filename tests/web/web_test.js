@@ -1306,13 +1306,12 @@ async function layoutAndKeyboard(browser, server, args) {
       // Enter on a focused button presses it, and is not the game's.
       await sleep(200);
       const log = (await page.evaluate(() => window.skylance.keyLog())).length;
-      await page.focus('#fullscreen');
+      await page.focus('#best-runs-button');
       await page.keyboard.press('Enter');
       await sleep(300);
-      const [full, bytes] = await page.evaluate(() => [document.fullscreenElement !== null, window.skylance.keyLog()]);
+      const [open, bytes] = await page.evaluate(() => [!document.getElementById('best-runs').hidden, window.skylance.keyLog()]);
       const since = keyBytesSince(bytes, log);
-      assert(full && !since.includes(0x1c), `Enter on Fullscreen goes fullscreen (${full}), not to the game (${since})`);
-      await page.evaluate(() => document.exitFullscreen());
+      assert(open && !since.includes(0x1c), `Enter on Best runs opens the list (${open}), not to the game (${since})`);
     }
     await page.close();
     console.log(`buttons at ${width} px: ${boxes.map((b) => `${b.name} ${Math.round(b.x)}..${Math.round(b.x + b.w)}`).join(', ')}` +
