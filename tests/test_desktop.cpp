@@ -335,6 +335,12 @@ TEST_F(DataFolder, NoDataNamesEveryFolderAndTheWayOut) {
     EXPECT_NE(message.find("\n  " + dir.string() + "\n"), std::string::npos);
   EXPECT_NE(message.find("skylance --data DIR"), std::string::npos);
   EXPECT_NE(message.find("SKYLANCE_DATA=DIR"), std::string::npos);
+
+  // A folder named with a terminal's escape codes shows them as \xNN; other
+  // bytes (a name in UTF-8) stay as they are.
+  const std::string odd = desktop::no_data_message({"/tmp/\x1b]0;pwned\x07\x1b[2J/d\xc3\xa9j\xc3\xa0"});
+  EXPECT_NE(odd.find("\n  /tmp/\\x1b]0;pwned\\x07\\x1b[2J/d\xc3\xa9j\xc3\xa0\n"), std::string::npos) << odd;
+  EXPECT_EQ(odd.find('\x1b'), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -168,6 +169,10 @@ TEST(ReplayFile, ReadsBackWhatTheWriterMakes) {
   EXPECT_TRUE(r.end->quit);
   EXPECT_FALSE(r.cut_mid_line);
 
+  // A byte-order mark before it, as key scripts may have.
+  ASSERT_TRUE(replay::parse_replay("\xEF\xBB\xBF" + text, r, error)) << error.line << ": " << error.message;
+  EXPECT_EQ(r.events.size(), 3u);
+
   // While a run is recorded: no scores, no end line.
   ASSERT_TRUE(replay::parse_replay(std::string(kHeader) + "\n0 0x1c\n", r, error));
   EXPECT_FALSE(r.head.scores);
@@ -188,6 +193,9 @@ TEST(ReplayFile, DamageIsNamedByItsLine) {
       {h + "0 0x1c\n1 0x9c\n2 0x9c 0x1c 0x1c\n", 4, "expected"},
       {h + "0 0x1c\n# end x\n", 3, "end line"},
       {h + "0 0x1c\n# end 4\n5 0x1c\n", 4, "after the end"},
+      // The writer puts bytes down in the order they came.
+      {h + "0 0x1c\n61 0x39\n40 0xb9\n", 4, "a position before the one of the key byte above"},
+      {h + "3.2 0x1c\n3.1 0x9c\n", 3, "a position before the one of the key byte above"},
   };
   for (const auto& [text, line, fragment] : cases) {
     SCOPED_TRACE(text);
@@ -352,10 +360,23 @@ TEST_F(RunnerReplay, RefusesWhatItCannotReplay) {
   other_data.replace(other_data.find(" data ") + 6, 16, "0123456789abcdef");
   std::string damaged = good;
   damaged.replace(damaged.find("\n20 ") + 1, 2, "2O");
+  auto with_version = [&](const std::string& version) {
+    std::string text = other_data;
+    text.replace(text.find(" version ") + 9, text.find(" data ") - text.find(" version ") - 9, version);
+    return text;
+  };
   const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
       {"empty.replay", "", "empty.replay:1: an empty file, not a replay"},
       {"damaged.replay", damaged, "damaged.replay:8: bad presentation number '2O'"},
-      {"other.replay", other_data, "other.replay was recorded by Skylance 1.0.0 with other data files"},
+      {"other.replay", other_data, "other.replay was recorded by Skylance '1.0.0' with other data files"},
+      // A text of the file reaches the terminal quoted, short and printable.
+      {"escapes.replay", with_version("\x1b]0;pwned\x07\x1b[2J"),
+       "escapes.replay was recorded by Skylance '\\x1b]0;pwned\\x07\\x1b[2J' with other data files"},
+      {"long.replay", with_version(std::string(1000, 'v')),
+       "long.replay was recorded by Skylance 'vvvvvvvvvvvvvvvvvvvvvvvv...' (1000 bytes) with other data "
+       "files"},
+      {"big.replay", good + std::string(16 << 20, '#'),
+       "cannot read the replay " + path("big.replay") + ": larger than 16 MiB"},
   };
   for (const auto& [name, text, message] : cases) {
     SCOPED_TRACE(name);
@@ -363,12 +384,100 @@ TEST_F(RunnerReplay, RefusesWhatItCannotReplay) {
         run({"--data", kData, "--replay", write_file(path(name), text), "--trace", path("t.jsonl")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    EXPECT_LT(r.err.size(), 400u) << "a line, not a file's worth";
     EXPECT_EQ(r.out, "");
   }
   const fixture::program_result both =
       run({"--data", kData, "--replay", path("empty.replay"), "--seed", "3"});
   EXPECT_EQ(both.status, 2);
   EXPECT_NE(both.err.find("--replay brings its own seed"), std::string::npos) << both.err;
+}
+
+// One answer each: a refused replay gets its refusal alone, a run that fails
+// here its own failure, and the runner and the window read the same bytes
+// the same way.
+TEST_F(RunnerReplay, GivesOneAnswer) {
+  const std::string good = make_replay(kScript, 200, " 30 10");
+  std::string other_data = good;
+  other_data.replace(other_data.find(" data ") + 6, 16, "0123456789abcdef");
+  std::string swapped = good;  // the lines of 40 and 60 the other way round
+  const std::size_t at40 = swapped.find("\n40 ") + 1;
+  const std::size_t at60 = swapped.find("\n60 ") + 1;
+  const std::string line40 = swapped.substr(at40, swapped.find('\n', at40) + 1 - at40);
+  swapped.erase(at40, line40.size());
+  swapped.insert(swapped.find('\n', at60 - line40.size()) + 1, line40);
+  struct test_case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> extra;
+    int status;
+    std::string message;
+  };
+  const std::vector<test_case> cases = {
+      {"cut short, other data files",
+       other_data.substr(0, other_data.find("\n20 ")),
+       {},
+       2,
+       "with other data files"},
+      {"out of memory on the way", good, {"--fail-alloc", "1"}, 255, "Out of memory"},
+      {"lines out of order", swapped, {}, 2, "a position before the one of the key byte above"},
+      {"a byte-order mark", "\xEF\xBB\xBF" + good.substr(0, good.find("\n20 ") + 1), {}, 0, "cut short"},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"--data", kData, "--replay", write_file(path("one.replay"), c.text)};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const fixture::program_result r = run(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    // Out of memory is said on the standard output, with the scores so far.
+    const std::string& said = c.status == 255 ? r.out : r.err;
+    EXPECT_NE(said.find(c.message), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.status == 255 ? 0 : 1) << r.err;
+  }
+}
+
+// A replay states where its run ends: whatever its bytes do, the runner
+// stops there and says when the run did not end as recorded; a position
+// beyond any run is refused, not waited for.
+TEST_F(RunnerReplay, StopsWhereTheReplaySaysItsRunEnds) {
+  const std::string head =
+      replay::header_line({replay::program_version(), replay::data_digest(kData), 11, std::nullopt});
+  std::string scored = head;
+  scored.insert(scored.size() - 1, " scores");  // no game played
+  std::string many_scores = scored;
+  for (int i = 0; i < 100000; ++i) many_scores.insert(many_scores.size() - 1, " 7");
+  struct test_case {
+    const char* what;
+    std::string text;
+    int status;
+    std::string message;
+  };
+  const std::vector<test_case> cases = {
+      {"no bytes at all, ended by the player", scored + "# end 10\n", 4,
+       "10 presentations recorded, 11 replayed"},
+      {"a game begun, never ended", scored + "0 0x1c\n1 0x9c\n# end 50\n", 4,
+       "does not replay as recorded: scores recorded, scores 0 replayed"},
+      {"a byte in a wait that never comes", scored + "5.4294967295 0x1c\n# end 30\n", 4,
+       "does not replay as recorded"},
+      {"no scores in the header", head + "# end 20\n", 4, "20 presentations recorded, 21 replayed"},
+      {"an end beyond any run", scored + "0 0x1c\n# end 999999999999999999\n", 2,
+       "far.replay:3: a damaged end line"},
+      {"a byte beyond any run, cut short", head + "0 0x1c\n999999999999999999 0x9c\n", 2,
+       "far.replay:3: a key byte at presentation 999999999999999999, beyond any run"},
+      {"scores of a hundred thousand games", many_scores + "# end 10\n", 4,
+       "scores 7 7 7 7 7 7 7 7 7 7 7 7 ... (100000 games) recorded, scores replayed"},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fixture::program_result r =
+        fixture::run_runner({"--data", kData, "--replay", write_file(path("far.replay"), c.text)},
+                            path("run"), std::chrono::seconds(20));
+    ASSERT_TRUE(r.ran) << "still running after 20 s";
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_LT(r.err.size(), 400u);
+  }
 }
 
 // ---- which replays are kept -------------------------------------------------------
@@ -535,6 +644,58 @@ TEST_F(Recording, APartLeftByACrashIsCompletedByTheNextRun) {
   replay::finish(next, {}, {0, true});
 }
 
+// Links in the folder, made in advance at the names a run will use, lead
+// nowhere: the replay is a file of the folder's, nothing outside is written.
+TEST_F(Recording, LinksAtTheNamesOfARunAreNotFollowed) {
+  const fs::path outside = dir_ / "outside";
+  fs::create_directory(outside);
+  const fs::path folder = dir_ / "replays";
+  fs::create_directory(folder);
+  write_file(outside / "victim", "the player's file\n");
+  // The names of the run started at this second.
+  replay::recording probe;
+  replay::start(probe, folder.string(), kHead, 1766224021);
+  replay::presented(probe);  // its first presentation names it
+  const std::string name = probe.name;
+  replay::discard(probe);
+  fs::create_symlink(outside / "victim", folder / (name + ".tmp"));
+  // A link where a crashed run's part would be.
+  fs::create_symlink(outside / "victim", folder / "20261220-000000.replay.part");
+
+  replay::recording rec;
+  replay::start(rec, folder.string(), kHead, 1766224021);
+  replay::add_byte(rec, {0, 0x1C});
+  replay::presented(rec);
+  ASSERT_EQ(rec.name, name);
+  replay::finish(rec, {10}, {1, true});
+  EXPECT_FALSE(rec.failed);
+  EXPECT_FALSE(fs::is_symlink(folder / name)) << "the replay is a link";
+  EXPECT_TRUE(fs::is_regular_file(folder / name));
+  EXPECT_FALSE(fs::exists(folder / "20261220-000000.replay")) << "a link became a replay";
+  EXPECT_EQ(fixture::read_file((outside / "victim").string()), "the player's file\n");
+}
+
+// A run that ended between the rename of its replay and the removal of its
+// part leaves both: the next start keeps the replay and removes the part.
+TEST_F(Recording, APartBesideItsFinishedReplayIsRemoved) {
+  replay::recording rec;
+  replay::start(rec, dir_.string(), kHead, 1766224021);
+  for (std::uint64_t n = 0; n < 5; ++n) {
+    replay::add_byte(rec, {n, 0x39});
+    replay::presented(rec);
+  }
+  const std::string part = fixture::read_file((dir_ / (rec.name + ".part")).string());
+  replay::finish(rec, {10}, {5, false});
+  const std::string finished = fixture::read_file((dir_ / rec.name).string());
+  write_file(dir_ / (rec.name + ".part"), part.substr(0, part.size() / 2));  // as the run left it
+  replay::recording next;
+  replay::start(next, dir_.string(), kHead, 1766224099);
+  replay::presented(next);  // its first presentation
+  EXPECT_EQ(fixture::read_file((dir_ / rec.name).string()), finished);
+  EXPECT_FALSE(fs::exists(dir_ / (rec.name + ".part")));
+  replay::finish(next, {}, {0, true});
+}
+
 TEST_F(Recording, AFolderThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
   if (::geteuid() == 0) {
     // root writes anyway: a file where the folder should be does the same
@@ -554,6 +715,66 @@ TEST_F(Recording, AFolderThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("skylance: not recording this run: "), std::string::npos) << err;
   EXPECT_TRUE(rec.failed);
+}
+
+TEST_F(Recording, OnlyTheGamesOwnRunsArePruned) {
+  // Files of the player's beside the game's runs: one named freely (a
+  // replay all the same), one named like a run that is no replay, a link,
+  // a name with more after the game's pattern.
+  const std::string notes = std::string(kHeader) + " scores 0\n# end 1\n";
+  const std::vector<std::string> players = {"00-my-notes.replay", "20261220-094700.replay",
+                                            "20261220-094700-x.replay", "20261220-094700.replay.txt",
+                                            "20261220-0947000.replay"};
+  write_file(dir_ / players[0], notes);
+  write_file(dir_ / players[1], "my notes about the boss\n");
+  write_file(dir_ / players[2], notes);
+  write_file(dir_ / players[3], notes);
+  write_file(dir_ / players[4], notes);
+  const fs::path outside = dir_ / "outside";
+  fs::create_directory(outside);
+  write_file(outside / "kept.replay", notes);
+  fs::create_symlink(outside / "kept.replay", dir_ / "20261220-094659.replay");
+  for (int i = 0; i < 3; ++i) {
+    replay::recording rec;
+    replay::start(rec, dir_.string(), kHead, 1766224021 + i);
+    replay::finish(rec, {0}, {1, true});
+  }
+  std::string error;
+  ASSERT_TRUE(replay::trim_replays(dir_.string(), error, 1)) << error;
+  for (const std::string& name : players) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "20261220-094659.replay"));
+  EXPECT_TRUE(fs::exists(outside / "kept.replay"));
+  EXPECT_EQ(names().size(), players.size() + 3) << "of the game's three runs the last stays";
+}
+
+// What this process has read from files so far, in bytes (Linux).
+std::uint64_t bytes_read() {
+  std::ifstream io("/proc/self/io");
+  for (std::string word; io >> word;) {
+    if (word == "rchar:") {
+      std::uint64_t n = 0;
+      io >> n;
+      return n;
+    }
+  }
+  return 0;
+}
+
+TEST_F(Recording, TheFolderIsReadNoFurtherThanTheHeaders) {
+  if (!fs::exists("/proc/self/io")) GTEST_SKIP() << "no /proc/self/io to count the bytes read";
+  // A big file named like a replay, one line without end, and a replay with a
+  // long body: the keeping rule reads a header line at most of each.
+  const fs::path big = dir_ / "20261220-094701.replay";
+  { std::ofstream(big, std::ios::binary) << ""; }
+  fs::resize_file(big, std::uint64_t{256} << 20);
+  write_file(dir_ / "20261220-094702.replay",
+             std::string(kHeader) + " scores 10\n" + std::string(std::size_t{32} << 20, '#') + "\n# end 1\n");
+  const std::uint64_t before = bytes_read();
+  std::string error;
+  EXPECT_TRUE(replay::trim_replays(dir_.string(), error, 0)) << error;
+  const std::uint64_t read = bytes_read() - before;
+  EXPECT_LT(read, std::uint64_t{4} << 20) << read << " bytes read";
+  EXPECT_TRUE(fs::exists(dir_ / "20261220-094702.replay")) << "the best run stays";
 }
 
 TEST_F(Recording, TheFolderKeepsTheLastRunsAndTheBest) {

@@ -60,11 +60,19 @@ bool held_by_another(const std::string& path);
 
 // Writes `text` to `path` through a temporary file beside it, flushed to
 // the disk, and one rename that replaces the old file: the file is either
-// whole or absent, the old one or the new. `error` names the file.
+// whole or absent, the old one or the new. The temporary file is made new
+// under a name of this writer's own, so that writers at the same moment
+// (games ending at once) never share one and a link made in advance at
+// its name is never followed; the rename replaces a link at `path` itself.
+// `error` names the file.
 bool write_atomically(const std::string& path, const std::string& text, std::string& error);
 
 // Renames `from` to `to`, replacing `to` where it is.
 bool rename_replacing(const std::string& from, const std::string& to);
+
+// Renames `from` to `to` where nothing (no file, no link) is at `to`; false,
+// and `from` left as it is, where something is.
+bool rename_unless_there(const std::string& from, const std::string& to);
 
 // Removes a file; a file that is not there is no failure.
 void remove_file(const std::string& path);
@@ -78,7 +86,16 @@ std::string state_folder();
 #ifdef _WIN32
 // "%APPDATA%\Skylance", the user's roaming folder of the game's settings.
 std::string roaming_folder();
+#else
+// The folder of this user's settings for Skylance, by the rule of
+// state_folder(): "$XDG_CONFIG_HOME/skylance" (an absolute one only), else
+// "~/.config/skylance". Empty where there is none.
+std::string config_folder();
 #endif
+
+// What the game says where state_folder() (or the settings' folder) is
+// empty.
+const char* no_user_folder();
 
 // The calendar time `t` in the local time zone.
 std::tm local_time(std::time_t t);

@@ -112,18 +112,21 @@ void held_file::close() {
 }
 
 bool held_by_another(const std::string& path) {
-  const descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  // A link at a part's name is never followed: left alone like a held file.
+  const descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)};
   if (file.fd < 0) return true;  // what cannot be opened is left alone
   return ::flock(file.fd, LOCK_EX | LOCK_NB) != 0;
 }
 
 bool write_atomically(const std::string& path, const std::string& text, std::string& error) {
-  const std::string temporary = path + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // mkostemp: O_CREAT | O_EXCL under a name no other writer has.
+  std::string temporary = path + ".tmp-XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
-    error = temporary + ": " + std::strerror(errno);
+    error = path + ".tmp: " + std::strerror(errno);
     return false;
   }
+  ::fchmod(fd, 0644);
   const bool ok = write_fd(fd, text.data(), text.size()) && ::fsync(fd) == 0;
   const int saved = errno;
   ::close(fd);
@@ -139,9 +142,19 @@ bool rename_replacing(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool rename_unless_there(const std::string& from, const std::string& to) {
+  struct stat info {};
+  if (::lstat(to.c_str(), &info) == 0) return false;
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 void remove_file(const std::string& path) { ::unlink(path.c_str()); }
 
 std::string state_folder() { return xdg_folder("XDG_STATE_HOME", ".local/state"); }
+
+std::string config_folder() { return xdg_folder("XDG_CONFIG_HOME", ".config"); }
+
+const char* no_user_folder() { return "no home folder (HOME is unset or not an absolute path)"; }
 
 std::tm local_time(std::time_t t) {
   std::tm local{};

@@ -153,12 +153,20 @@ bool held_by_another(const std::string& path) {
 }
 
 bool write_atomically(const std::string& path, const std::string& text, std::string& error) {
-  const std::string temporary = path + ".tmp";
-  const std::wstring temporary_name = wide(temporary);
+  // A name of this process's own, made new (CREATE_NEW), never shared with
+  // another writer.
+  std::string temporary;
+  std::wstring temporary_name;
   bool ok = false;
   {
-    const handle file{CreateFileW(temporary_name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr)};
+    handle file{INVALID_HANDLE_VALUE};
+    for (int n = 0; n < 100 && file.h == INVALID_HANDLE_VALUE; ++n) {
+      temporary = path + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n);
+      temporary_name = wide(temporary);
+      file.h = CreateFileW(temporary_name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file.h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
     if (file.h == INVALID_HANDLE_VALUE) {
       error = temporary + ": " + last_error();
       return false;
@@ -180,7 +188,14 @@ bool rename_replacing(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+bool rename_unless_there(const std::string& from, const std::string& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the move fails where `to` is.
+  return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 void remove_file(const std::string& path) { DeleteFileW(wide(path).c_str()); }
+
+const char* no_user_folder() { return "no folder for the user's files (the system names no AppData folder)"; }
 
 std::string state_folder() { return known_folder(FOLDERID_LocalAppData); }
 

@@ -1,5 +1,6 @@
 #include "platform/desktop/data_folder.h"
 
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -48,6 +49,23 @@ bool enter_data_folder(const std::vector<fs::path>& folders) {
 
 namespace {
 
+// A folder's name as a message shows it: a control character (from
+// SKYLANCE_DATA, say: a terminal's escape codes) as \xNN, the rest as it is.
+std::string shown(const fs::path& dir) {
+  std::string out;
+  for (const char ch : skylance::utf8_text(dir)) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += ch;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 std::string data_files() {
   return "the data files (" + std::string(skylance::sprite_catalogue[0].file) + ", " + skylance::kFontFile +
          ", " + skylance::kPictureFile + ", ...)";
@@ -59,12 +77,12 @@ std::string no_data_line(const std::vector<fs::path>& folders) {
   std::string text = data_files();
   text[0] = 'T';
   return text + " are not in " +
-         (folders.empty() ? std::string("the program's folder") : skylance::utf8_text(folders.front()));
+         (folders.empty() ? std::string("the program's folder") : shown(folders.front()));
 }
 
 std::string no_data_message(const std::vector<fs::path>& folders) {
   std::string text = data_files() + " are in none of these folders:";
-  for (const fs::path& dir : folders) text += "\n  " + skylance::utf8_text(dir);
+  for (const fs::path& dir : folders) text += "\n  " + shown(dir);
   text +=
       "\nStart the game in the folder that holds them, or name it: skylance --data DIR, or\n"
       "SKYLANCE_DATA=DIR skylance. From the source, ./play builds them into build/release/data.";

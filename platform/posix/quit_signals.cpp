@@ -1,7 +1,12 @@
 // The end signals on POSIX (../sdl/quit_signals.h): sigaction, so that a
-// signal the program was told to ignore stays ignored and the handler
-// lasts for one signal only (SA_RESETHAND).
+// signal the program was told to ignore stays ignored. The handler stays:
+// more signals while the game ends (GNU timeout signals the game, then its
+// group) change nothing, unless the game has not ended seconds after the
+// first, when one ends it at once.
 #include "platform/sdl/quit_signals.h"
+
+#include <signal.h>
+#include <time.h>
 
 #include <csignal>
 #include <initializer_list>
@@ -9,9 +14,28 @@
 namespace platform::quit_signals {
 namespace {
 
-volatile std::sig_atomic_t g_received = 0;
+// How long a game may take to end before a further signal ends it at once.
+constexpr time_t kGraceSeconds = 5;
 
-extern "C" void on_quit_signal(int) { g_received = 1; }
+volatile std::sig_atomic_t g_received = 0;
+volatile time_t g_first = 0;  // the monotonic second of the first signal
+
+time_t now_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);  // safe in a signal handler
+  return t.tv_sec;
+}
+
+extern "C" void on_quit_signal(int sig) {
+  if (g_received == 0) {
+    g_first = now_seconds();
+    g_received = 1;
+    return;
+  }
+  if (now_seconds() - g_first < kGraceSeconds) return;
+  signal(sig, SIG_DFL);  // the game is stuck in its ending: end it now
+  raise(sig);
+}
 
 }  // namespace
 
@@ -23,11 +47,17 @@ void install() {
     struct sigaction sa {};
     sa.sa_handler = on_quit_signal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;  // the second one ends the program
     sigaction(sig, &sa, nullptr);
   }
 }
 
 bool received() { return g_received != 0; }
+
+void keep_on_past_file_size_limit() {
+  struct sigaction sa {};
+  sa.sa_handler = SIG_IGN;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGXFSZ, &sa, nullptr);
+}
 
 }  // namespace platform::quit_signals

@@ -1,18 +1,17 @@
 // The settings' place on POSIX (../sdl/settings_place.h):
-// $XDG_CONFIG_HOME/skylance/settings (an absolute one only), else
-// ~/.config/skylance/settings.
+// $XDG_CONFIG_HOME/skylance/settings, else ~/.config/skylance/settings, by
+// the one rule of the user's folders that the replays' folder follows too
+// (platform/common/os.h: absolute paths only).
 #include "platform/sdl/settings_place.h"
 
-#include <cstdlib>
+#include "base/utf8_path.h"
+#include "platform/common/os.h"
 
 namespace platform::settings_place {
 
 std::filesystem::path settings_path() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "skylance" / "settings";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return std::filesystem::path(home) / ".config" / "skylance" / "settings";
-  return {};
+  const std::string config = os::config_folder();
+  return config.empty() ? std::filesystem::path() : skylance::utf8_path(config) / "settings";
 }
 
 }  // namespace platform::settings_place

@@ -15,25 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The longest header line read: a run of tens of thousands of games.
-constexpr std::size_t kLongestHeader = std::size_t{1} << 20;
 // The end line lies in the last bytes of a complete replay.
 constexpr std::streamoff kEndLineBytes = 64;
-
-// The header line of the file at `path` with its newline; empty where the
-// file has none within kLongestHeader bytes.
-std::string header_line_of(std::ifstream& in) {
-  std::string line;
-  char chunk[4096];
-  while (line.size() < kLongestHeader && in) {
-    in.read(chunk, sizeof chunk);
-    const std::size_t from = line.size();
-    line.append(chunk, static_cast<std::size_t>(in.gcount()));
-    const std::size_t end = line.find('\n', from);
-    if (end != std::string::npos) return end < kLongestHeader ? line.substr(0, end + 1) : std::string();
-  }
-  return {};
-}
 
 // The file's last line, with its newline; empty where it has none.
 std::string last_line_of(std::ifstream& in) {
@@ -55,7 +38,7 @@ std::string last_line_of(std::ifstream& in) {
 // digest `data` and scored.
 std::optional<best_run> run_of(const fs::path& path, const std::string& data) {
   std::ifstream in(path, std::ios::binary);
-  const std::string head = header_line_of(in);
+  const std::string head = read_header_line(in);
   if (head.empty()) return std::nullopt;
   replay r;
   replay_error error;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string_view>
 
 #include "base/utf8_path.h"
 #include "platform/replay/replay_file.h"
@@ -15,16 +17,38 @@ namespace fs = std::filesystem;
 using skylance::utf8_path;
 using skylance::utf8_text;
 
-// The best final score of the replay's games, from its header line.
-std::uint32_t best_score_of(const fs::path& path) {
+// The best final score of the replay's games, from its header line; none
+// when the file does not open with a replay's header.
+std::optional<std::uint32_t> best_score_of(const fs::path& path) {
+  // The header line alone, and no more of it than a header can be: the
+  // file may be anything of any size.
   std::ifstream in(path, std::ios::binary);
-  std::string line;
-  if (!std::getline(in, line)) return 0;
-  line += "\n";
+  const std::string line = read_header_line(in);
+  if (line.empty()) return std::nullopt;
   replay r;
   replay_error error;
-  if (!parse_replay(line, r, error) || !r.head.scores || r.head.scores->empty()) return 0;
+  if (!parse_replay(line, r, error)) return std::nullopt;
+  if (!r.head.scores || r.head.scores->empty()) return 0;
   return *std::max_element(r.head.scores->begin(), r.head.scores->end());
+}
+
+// Whether the game made this name (replay_writer.h): YYYYMMDD-HHMMSS, then
+// "-N" or nothing, then ".replay".
+bool made_by_the_game(std::string_view name) {
+  auto digits = [&](std::size_t from, std::size_t count) {
+    if (from + count > name.size()) return false;
+    for (std::size_t i = from; i < from + count; ++i) {
+      if (name[i] < '0' || name[i] > '9') return false;
+    }
+    return true;
+  };
+  constexpr std::string_view kSuffix = ".replay";
+  if (!name.ends_with(kSuffix) || !digits(0, 8) || name.size() < 15 || name[8] != '-' || !digits(9, 6))
+    return false;
+  const std::string_view rest = name.substr(15, name.size() - 15 - kSuffix.size());
+  if (rest.empty()) return true;
+  return rest.size() >= 2 && rest.size() <= 4 && rest[0] == '-' && rest[1] != '0' &&
+         digits(16, rest.size() - 1);
 }
 
 // A replay's name: its start time, fixed-width, then "-N" for the N-th run
@@ -68,9 +92,11 @@ bool trim_replays(const std::string& folder, std::string& error, std::size_t kee
   std::error_code ec;
   std::vector<kept_run> runs;
   for (const fs::directory_entry& entry : fs::directory_iterator(utf8_path(folder), ec)) {
+    // Only the game's own runs count, never a file of the player's, a link
+    // or anything that does not read as a replay.
     const std::string name = utf8_text(entry.path().filename());
-    if (!name.ends_with(".replay") || !entry.is_regular_file(ec)) continue;
-    runs.push_back({name, best_score_of(entry.path())});
+    if (!made_by_the_game(name) || !fs::is_regular_file(entry.symlink_status(ec))) continue;
+    if (const std::optional<std::uint32_t> best = best_score_of(entry.path())) runs.push_back({name, *best});
   }
   if (ec) {
     error = "cannot read " + folder + ": " + ec.message();

@@ -90,12 +90,12 @@ std::string quoted(std::string_view word) {
   return out + "'";
 }
 
-bool read_key_script(const std::string& path, std::string& text, std::string& error) {
+bool read_key_script(const std::string& path, std::string& text, std::string& error, std::uint64_t limit) {
   bool too_large = false;
   std::uint64_t size = 0;
-  if (platform::os::read_regular_file(path, kMaxKeyScriptBytes, text, error, too_large, size)) return true;
+  if (platform::os::read_regular_file(path, limit, text, error, too_large, size)) return true;
   if (too_large) {
-    error = "larger than " + std::to_string(kMaxKeyScriptBytes >> 20) + " MiB";
+    error = "larger than " + std::to_string(limit >> 20) + " MiB";
     if (size > 0) error += " (" + std::to_string(size) + " bytes)";
   }
   return false;

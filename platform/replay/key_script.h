@@ -54,10 +54,16 @@ void append_key_bytes(const key_name& key, bool release, std::uint64_t at, std::
 inline constexpr std::uint64_t kMaxKeyScriptBytes = std::uint64_t{64} << 20;
 
 // Reads the key script at `path`, which must be a regular file (or a link
-// to one) of at most kMaxKeyScriptBytes; a FIFO, a device or a folder is
+// to one) of at most `limit` bytes; a FIFO, a device or a folder is
 // refused without waiting on it or reading it. On a fault: false, with what
 // is wrong in `error` (without the path).
-bool read_key_script(const std::string& path, std::string& text, std::string& error);
+bool read_key_script(const std::string& path, std::string& text, std::string& error,
+                     std::uint64_t limit = kMaxKeyScriptBytes);
+
+// A text taken from a file as a message shows it, between quotes: at most a
+// couple of dozen bytes of it, each byte outside printable ASCII (a NUL, a
+// terminal's control codes) written \xNN, and the length of a longer text.
+std::string quoted(std::string_view word);
 
 struct key_script_error {
   int line = 0;  // from 1

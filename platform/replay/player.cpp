@@ -15,10 +15,7 @@ void deliver_due(player& p, std::uint64_t presentations, std::uint32_t waits, vo
 }
 
 bool quit_due(const player& p, std::uint64_t presentations) {
-  if (p.played.end) return p.played.end->quit && presentations >= p.played.end->presentations;
-  // Cut short: one presentation past the last byte.
-  const std::uint64_t last = p.played.events.empty() ? 0 : p.played.events.back().at;
-  return presentations >= last + 1;
+  return presentations >= presentations_to_play(p.played);
 }
 
 }  // namespace replay

@@ -23,8 +23,7 @@ player make_player(replay r);
 // `waits` waits of more than 0 ms to `deliver`.
 void deliver_due(player& p, std::uint64_t presentations, std::uint32_t waits, void (*deliver)(std::uint8_t));
 
-// Whether the played run ends here: where the recorded one was ended from
-// outside, or one presentation past the last byte of a replay cut short.
+// Whether the played run ends here (presentations_to_play, replay_file.h).
 bool quit_due(const player& p, std::uint64_t presentations);
 
 }  // namespace replay

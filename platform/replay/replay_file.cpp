@@ -1,5 +1,6 @@
 #include "platform/replay/replay_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -79,7 +80,7 @@ bool parse_header(std::string_view line, header& head, std::string& why) {
 bool parse_end(std::string_view line, run_end& end) {
   const std::vector<std::string_view> w = words_of(line.substr(kEndStart.size()));
   std::uint64_t number = 0;
-  if (w.empty() || w.size() > 2 || !parse_unsigned(w[0], std::uint64_t{1} << 62, number)) return false;
+  if (w.empty() || w.size() > 2 || !parse_unsigned(w[0], kMostPresentations, number)) return false;
   if (w.size() == 2 && w[1] != "quit") return false;
   end.presentations = number;
   end.quit = w.size() == 2;
@@ -124,12 +125,31 @@ std::string end_line(const run_end& end) {
   return std::string(kEndStart) + " " + std::to_string(end.presentations) + (end.quit ? " quit" : "") + "\n";
 }
 
+std::string read_header_line(std::istream& in) {
+  std::string line;
+  char chunk[4096];
+  while (line.size() < kMaxHeaderBytes && in) {
+    in.read(chunk, sizeof chunk);
+    const std::size_t from = line.size();
+    line.append(chunk, static_cast<std::size_t>(in.gcount()));
+    const std::size_t end = line.find('\n', from);
+    if (end != std::string::npos) return end < kMaxHeaderBytes ? line.substr(0, end + 1) : std::string();
+  }
+  return {};
+}
+
+bool read_replay(const std::string& path, std::string& text, std::string& error) {
+  return read_key_script(path, text, error, kMaxReplayBytes);
+}
+
 bool parse_replay(std::string_view text, replay& out, replay_error& error) {
   out = replay{};
   auto fail = [&](int line, std::string message) {
     error = {line, std::move(message)};
     return false;
   };
+  if (text.starts_with("\xEF\xBB\xBF"))
+    text.remove_prefix(3);  // a UTF-8 byte-order mark, as key scripts take
   if (text.empty()) return fail(1, "an empty file, not a replay");
   // The writer ends every line: a last line without its newline was cut
   // short by a crash and is left out.
@@ -140,6 +160,8 @@ bool parse_replay(std::string_view text, replay& out, replay_error& error) {
   }
   std::size_t pos = 0;
   int line_number = 0;
+  std::vector<KeyEvent> line_events;
+  KeyEvent last{};  // the position of the last key byte's line
   while (pos < text.size()) {
     const std::size_t end = text.find('\n', pos);
     const std::string_view line = text.substr(pos, end - pos);
@@ -160,17 +182,43 @@ bool parse_replay(std::string_view text, replay& out, replay_error& error) {
     if (line.starts_with(kEndStart)) {
       run_end e;
       if (!parse_end(line, e))
-        return fail(line_number, "a damaged end line (expected '# end N' or '# end N quit')");
+        return fail(line_number, "a damaged end line (expected '# end N' or '# end N quit', N at most " +
+                                     std::to_string(kMostPresentations) + ")");
       out.end = e;
+      continue;
     }
+    // A key script's line: one byte (or a key's bytes) at its position.
+    key_script_error script_error;
+    if (!parse_key_script(line, line_events, script_error)) {
+      return fail(line_number, script_error.message);
+    }
+    for (const KeyEvent& e : line_events) {
+      if (e.at > kMostPresentations) {
+        return fail(line_number, "a key byte at presentation " + std::to_string(e.at) +
+                                     ", beyond any run (at most " + std::to_string(kMostPresentations) + ")");
+      }
+    }
+    // The writer puts the bytes down in the order they came: a position
+    // before the one above is damage, not a byte to sort in.
+    if (!line_events.empty()) {
+      const KeyEvent& e = line_events.front();
+      if (e.at < last.at || (e.at == last.at && e.wait < last.wait)) {
+        return fail(line_number, "a position before the one of the key byte above");
+      }
+      last = e;
+    }
+    out.events.insert(out.events.end(), line_events.begin(), line_events.end());
   }
   if (line_number == 0) return fail(1, "cut short inside its header");
   out.lines = line_number;
-  key_script_error script_error;
-  if (!parse_key_script(text, out.events, script_error)) {
-    return fail(script_error.line, script_error.message);
-  }
   return true;
+}
+
+std::uint64_t presentations_to_play(const replay& r) {
+  if (r.end) return r.end->quit ? r.end->presentations : r.end->presentations + 1;
+  std::uint64_t last = 0;
+  for (const KeyEvent& e : r.events) last = std::max(last, e.at);
+  return last + 1;
 }
 
 std::vector<std::string> data_file_names() {
@@ -206,8 +254,9 @@ bool same_data_files(const header& head, const std::string& folder, const std::s
                      std::string& message) {
   const std::string here = data_digest(folder);
   if (here == head.data) return true;
-  message = name + " was recorded by Skylance " + head.version + " with other data files (digest " +
-            head.data + ", the data here " + here + "): it would not " + verb + " that run";
+  message = name + " was recorded by Skylance " + ::replay::quoted(head.version) +
+            " with other data files (digest " + head.data + ", the data here " + here + "): it would not " +
+            verb + " that run";
   return false;
 }
 

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,11 @@ struct replay {
   bool cut_mid_line = false;   // the last line was cut in the middle and left out
 };
 
+// The longest run a replay may state, in presentations: over 25 days at
+// the window's 30 a second, far beyond any real run, and short enough that
+// a damaged position is refused rather than played for ever.
+inline constexpr std::uint64_t kMostPresentations = std::uint64_t{1} << 26;
+
 struct replay_error {
   int line = 0;  // from 1
   std::string message;
@@ -58,10 +64,34 @@ std::string header_line(const header& head);
 std::string event_line(const KeyEvent& event);
 std::string end_line(const run_end& end);
 
+// The largest replay read (the web page takes no more either): days of
+// play, small enough that a wrong file cannot fill the memory.
+inline constexpr std::uint64_t kMaxReplayBytes = std::uint64_t{16} << 20;
+
+// The longest header line read where only the header is wanted (the
+// kept-replays rule): a run of tens of thousands of games.
+inline constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
+
+// The header line of a replay file read from `in` (a file's start), with
+// its newline; empty where there is none within kMaxHeaderBytes bytes. No
+// more is read than that, whatever the file holds.
+std::string read_header_line(std::istream& in);
+
+// Reads the replay at `path` (a regular file of at most kMaxReplayBytes,
+// read_key_script). On a fault: false, with what is wrong in `error`
+// (without the path).
+bool read_replay(const std::string& path, std::string& text, std::string& error);
+
 // Reads the text of a replay. A last line without its newline is the mark
 // of a run cut short (the writer ends every line) and is left out. On a
 // fault (an empty file, no header, a damaged line): false, with the line.
 bool parse_replay(std::string_view text, replay& out, replay_error& error);
+
+// Where playing `r` ends, in presentations made: where the recorded run
+// was ended from outside; one past its end line for a run ended by the
+// player (a faithful replay has ended by itself before); one past the last
+// key byte of a replay cut short.
+std::uint64_t presentations_to_play(const replay& r);
 
 // The data files a run reads, in the order the game loads them.
 std::vector<std::string> data_file_names();

@@ -31,14 +31,19 @@ void give_up(recording& rec, const std::string& why) {
 }
 
 // Parts that no running program holds were left by a crash: each becomes a
-// replay as it stands (cut short, without scores).
+// replay as it stands (cut short, without scores), unless its replay is
+// there already (the run ended between the two steps of finish): then the
+// part goes. A link at a part's name is left alone, never followed.
 void complete_crashed_parts(const std::string& folder) {
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(utf8_path(folder), ec)) {
     const std::string path = utf8_text(entry.path());
-    if (!path.ends_with(std::string(".replay") + kPartSuffix) || !entry.is_regular_file(ec)) continue;
+    if (!path.ends_with(std::string(".replay") + kPartSuffix) ||
+        !fs::is_regular_file(entry.symlink_status(ec)))
+      continue;
     if (!platform::os::held_by_another(path)) {
-      platform::os::rename_replacing(path, path.substr(0, path.size() - std::strlen(kPartSuffix)));
+      const std::string finished = path.substr(0, path.size() - std::strlen(kPartSuffix));
+      if (!platform::os::rename_unless_there(path, finished)) platform::os::remove_file(path);
     }
   }
 }
@@ -102,7 +107,8 @@ void open_part(recording& rec) {
   if (rec.opened || rec.in_memory) return;
   rec.opened = true;
   const std::string& folder = rec.folder;
-  if (folder.empty()) return give_up(rec, "no home folder to keep replays in");
+  if (folder.empty())
+    return give_up(rec, std::string(platform::os::no_user_folder()) + " to keep replays in");
   std::error_code ec;
   fs::create_directories(utf8_path(folder), ec);
   if (!fs::is_directory(utf8_path(folder), ec)) return give_up(rec, "cannot make the folder " + folder);

@@ -39,7 +39,7 @@ started start(const std::string& replay_file, int speed, std::uint32_t seed,
   }
   std::string text;
   std::string why;
-  if (!replay::read_key_script(replay_file, text, why)) {
+  if (!replay::read_replay(replay_file, text, why)) {
     skylance::say("cannot read the replay %s: %s", replay_file.c_str(), why.c_str());
     return {kBadReplay, 0};
   }

@@ -24,6 +24,7 @@
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/keyboard.h"
 #include "platform/sdl/messages.h"
+#include "platform/sdl/quit_signals.h"
 #include "platform/sdl/replay_entry.h"
 #include "platform/sdl/score_mark.h"
 #include "platform/version.h"
@@ -99,6 +100,7 @@ bool replay_of_rank(int rank, std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::quit_signals::keep_on_past_file_size_limit();
   platform::messages::start();
   desktop::options o;
   std::string problem;

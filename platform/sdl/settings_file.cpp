@@ -33,7 +33,10 @@ File& file() {
 
 void read_file(File& f) {
   f.path = settings_place::settings_path();
-  if (f.path.empty()) return;
+  if (f.path.empty()) {
+    skylance::say("the settings are not kept: %s", os::no_user_folder());
+    return;
+  }
   f.name = skylance::utf8_text(f.path);
   std::error_code ec;
   if (!fs::exists(f.path, ec)) return;
@@ -49,7 +52,13 @@ void read_file(File& f) {
   text.write(buffer.data(), in.gcount());
   std::vector<std::string> problems;
   settings::parse(text.str(), &f.now, &problems);
-  for (const std::string& p : problems) skylance::say("%s: %s (left out)", f.name.c_str(), p.c_str());
+  // The first few bad lines named; of a file that is no settings file at
+  // all (a picture, say) the rest only counted.
+  constexpr std::size_t kNamed = 5;
+  for (std::size_t i = 0; i < problems.size() && i < kNamed; ++i)
+    skylance::say("%s: %s (left out)", f.name.c_str(), problems[i].c_str());
+  if (problems.size() > kNamed)
+    skylance::say("%s: %zu more lines that do not fit left out", f.name.c_str(), problems.size() - kNamed);
   f.stored = f.now;
 }
 

@@ -14,8 +14,8 @@ namespace platform::settings_file {
 settings::Settings& current();
 
 // Writes the settings where they differ from what the file holds: to a
-// new file beside it, then renamed over it, so that the file is never
-// half-written. The folder is made when first needed.
+// new file of this run's own beside it, then renamed over it, so that the
+// file is never half-written. The folder is made when first needed.
 void save();
 
 }  // namespace platform::settings_file

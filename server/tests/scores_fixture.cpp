@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -74,12 +75,19 @@ std::vector<std::uint32_t> parse_scores(const std::string& out) {
 
 made_replay make_replay(const scratch& s, std::uint32_t seed, std::uint64_t presentations) {
   // Enter on the title; the craft flies right, then up and down, firing.
-  std::string events = "0 0x1c\n1 0x9c\n5 0xe0\n5 0x4d\n40 0xe0\n40 0xcd\n";
+  // A replay's positions never go backwards: the bytes are listed by position.
+  std::vector<std::pair<std::uint64_t, std::string>> bytes = {{0, "0x1c"}, {1, "0x9c"},  {5, "0xe0"},
+                                                              {5, "0x4d"}, {40, "0xe0"}, {40, "0xcd"}};
   for (std::uint64_t at = 8; at + 10 < presentations; at += 4) {
-    events += std::to_string(at) + " 0x39\n" + std::to_string(at + 1) + " 0xb9\n";
-    if (at % 120 == 60) events += std::to_string(at) + " 0xe0\n" + std::to_string(at) + " 0x48\n";
-    if (at % 120 == 100) events += std::to_string(at) + " 0xe0\n" + std::to_string(at) + " 0xc8\n";
+    bytes.push_back({at, "0x39"});
+    bytes.push_back({at + 1, "0xb9"});
+    if (at % 120 == 60) bytes.insert(bytes.end(), {{at, "0xe0"}, {at, "0x48"}});
+    if (at % 120 == 100) bytes.insert(bytes.end(), {{at, "0xe0"}, {at, "0xc8"}});
   }
+  std::stable_sort(bytes.begin(), bytes.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string events;
+  for (const auto& [at, byte] : bytes) events += std::to_string(at) + " " + byte + "\n";
   const std::string tail = events + replay::end_line({presentations, true});
   const std::string probe = s.path("probe-" + std::to_string(seed) + ".replay");
   {

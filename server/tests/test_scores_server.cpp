@@ -145,7 +145,7 @@ TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
       {"the same replay again", submission("ACE again", good.text), 200, "\"duplicate\":true"},
       {"the same run with comments, blank lines and spaces added", submission("ACE again", commented), 200,
        "\"duplicate\":true"},
-      {"a damaged replay", submission("X", damaged), 422, "refused: the replay is damaged: line 8: "},
+      {"a damaged replay", submission("X", damaged), 422, "refused: the replay is damaged: line 6: "},
       {"one from other data files", submission("X", other_data), 422, "recorded with other data files"},
       {"a cut-short run", submission("X", cut), 422, "cut short"},
       {"a higher score than it reaches", submission("X", higher), 422,
@@ -218,7 +218,7 @@ TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
     for (std::size_t at = 0; (at = log.find(" POST /api/runs ", at)) != std::string::npos; ++at) ++posts;
   }
   EXPECT_EQ(posts, cases.size()) << log;
-  EXPECT_NE(log.find("refused: the replay is damaged: line 8"), std::string::npos) << log;
+  EXPECT_NE(log.find("refused: the replay is damaged: line 6"), std::string::npos) << log;
 }
 
 TEST_F(ScoresServer, ServesOnlyTheFilesOfItsWebFolder) {

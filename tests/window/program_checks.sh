@@ -70,7 +70,7 @@ mkdir -p "$scratch/tree/share/skylance"
 cp "$data"/* "$scratch/tree/share/skylance/"
 
 # Found: the game plays (on SDL's dummy display, asked for by name) until
-# it is asked to end.
+# it is asked to end (TERMS=N: by N SIGTERMs 10 ms apart; 1 unless set).
 plays() {
   local name=$1
   shift
@@ -84,6 +84,10 @@ plays() {
     return
   fi
   kill -TERM "$pid"
+  for ((i = 1; i < ${TERMS:-1}; i++)); do
+    sleep 0.01
+    kill -TERM "$pid" 2>/dev/null
+  done
   wait "$pid"
   local status=$?
   [[ $status -eq 0 ]] || fail "$name: status $status after a polite kill"
@@ -97,6 +101,29 @@ cp "$game" "$scratch/build/skylance"
 cp -r "$scratch/own" "$scratch/build/data"
 plays beside_a_build "$scratch/build/skylance"
 
+# ---- SIGTERMs while the game ends (GNU timeout signals the game, then its
+# group): they change nothing, the game ends well, its replay finished ----
+rm -rf "$scratch/state"
+TERMS=4 plays terminated_four_times "$game_copy" --data "$scratch/own"
+replays=("$scratch/state/skylance/replays"/*)
+[[ ${#replays[@]} -eq 1 && ${replays[0]} == *.replay ]] ||
+  fail "after four SIGTERMs the replays folder holds: ${replays[*]##*/}"
+
+# ---- a file-size limit: the replay's write fails, said once; the game plays on ----
+# (Its standard error through a pipe, whose reader has no limit.)
+(cd / && exec env SDL_VIDEODRIVER=dummy "${quiet[@]}" bash -c 'ulimit -f 0 && exec "$0" --data "$1"' \
+  "$game_copy" "$scratch/own" >/dev/null 2> >(cat >"$scratch/file_size_limit.err")) &
+limited=$!
+started+=("$limited")
+sleep 2
+kill -TERM "$limited"
+wait "$limited"
+status=$?
+wait
+[[ $status -eq 0 ]] || fail "under a file-size limit: status $status ($(head -c 300 "$scratch/file_size_limit.err"))"
+[[ $(grep -c "not recording this run: .*File too large" "$scratch/file_size_limit.err") -eq 1 ]] ||
+  fail "the file-size limit is not said once: $(head -c 300 "$scratch/file_size_limit.err")"
+
 # ---- a damaged settings file: each bad line said once, the rest kept ----
 mkdir -p "$scratch/config/skylance"
 printf 'volume = 40\nspeed = 11\nfullscreen = maybe\n\001\002 junk\nwindow_size = 10x10\n' \
@@ -108,6 +135,61 @@ for said in "line 2: there is no setting 'speed'" "line 3: 'maybe' does not fit 
     fail "the damaged settings: '$said' not said once: $(cat "$scratch/damaged_settings.err")"
 done
 grep -qx "volume = 40" "$scratch/config/skylance/settings" || fail "the good line of the damaged file is lost"
+
+# ---- a settings file that is no settings file: a few lines named, the rest counted ----
+mkdir -p "$scratch/binary/skylance"
+head -c 65536 "$scratch/own/mugi.pcx" >"$scratch/binary/skylance/settings"
+plays binary_settings XDG_CONFIG_HOME="$scratch/binary" "$game_copy" --data "$scratch/own"
+[[ $(grep -c "binary/skylance/settings: line .* (left out)" "$scratch/binary_settings.err") -eq 5 ]] &&
+  [[ $(grep -c "binary/skylance/settings: [0-9]* more lines that do not fit left out" "$scratch/binary_settings.err") -eq 1 ]] &&
+  [[ $(wc -l <"$scratch/binary_settings.err") -le 7 ]] ||
+  fail "the binary settings: $(wc -l <"$scratch/binary_settings.err") lines: $(head -c 600 "$scratch/binary_settings.err")"
+
+# ---- eight games ending at once, one settings folder: each writes the file
+# whole through a name of its own, none fails, nothing is left beside it ----
+rm -rf "$scratch/shared"
+mkdir -p "$scratch/shared/skylance"
+# A link at a name a writer once reused leads nowhere now.
+echo "not the settings" >"$scratch/elsewhere"
+ln -s "$scratch/elsewhere" "$scratch/shared/skylance/settings.new"
+games=()
+for n in 1 2 3 4 5 6 7 8; do
+  (cd / && exec env SDL_VIDEODRIVER=dummy "${quiet[@]}" XDG_CONFIG_HOME="$scratch/shared" "$game_copy" \
+    --data "$scratch/own" >/dev/null 2>"$scratch/together_$n.err") &
+  games+=("$!")
+  started+=("$!")
+done
+sleep 3
+kill -TERM "${games[@]}"
+for n in 1 2 3 4 5 6 7 8; do
+  wait "${games[$((n - 1))]}" || fail "game $n of eight ended with status $?"
+  [[ -s $scratch/together_$n.err ]] && fail "game $n of eight said: $(head -c 300 "$scratch/together_$n.err")"
+done
+grep -q "^gamepad = " "$scratch/shared/skylance/settings" || fail "the shared settings: $(cat "$scratch/shared/skylance/settings")"
+left=$(cd "$scratch/shared/skylance" && ls -A | grep -vx -e settings -e settings.new)
+[[ -z $left ]] || fail "beside the shared settings: $left"
+[[ $(cat "$scratch/elsewhere") == "not the settings" ]] || fail "the settings went through a link out of the folder"
+
+# ---- HOME relative or unset (and no XDG folders): one rule for the settings
+# and the replays: nothing kept under the current folder, each said once ----
+for home in relative unset; do
+  mkdir -p "$scratch/cwd_$home"
+  if [[ $home == relative ]]; then set_home=(HOME=rel-home); else set_home=(-u HOME); fi
+  (cd "$scratch/cwd_$home" && exec env -u XDG_CONFIG_HOME -u XDG_STATE_HOME "${set_home[@]}" SDL_VIDEODRIVER=dummy \
+    SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "$game_copy" --data "$scratch/own" \
+    >/dev/null 2>"$scratch/home_$home.err") &
+  pid=$!
+  started+=("$pid")
+  sleep 2
+  kill -TERM "$pid"
+  wait "$pid" || fail "HOME $home: status $?"
+  [[ -z $(ls -A "$scratch/cwd_$home") ]] || fail "HOME $home: files under the current folder: $(ls -AR "$scratch/cwd_$home")"
+  [[ -e $scratch/own/rel-home ]] && fail "HOME $home: files under the data folder: $(ls -AR "$scratch/own/rel-home")"
+  rm -rf "$scratch/own/rel-home"
+  [[ $(grep -c "settings are not kept" "$scratch/home_$home.err") -eq 1 &&
+    $(grep -c "not recording this run" "$scratch/home_$home.err") -eq 1 &&
+    $(wc -l <"$scratch/home_$home.err") -eq 2 ]] || fail "HOME $home said: $(head -c 400 "$scratch/home_$home.err")"
+done
 
 # ---- no display ----
 run no_display 1 -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${quiet[@]}" -- --data "$scratch/own"

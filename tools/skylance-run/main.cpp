@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,27 +105,34 @@ void on_presentation(const platform::headless::Presentation& p) {
   }
 }
 
-std::string score_list(const std::vector<std::uint32_t>& scores) {
+// " S1 S2 ...": every score, or where a message quotes a replay's list (of
+// any length), the first few and how many there are.
+std::string score_list(const std::vector<std::uint32_t>& scores, std::size_t most = SIZE_MAX) {
   std::string text;
-  for (std::uint32_t s : scores) text.append(" ").append(std::to_string(s));
+  for (std::size_t i = 0; i < scores.size() && i < most; ++i)
+    text.append(" ").append(std::to_string(scores[i]));
+  if (scores.size() > most) text += " ... (" + std::to_string(scores.size()) + " games)";
   return text;
 }
 
 // Prints the replayed run's final scores; a complete replay whose scores or
-// length differ from the recording's is a failed check.
+// length differ from the recording's is a failed check, unless the run here
+// ended in a failure of its own.
 int replay_verdict(const replay::replay& recorded, const options& opt, int status) {
   std::printf("scores%s\n", score_list(outputs.scores).c_str());
+  if (status != 0) return status;  // the run failed here (out of memory, say): that is the answer
   const std::uint64_t made = platform::headless::presentations_made();
   // Cut by --frames before the recorded end: a part of the run was asked
   // for. A limit at or past the recorded end only bounds the run, and a
   // run that reaches it did not end where it was recorded to.
   const bool cut_here = opt.frames && static_cast<std::uint64_t>(*opt.frames) == made &&
                         (!recorded.end || made < recorded.end->presentations);
-  if (recorded.end && recorded.head.scores && !cut_here) {
+  if (recorded.end && !cut_here) {
     std::string differs;
-    if (*recorded.head.scores != outputs.scores) {
-      differs = "scores" + score_list(*recorded.head.scores) + " recorded, scores" +
-                score_list(outputs.scores) + " replayed";
+    if (recorded.head.scores && *recorded.head.scores != outputs.scores) {
+      constexpr std::size_t kShown = 12;
+      differs = "scores" + score_list(*recorded.head.scores, kShown) + " recorded, scores" +
+                score_list(outputs.scores, kShown) + " replayed";
     } else if (recorded.end->presentations != made) {
       differs = std::to_string(recorded.end->presentations) + " presentations recorded, " +
                 std::to_string(made) + " replayed";
@@ -168,7 +176,7 @@ int main(int argc, char** argv) {
   if (!opt.replay_file.empty()) {
     std::string text;
     std::string why;
-    if (!replay::read_key_script(opt.replay_file, text, why)) {
+    if (!replay::read_replay(opt.replay_file, text, why)) {
       return failure("cannot read the replay " + opt.replay_file + ": " + why);
     }
     recorded.emplace();
@@ -177,14 +185,6 @@ int main(int argc, char** argv) {
       return failure(opt.replay_file + ":" + std::to_string(replay_error.line) + ": " + replay_error.message);
     }
     events = recorded->events;
-    if (!recorded->end) {
-      const std::string where =
-          recorded->cut_mid_line
-              ? std::to_string(recorded->lines + 1) + ": cut short in the middle of the line"
-              : std::to_string(recorded->lines) + ": cut short after this line";
-      skylance::say("%s:%s (the run did not end): replaying up to where it ends", opt.replay_file.c_str(),
-                    where.c_str());
-    }
   }
 
   if (!opt.dump_dir.empty()) {
@@ -226,15 +226,19 @@ int main(int argc, char** argv) {
       if (outputs.trace) std::fclose(outputs.trace);
       return failure(refused);
     }
-    // A run ended from outside ends at the same presentation here; a run cut
-    // short one presentation after its last key byte.
-    std::optional<std::int64_t> last;
-    if (recorded->end && recorded->end->quit) {
-      last = static_cast<std::int64_t>(recorded->end->presentations);
-    } else if (!recorded->end) {
-      last = recorded->events.empty() ? 1 : static_cast<std::int64_t>(recorded->events.back().at) + 1;
+    // Said once nothing refuses the replay any more: a refusal is the one answer.
+    if (!recorded->end) {
+      const std::string where =
+          recorded->cut_mid_line
+              ? std::to_string(recorded->lines + 1) + ": cut short in the middle of the line"
+              : std::to_string(recorded->lines) + ": cut short after this line";
+      skylance::say("%s:%s (the run did not end): replaying up to where it ends", opt.replay_file.c_str(),
+                    where.c_str());
     }
-    if (last && (!frames || *last < *frames)) frames = last;
+    // The replay states where its run ends (replay_file.h): the run here
+    // stops there at the latest, whatever the bytes do.
+    const auto last = static_cast<std::int64_t>(replay::presentations_to_play(*recorded));
+    if (!frames || last < *frames) frames = last;
     skylance::fix_random_seed(recorded->head.seed);
   }
 

@@ -26,4 +26,6 @@ void install() {
 
 bool received() { return g_received != 0; }
 
+void keep_on_past_file_size_limit() {}
+
 }  // namespace platform::quit_signals
