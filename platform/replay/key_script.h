@@ -70,6 +70,12 @@ struct key_script_error {
   std::string message;
 };
 
+// A word given by the user (of a key script, or a setting) as a message
+// shows it, between quotes: at most a couple of dozen bytes of it, each
+// byte outside printable ASCII (a NUL, a terminal's control codes) written
+// \xNN, and the length of a longer word: "'12345...' (60000 bytes)".
+std::string quoted(std::string_view word);
+
 // Turns the text of a key script into keyboard bytes, in file order (the
 // platform delivers them sorted by number, keeping that order within one
 // number). Event words and key names may be written in any case, and a

@@ -100,6 +100,11 @@ void draw(std::uint32_t* pixels, const letterbox::Rect& size) {
   }
 }
 
+bool has_marks() {
+  state& st = s();
+  return st.probe && !replay::marks_for(st.board, st.probe()).placed.empty();
+}
+
 std::string drawn_marks() { return s().drawn; }
 
 }  // namespace platform::web::best_runs

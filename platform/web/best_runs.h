@@ -35,6 +35,10 @@ void set_kept_best(std::uint32_t best);
 // (RGBA, `size.w` x `size.h`, the picture alone).
 void draw(std::uint32_t* pixels, const letterbox::Rect& size);
 
+// Whether the game as it stands has marks to draw (a picture with them is
+// drawn at its shown size, not enlarged by the page).
+bool has_marks();
+
 // The texts of the marks drawn last, one a line (for tests).
 std::string drawn_marks();
 

@@ -26,6 +26,9 @@ struct Canvas {
   int canvas_h = 0;
   std::array<std::uint8_t, kScreenBytes> drawn{};
   bool redraw = true;
+
+  int gpu = -1;  // whether the page enlarges the picture itself (asked once)
+  std::array<std::uint32_t, kScreenBytes> frame{};  // the frame in colours, for it
 };
 
 Canvas& c() {
@@ -56,6 +59,7 @@ Picture prepare() {
   Canvas& cv = c();
   const int w = page::canvas_width();
   const int h = page::canvas_height();
+  if (cv.gpu < 0) cv.gpu = page::gpu_picture() ? 1 : 0;
   if (w != cv.canvas_w || h != cv.canvas_h) {
     cv.canvas_w = w;
     cv.canvas_h = h;
@@ -72,7 +76,17 @@ Picture prepare() {
   cv.palette_changed = false;
   cv.redraw = false;
   cv.drawn = cv.screen;
+  // The page enlarges the frame itself: it gets the frame in colours (but
+  // the picture at its shown size where marks go over it, as they are drawn
+  // in screen pixels: on the title and game-over screens, not in play).
+  if (cv.gpu == 1 && !best_runs::has_marks()) {
+    best_runs::draw(cv.frame.data(), {0, 0, 0, 0});  // no marks: none drawn (the record of them emptied)
+    for (std::size_t i = 0; i < cv.frame.size(); ++i) cv.frame[i] = cv.colours[cv.screen[i]];
+    page::picture_size(kScreenWidth, kScreenHeight);
+    return {cv.frame.data(), cv.layout.shown};
+  }
   if (cv.pixels.empty()) return unchanged;
+  if (cv.gpu == 1) page::picture_size(cv.layout.shown.w, cv.layout.shown.h);
   sharp::scale_frame(cv.scaler, cv.screen.data(), cv.colours.data(), cv.pixels.data(),
                      cv.layout.shown.w * static_cast<int>(sizeof(std::uint32_t)));
   best_runs::draw(cv.pixels.data(),

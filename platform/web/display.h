@@ -1,7 +1,8 @@
 // The picture in the canvas: the 320x200 frame at 4:3, letterboxed in
 // black, enlarged by the window build's sharp scaler (platform/common) to
 // the canvas's size in real device pixels, so that it is just as sharp at
-// every size and pixel ratio.
+// every size and pixel ratio; or, where the page enlarges it on the GPU in
+// the same way (WebGL), handed over as the 320x200 frame in colours.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,8 @@ std::uint8_t* screen();
 void set_palette(const std::uint8_t rgb[768]);
 
 // The picture to show: its pixels (null where the canvas already shows
-// them) and where they go.
+// them: a presentation of an unchanged frame draws nothing) and where they
+// go.
 struct Picture {
   const std::uint32_t* pixels = nullptr;
   letterbox::Rect at;

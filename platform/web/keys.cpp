@@ -101,7 +101,7 @@ void deliver(std::uint8_t byte) {
   Keys& ks = k();
   if (!listening()) return;  // nobody listens yet
   ks.port = byte;
-  if (ks.log.size() < kMaxLog) ks.log.push_back({ks.made, byte});
+  if (ks.log.size() < kMaxLog) ks.log.push_back({ks.made, byte, ks.waits});
   replay::session::byte_delivered(byte);
   ks.handler();
 }

@@ -21,10 +21,13 @@
 namespace platform::web::keys {
 
 // A key byte as the game's handler received it, with the number of
-// presentations made before it: the page's keys as a key script.
+// presentations made before it and of the waits of more than 0 ms since
+// the last one (a byte handed over at the start of a wait): the page's
+// keys as a key script, N or N.W.
 struct LogEntry {
   std::uint64_t presentations;
   std::uint32_t byte;
+  std::uint32_t waits;
 };
 const std::vector<LogEntry>& log();
 

@@ -51,7 +51,7 @@ bool read(std::optional<std::uint32_t>& seed) {
   if (const auto text = page::option("seed")) {
     std::uint32_t n = 0;
     if (!parse_number(*text, n))
-      return refuse("The seed '" + *text + "' is not a number from 0 to 4294967295.");
+      return refuse("The seed " + replay::quoted(*text) + " is not a number from 0 to 4294967295.");
     seed = n;
   }
   const auto keys_text = page::option("keys");
@@ -71,7 +71,8 @@ bool read(std::optional<std::uint32_t>& seed) {
   pacing::set_test_pace(page::option("fast").has_value());
   if (const auto hold = page::option("hold")) {
     std::uint32_t n = 0;
-    if (!parse_number(*hold, n)) return refuse("The presentation to hold '" + *hold + "' is not a number.");
+    if (!parse_number(*hold, n))
+      return refuse("The presentation to hold " + replay::quoted(*hold) + " is not a number.");
     hold_at(n);
   }
   if (page::option("record")) web_speaker::start_recording();

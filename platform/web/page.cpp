@@ -12,6 +12,8 @@ EM_ASYNC_JS(double, page_present, (const void* pixels, int x, int y, int w, int 
             { return await SkylancePage.present(pixels, x, y, w, h); });
 EM_ASYNC_JS(double, page_wait_for_refresh, (double deadline_ms),
             { return await SkylancePage.waitForRefresh(deadline_ms); });
+EM_JS(int, page_gpu_picture, (), { return SkylancePage.gpuPicture(); });
+EM_JS(void, page_picture_size, (int w, int h), { SkylancePage.pictureSize(w, h); });
 EM_JS(double, page_draw_now, (const void* pixels, int x, int y, int w, int h),
       { return SkylancePage.drawNow(pixels, x, y, w, h); });
 EM_JS(void, page_message, (const char* text, int kind), { SkylancePage.message(UTF8ToString(text), kind); });
@@ -41,6 +43,9 @@ int canvas_height() { return page_canvas_height(); }
 double present(const void* pixels, int x, int y, int w, int h) { return page_present(pixels, x, y, w, h); }
 
 double wait_for_refresh(double deadline_ms) { return page_wait_for_refresh(deadline_ms); }
+
+bool gpu_picture() { return page_gpu_picture() != 0; }
+void picture_size(int w, int h) { page_picture_size(w, h); }
 
 double draw_now(const void* pixels, int x, int y, int w, int h) { return page_draw_now(pixels, x, y, w, h); }
 

@@ -24,6 +24,13 @@ double present(const void* pixels, int x, int y, int w, int h);
 // then made inside that refresh.
 double wait_for_refresh(double deadline_ms);
 
+// Whether the page enlarges the picture itself (WebGL): it is then handed
+// the picture as RGBA of the size given by picture_size (the 320x200 frame,
+// or the picture at its shown size where marks are drawn over it), and
+// (x, y, w, h) is where it goes.
+bool gpu_picture();
+void picture_size(int w, int h);
+
 // The same at once, without waiting (the test pace).
 double draw_now(const void* pixels, int x, int y, int w, int h);
 

@@ -1,6 +1,8 @@
 // The game in a web page: the page's settings, then the game's own program
 // from start to end, recorded as a replay in memory (or a replay watched),
 // then a word in the page about how it ended.
+#include <emscripten.h>
+
 #include <cstdint>
 #include <optional>
 
@@ -21,6 +23,11 @@ namespace {
 bool on_game_over() { return skylance::shown_screen == skylance::screen_kind::gameover; }
 
 }  // namespace
+
+// The screen the game shows (0 none, 1 title, 2 play, 3 game over): the
+// on-screen controls of a touch screen offer the keys it asks for. Here
+// rather than in exports.cpp: only the program's entry knows the game.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_shown_screen() { return static_cast<int>(skylance::shown_screen); }
 
 int main() {
   std::optional<std::uint32_t> given;

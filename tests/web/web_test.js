@@ -8,7 +8,20 @@
 //    craft, and the runner given the keys as the game received them shows
 //    the same frames;
 //  - screenshots at two window sizes, scaled back to 320x200, are the
-//    runner's picture of the same presentation, pixel for pixel;
+//    runner's picture of the same presentation, pixel for pixel, through
+//    WebGL and through the 2D canvas;
+//  - touch alone on an emulated phone (several fingers): the on-screen
+//    controls start, steer, fire, end and quit, and the runner given the
+//    bytes the game received shows the same frames; a finger slid off Fire
+//    and a hidden page let go; the controls off the picture;
+//  - the sound through an AudioWorklet (no ScriptProcessor warning), and
+//    the ScriptProcessor where there is no AudioWorklet;
+//  - offline: a page once opened plays with its server gone, and a new
+//    build served after it runs whole (script and module of one build);
+//  - every message before a game (opened from disk, no module, a damaged
+//    one, no WebAssembly, a 60,000-digit seed) in plain words; the buttons
+//    apart at 320, 390 and 1280 px, each reached by Tab; the loading display
+//    on a slow line;
 //  - 10 s of presentations: the median interval (and the worst);
 //  - the speaker's samples of the scripted run, checked by analyze-tones;
 //  - a key script with a byte inside a frame (N.W) gives the runner's frames;
@@ -32,6 +45,7 @@
 const assert = require('assert');
 const childProcess = require('child_process');
 const fs = require('fs');
+const http = require('http');
 const os = require('os');
 const path = require('path');
 const { PNG } = require('pngjs');
@@ -59,7 +73,7 @@ function parseArgs() {
 }
 
 // ---- the page served on a free port of 127.0.0.1 (static_server.js)
-const { serve } = require('./static_server');
+const { serve, handler } = require('./static_server');
 const urlOf = (server, query) => `http://127.0.0.1:${server.address().port}/index.html${query || ''}`;
 
 // ---- the runner ----------------------------------------------------------------
@@ -168,12 +182,13 @@ function keyLogAsScript(keyLog) {
                   0x4d: 'right', 0x50: 'down' };
   const script = [];
   for (let i = 0; i < keyLog.length; ++i) {
-    let [at, byte] = keyLog[i];
+    let [at, byte, waits] = keyLog[i];
     let extended = false;
     if (byte === 0xe0 && i + 1 < keyLog.length) {
       extended = true;
-      byte = keyLog[++i][1];
+      [at, byte, waits] = keyLog[++i];  // the key's byte where it came (an E0 changes no state)
     }
+    if (waits > 0) at = `${at}.${waits}`;  // at the start of a wait inside the frame
     const code = byte & 0x7f;
     const named = names[code] && (extended === [0x48, 0x4b, 0x4d, 0x50].includes(code));
     assert(named || !extended, `an unexpected extended key byte ${byte}`);
@@ -224,6 +239,8 @@ const keyBytesSince = (log, from) => log.slice(from).map(([, b]) => b);
 // sound as played; held keys let go when the page is hidden or loses the focus.
 async function realKeys(browser, server, args) {
   const page = await openPage(browser, urlOf(server, `?seed=${kSeed}&capture=1`));
+  const warnings = [];
+  page.on('console', (m) => { if (m.type() === 'warning' || m.type() === 'warn') warnings.push(m.text()); });
   await waitFor(page, () => window.skylance.firstPictureMs() !== null, 'the title page', 10000);
   const titleMs = await page.evaluate(() => window.skylance.firstPictureMs());
   // Whether the page kept the browser's action from each key (a listener
@@ -297,10 +314,12 @@ async function realKeys(browser, server, args) {
   console.log('Alt+Enter: fullscreen entered; the game saw Alt only');
 
   await page.keyboard.press('KeyQ');  // not one of the game's keys
-  const [hashes, keyLog, times, keptBack, sound, rate] = await page.evaluate(() => [
+  const [hashes, keyLog, times, keptBack, sound, rate, soundPath] = await page.evaluate(() => [
     window.skylance.frameHashes(), window.skylance.keyLog(), window.skylance.shownTimes(),
-    window.keptBack, window.skylance.captured(), window.skylance.soundRate()]);
+    window.keptBack, window.skylance.captured(), window.skylance.soundRate(), window.skylance.soundPath()]);
   await page.close();
+  assert.strictEqual(soundPath, 'AudioWorklet', 'the sound plays through an AudioWorklet');
+  assert(!warnings.some((w) => /ScriptProcessor/i.test(w)), `no warning about ScriptProcessor: ${warnings}`);
   for (const code of ['Enter', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'Space']) {
     assert.strictEqual(keptBack[code], true, `${code} keeps no browser action (no scrolling)`);
   }
@@ -325,8 +344,25 @@ async function realKeys(browser, server, args) {
 
   // What the speaker played, live (figures only: a loaded machine may stretch a cue).
   const analysis = analyseTones(args, 'live-sound', Buffer.from(sound, 'base64'), rate, run.trace);
-  console.log(`live sound at ${rate} Hz, ${analysis.status === 0 ? 'as asked' : 'NOT as asked (not counted)'}:\n  ` +
+  console.log(`live sound through the ${soundPath} at ${rate} Hz, ${analysis.status === 0 ? 'as asked' : 'NOT as asked (not counted)'}:\n  ` +
               analysis.lines.filter((l) => !l.startsWith('run')).join('\n  '));
+}
+
+// A browser without AudioWorklet: the ScriptProcessor plays the game's samples.
+async function soundFallback(browser, server) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    delete window.AudioWorkletNode;
+  });
+  await page.goto(urlOf(server, `?seed=${kSeed}&capture=1`), { waitUntil: 'load' });
+  await waitFor(page, () => window.skylance.presentations() > 3, 'the title page', 10000);
+  await page.keyboard.press('Enter');  // starts the sound, and a game with its cues
+  await waitFor(page, () => window.skylance.soundPath() !== null, 'the sound to start', 5000);
+  await sleep(1500);
+  const [way, played] = await page.evaluate(() => [window.skylance.soundPath(), window.skylance.captured().length]);
+  await page.close();
+  console.log(`without AudioWorklet: the sound through the ${way}, ${played} base64 characters of samples played in 1.5 s`);
+  assert(way === 'ScriptProcessor' && played > 1000, 'the ScriptProcessor plays where there is no AudioWorklet');
 }
 
 // Escape on the title and on the game-over page is kept from the game (there
@@ -430,7 +466,206 @@ async function gamepad(browser, server, args) {
               `equal to the runner's; the craft went from x ${run.xs[0]} to ${Math.max(...run.xs)}`);
 }
 
-// Screenshots of held presentations, scaled back, against the runner's pictures.
+// Fingers on an emulated touch screen (CDP's touch events, several at once):
+// put(id, x, y) touches or moves, lift(id) lets go.
+function fingers(page) {
+  const session = page.target().createCDPSession();
+  const down = new Map();
+  const send = async (type) => {
+    const points = [...down.entries()].map(([id, [x, y]]) => ({ id, x, y, radiusX: 4, radiusY: 4, force: 1 }));
+    await (await session).send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  };
+  return {
+    async put(id, x, y) {
+      const fresh = !down.has(id);
+      down.set(id, [x, y]);
+      await send(fresh ? 'touchStart' : 'touchMove');
+    },
+    async lift(id) {
+      down.delete(id);
+      await send(down.size ? 'touchMove' : 'touchEnd');
+    },
+  };
+}
+
+// The middle of a control of the page, by selector.
+async function centreOf(page, selector) {
+  const r = await page.$eval(selector, (e) => { const b = e.getBoundingClientRect(); return [b.x, b.y, b.width, b.height]; });
+  assert(r[2] > 0 && r[3] > 0, `${selector} is shown`);
+  return [r[0] + r[2] / 2, r[1] + r[3] / 2, r[2], r[3]];
+}
+
+// The boxes of the page's controls that are shown, and the picture's, in CSS pixels.
+async function controlBoxes(page) {
+  return page.evaluate(() => {
+    const boxes = [];
+    for (const e of document.querySelectorAll('button, label, a, .touch-stick')) {
+      if (e.closest('[hidden]') || getComputedStyle(e).display === 'none' || e.closest('#message')) continue;
+      if (e.closest('label') && e.tagName !== 'LABEL') continue;  // inside a label: the label's box
+      const b = e.getBoundingClientRect();
+      if (b.width === 0 || b.height === 0) continue;
+      const over = e.closest('#touch') && e.closest('#touch').dataset.place === 'over';
+      boxes.push({ name: e.getAttribute('aria-label') || e.textContent.trim(), x: b.x, y: b.y, w: b.width, h: b.height,
+                   over: !!over, top: !!e.closest('#replays, #fullscreen') });
+    }
+    const r = window.skylance.shownRect();
+    const ratio = window.devicePixelRatio;
+    const c = document.getElementById('screen').getBoundingClientRect();
+    return { boxes, picture: r && { x: c.x + r.x / ratio, y: c.y + r.y / ratio, w: r.w / ratio, h: r.h / ratio } };
+  });
+}
+const overlaps = (a, b) => a.x < b.x + b.w - 0.5 && b.x < a.x + a.w - 0.5 && a.y < b.y + b.h - 0.5 && b.y < a.y + a.h - 0.5;
+
+// Touch alone, on a phone held upright: Start, the stick in four directions
+// and a diagonal while Fire is tapped, End, Start again, End, Quit; the
+// frames are the runner's for the bytes the game received. A finger slid
+// off Fire, and the page hidden while the stick is held, let go of the key.
+async function touchOnly(browser, server, args) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.log('  page error:', e.message));
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await page.goto(urlOf(server, `?seed=${kSeed}`), { waitUntil: 'load' });
+  await waitFor(page, () => window.skylance.presentations() > 5, 'the title page', 10000);
+  const hint = await page.$eval('#sound-hint', (e) => e.textContent);
+  assert.strictEqual(hint, 'tap for sound', 'the sound hint asks for a tap on a touch screen');
+  const screen = () => page.evaluate(() => Module._web_shown_screen());
+  const bytes = async () => (await page.evaluate(() => window.skylance.keyLog())).map(([, b]) => b);
+  const f = fingers(page);
+  const tap = async (selector) => {
+    const [x, y] = await centreOf(page, selector);
+    await f.put(9, x, y);
+    await sleep(120);
+    await f.lift(9);
+    await sleep(150);
+  };
+  const shots = [];
+  const shot = async (name) => {
+    const file = path.join(args.work, `touch-${name}.png`);
+    await page.screenshot({ path: file });
+    shots.push(file);
+  };
+  await shot('title-portrait');
+  const phone = (portrait) => page.setViewport({ width: portrait ? 390 : 844, height: portrait ? 844 : 390,
+                                                 deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await phone(false);
+  await sleep(300);
+  await shot('title-landscape');
+  await phone(true);
+  await sleep(300);
+  await tap('#touch [data-code="Enter"]');
+  await waitFor(page, () => Module._web_shown_screen() === 2, 'a game to start', 5000);
+  assert.strictEqual(await page.evaluate(() => window.skylance.soundStarted()), true, 'the first touch starts the sound');
+
+  // Nothing overlaps: the controls lie under the picture, apart from each other.
+  const { boxes, picture } = await controlBoxes(page);
+  for (const b of boxes.filter((b) => !b.top)) assert(!overlaps(b, picture), `${b.name} keeps off the picture`);
+  for (let i = 0; i < boxes.length; ++i) {
+    for (let j = i + 1; j < boxes.length; ++j) assert(!overlaps(boxes[i], boxes[j]), `${boxes[i].name} and ${boxes[j].name} apart`);
+  }
+
+  const [sx, sy, sw] = await centreOf(page, '#touch .touch-stick');
+  const [fx, fy, fw] = await centreOf(page, '#touch [data-code="Space"]');
+  const reach = sw * 0.4;
+  await f.put(1, sx, sy);  // in the dead zone: nothing
+  await sleep(100);
+  const fire = async (n) => {
+    for (let i = 0; i < n; ++i) {
+      await f.put(2, fx, fy);
+      await sleep(80);
+      await f.lift(2);
+      await sleep(80);
+    }
+  };
+  for (const [dx, dy] of [[1, 0], [0, -1], [-1, 0], [0, 1], [0.7, -0.7]]) {
+    await f.put(1, sx + dx * reach, sy + dy * reach);
+    await fire(3);
+  }
+  await shot('play-portrait');
+  await f.lift(1);
+  await sleep(150);
+
+  // Fire held, then the finger slides off it: Space goes up before the finger does.
+  let from = (await bytes()).length;
+  await f.put(2, fx, fy);
+  await sleep(150);
+  await f.put(2, fx, fy - fw * 1.5);
+  await sleep(150);
+  const slid = (await bytes()).slice(from);
+  await f.lift(2);
+  await sleep(150);
+  assert.deepStrictEqual(slid, [0x39, 0xb9], 'a finger slid off Fire lets Space go');
+
+  // The stick held right, then the page hidden: Right goes up; the finger's
+  // later lift sends nothing more.
+  from = (await bytes()).length;
+  await f.put(1, sx + reach, sy);
+  await sleep(150);
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await sleep(100);
+  await page.evaluate(() => {
+    delete document.hidden;
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await sleep(150);
+  await f.lift(1);
+  await sleep(150);
+  assert.deepStrictEqual((await bytes()).slice(from), [0xe0, 0x4d, 0xe0, 0xcd], 'a hidden page lets the stick go');
+
+  await tap('#touch [data-code="Escape"]');
+  await waitFor(page, () => Module._web_shown_screen() === 3, 'the game-over page', 5000);
+  await sleep(300);
+  await shot('gameover-portrait');
+  await phone(false);
+  await sleep(300);
+  await shot('gameover-landscape');
+  await tap('#touch [data-code="Enter"]');
+  await waitFor(page, () => Module._web_shown_screen() === 2, 'another game', 5000);
+  await sleep(300);
+  const [lx, ly] = await centreOf(page, '#touch .touch-stick');
+  await f.put(1, lx, ly);
+  await sleep(100);
+  await f.put(1, lx + reach, ly - reach);  // up and right at once
+  await sleep(300);
+  await shot('play-landscape');
+  await f.lift(1);
+  // A 4:3 tablet: no bars beside the picture, the controls over its edges.
+  await page.setViewport({ width: 1024, height: 768, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  await sleep(300);
+  await shot('play-tablet');
+  assert.strictEqual(await page.$eval('#touch', (e) => e.dataset.place), 'over', 'on a 4:3 tablet the controls lie over the picture');
+  await phone(false);
+  await sleep(300);
+  await sleep(150);
+  const diagonal = (await bytes()).slice(-8);
+  const pairs = (b) => [b[1], b[3]].sort((x, y) => x - y);  // after their E0 prefixes
+  assert.deepStrictEqual([pairs(diagonal.slice(0, 4)), pairs(diagonal.slice(4))], [[0x48, 0x4d], [0xc8, 0xcd]],
+                         'up and right at once, then let go');
+  const landscape = await controlBoxes(page);
+  for (const b of landscape.boxes.filter((b) => !b.top)) assert(!overlaps(b, landscape.picture), `${b.name} beside the picture`);
+  await tap('#touch [data-code="Escape"]');
+  await waitFor(page, () => Module._web_shown_screen() === 3, 'the game-over page', 5000);
+  await tap('#touch [data-code="KeyN"]');
+  await waitFor(page, () => window.skylance.ended() !== null, 'Quit to end the program', 5000);
+  const [hashes, keyLog, ended] = await page.evaluate(() =>
+    [window.skylance.frameHashes(), window.skylance.keyLog(), window.skylance.ended()]);
+  await page.close();
+  assert.strictEqual(ended.status, 0, 'Quit ends the program as N does');
+  const run = compareWithRunner(args, 'touch', hashes, keyLog);
+  const downs = run.script.filter((l) => / down /.test(l)).map((l) => l.split(' ')[2]);
+  for (const k of ['enter', 'up', 'down', 'left', 'right', 'space', 'escape', '0x31']) {
+    assert(downs.includes(k), `the game received ${k} from the touch controls`);
+  }
+  assert(Math.max(...run.xs) > run.xs[0] && Math.min(...run.ys) < run.ys[0] && Math.min(...run.xs) < Math.max(...run.xs),
+         'the craft moved');
+  console.log(`touch alone (390x844 at 3 device pixels a pixel, then 844x390): ${run.script.length} key events from ` +
+              `the on-screen controls; ${hashes.length} presentations equal to the runner's; the craft's x ` +
+              `${Math.min(...run.xs)}..${Math.max(...run.xs)}, y ${Math.min(...run.ys)}..${Math.max(...run.ys)}; ` +
+              `Fire slid off and the page hidden let go; screenshots ${shots.map((s) => path.basename(s)).join(', ')}`);
+}
+
 // The frame rows the page's score marks may cover: the best above the
 // title's picture, the score line and "NEW BEST" under the game-over texts.
 const kMarkRows = { title: [4, 21], play: null, gameover: [158, 190] };
@@ -472,14 +707,21 @@ function markPixels(shot, rect, rows) {
   return { white, black };
 }
 
+// Screenshots of held presentations, scaled back, against the runner's
+// pictures: drawn through WebGL, and through the 2D canvas (gl=0, the
+// fallback where there is no WebGL).
 async function screenshots(browser, server, args) {
   const shots = { title: 3, play: 120, gameover: 212 };
   const dumps = path.join(args.work, 'dumps');
   runRunner(args, 'dumps', ['--dump', dumps, '--dump-at', Object.values(shots).join(',')], kScript);
-  for (const [what, n] of Object.entries(shots)) {
+  for (const [way, gl, [what, n]] of [['WebGL', '1', ['title', shots.title]], ['WebGL', '1', ['play', shots.play]],
+                                       ['WebGL', '1', ['gameover', shots.gameover]], ['2D canvas', '0', ['play', shots.play]],
+                                       ['2D canvas', '0', ['gameover', shots.gameover]]]) {
     const expected = readPng(path.join(dumps, String(n).padStart(6, '0') + '.png'));
-    const page = await openPage(browser, urlOf(server), { seed: String(kSeed), keys: kScript, fast: '1', hold: String(n) });
+    const page = await openPage(browser, urlOf(server),
+                                { seed: String(kSeed), keys: kScript, fast: '1', hold: String(n), gl });
     await waitFor(page, () => window.skylance.held(), `presentation ${n}`, 30000);
+    assert.strictEqual(await page.evaluate(() => window.skylance.picturePath()), way, `the picture through ${way}`);
     // A key press starts the sound (the game itself takes its keys from the
     // script), so that the hint goes; the fullscreen button hides by itself.
     await page.keyboard.press('ShiftLeft');
@@ -491,7 +733,8 @@ async function screenshots(browser, server, args) {
       await waitFor(page, (w) => { const r = window.skylance.shownRect(); return r && r.canvasW === w; },
                     'the new size', 5000, Math.round(size[0] * size[2]));
       await sleep(150);  // a refresh or two to draw at the new size
-      const file = path.join(args.work, `page-${what}-${size[0]}x${size[1]}${size[2] === 1 ? '' : '@' + size[2]}.png`);
+      const file = path.join(args.work, `page-${what}-${gl === '1' ? 'gl' : '2d'}-${size[0]}x${size[1]}` +
+                             `${size[2] === 1 ? '' : '@' + size[2]}.png`);
       await page.screenshot({ path: file });
       const rect = await page.evaluate(() => window.skylance.shownRect());
       const shot = readPng(file);
@@ -504,7 +747,7 @@ async function screenshots(browser, server, args) {
       const skip = kMarkRows[what];
       const differ = pictureDiffers(shot, rect, expected, skip);
       const compared = 320 * (200 - (skip ? skip[1] - skip[0] + 1 : 0));
-      console.log(`screenshot ${what} (presentation ${n}) at ${size[0]}x${size[1]}, ${size[2]} device pixels a pixel: ` +
+      console.log(`screenshot ${what} (presentation ${n}, ${way}) at ${size[0]}x${size[1]}, ${size[2]} device pixels a pixel: ` +
                   `picture ${rect.w}x${rect.h} at ` +
                   `(${rect.x},${rect.y}), ${differ} of ${compared} pixels (the marks' rows aside) differ from the runner's (${file})`);
       assert.strictEqual(differ, 0, 'the page shows the runner\'s picture');
@@ -696,14 +939,16 @@ async function missingFile(browser, args) {
     // The console has the line the window build prints on its standard error.
     assert(errors.includes('skylance: ' + text), `the console says "skylance: ${text}": ${JSON.stringify(errors)}`);
 
-    // Without its data package the page says so instead of staying black.
+    // Without its data package the page says so instead of staying black
+    // (in a browser of its own: the first one keeps an offline copy).
     fs.unlinkSync(path.join(folder, 'skylance.data'));
-    const bare = await openPage(browser, urlOf(server));
+    const fresh = await browser.createBrowserContext();
+    const bare = await openPage(fresh, urlOf(server));
     await waitFor(bare, () => window.skylance.ended() !== null, 'the page to give up', 20000);
     const said = await bare.$eval('#message-text', (e) => e.textContent);
-    await bare.close();
+    await fresh.close();
     console.log(`missing data package: the page says "${said}"`);
-    assert(said.startsWith('Skylance could not start: '), 'a page without its data says so');
+    assert(said.startsWith('A file of the game, skylance.data, could not be loaded'), 'a page without its data says so');
   } finally {
     server.close();
   }
@@ -847,7 +1092,7 @@ async function replays(browser, server, args) {
     [head.replace(digest, other) + '\n6 0x1c\n', 'The replay from the address was recorded by Skylance '],
     ['6 0x1c\n', 'The replay from the address, line 1: not a Skylance replay'],
     ['nothing-here.replay', 'The replay nothing-here.replay could not be fetched: the site answered 404'],
-    ['http://example.invalid/a.replay', "The replay address 'http://example.invalid/a.replay' is not a file of this site"]]) {
+    ['http://example.invalid/a.replay', "The replay address 'http://example.invalid/a...' (31 characters) is not a file of this site"]]) {
     const bad = await openPage(browser, urlOf(server, '?replay=' + encodeURIComponent(query.startsWith('6') ? '#' + query : query)));
     await waitFor(bad, () => !document.getElementById('message').hidden, 'the message', 10000);
     const [text, presented] = await bad.evaluate(() =>
@@ -855,6 +1100,222 @@ async function replays(browser, server, args) {
     await bad.close();
     console.log(`replay '${query.split('\n').slice(-2)[0]}...': the page says "${text}"`);
     assert(text.startsWith(start) && presented === 0, `a replay that cannot be played is named, no game: "${text}"`);
+  }
+}
+
+// Offline: the page opened once from a server, the server gone, the page
+// reloaded: it plays from its service worker's copy. Then a new build on
+// the same address: the next visits run it, never a mix of the two (the
+// page's script and the module of one build at every load).
+async function offline(browser, args) {
+  const stamp = path.join(__dirname, '..', '..', 'platform', 'web', 'stamp_worker.py');
+  const template = path.join(__dirname, '..', '..', 'platform', 'web', 'page', 'skylance-sw.js');
+  const copy = (name, marker) => {
+    const folder = path.join(args.work, name);
+    fs.rmSync(folder, { recursive: true, force: true });
+    fs.mkdirSync(folder, { recursive: true });
+    for (const f of fs.readdirSync(args.web)) fs.copyFileSync(path.join(args.web, f), path.join(folder, f));
+    if (marker) {  // a build of its own: its page script and its module say so, and its worker is named anew
+      fs.appendFileSync(path.join(folder, 'skylance-page.js'), `\nwindow.pageBuild = '${marker}';\n`);
+      fs.appendFileSync(path.join(folder, 'skylance.js'), `\nwindow.moduleBuild = '${marker}';\n`);
+      const stamped = childProcess.spawnSync('python3', [stamp, template, folder], { encoding: 'utf8', timeout: 30000 });
+      assert.strictEqual(stamped.status, 0, stamped.stderr);
+    }
+    return fs.realpathSync(folder);
+  };
+  const context = await browser.createBrowserContext();
+  let server = await serve(copy('web-old', 'old'));
+  const port = server.address().port;
+  const stop = () => new Promise((resolve) => {
+    server.closeAllConnections();
+    server.close(resolve);
+  });
+  const again = async (folder) => {
+    server = http.createServer(handler(folder));
+    await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+  };
+  const url = `http://127.0.0.1:${port}/index.html?seed=${kSeed}`;
+  const builds = () => page.evaluate(() => [window.pageBuild, window.moduleBuild]);
+  const caches = () => page.evaluate(async () => (await window.caches.keys()).sort());
+  const plays = async (what) => {
+    await waitFor(page, () => window.skylance.presentations() > 10, what, 10000);
+  };
+  const page = await context.newPage();
+  const seen = [];
+  try {
+    await page.goto(url, { waitUntil: 'load' });
+    await plays('the title page');
+    await waitFor(page, async () => (await navigator.serviceWorker.ready) && navigator.serviceWorker.controller !== null,
+                  'the service worker to take the page', 10000);
+    const kept = await caches();
+    seen.push(`opened: ${JSON.stringify(await builds())}, cache ${kept.join(', ')}`);
+    await stop();
+
+    await page.reload({ waitUntil: 'load' });
+    await plays('the page to play with the server gone');
+    await page.keyboard.press('Enter');
+    await waitFor(page, () => Module._web_shown_screen() === 2, 'a game to start offline', 5000);
+    const offlineBuild = await builds();
+    assert.deepStrictEqual(offlineBuild, ['old', 'old'], 'offline: the build kept');
+    const fetched = await page.evaluate(() => fetch('skylance.wasm').then((r) => r.ok, () => false));
+    seen.push(`server stopped, reloaded: plays (a game started), ${JSON.stringify(offlineBuild)}, the module from ` +
+              `the worker's copy: ${fetched}`);
+
+    await again(copy('web-new', 'new'));
+    await page.reload({ waitUntil: 'load' });  // the old build still, while the new worker gets its files
+    await plays('the page on the new server');
+    const during = await builds();
+    assert(during[0] === during[1], `one build at a time: ${JSON.stringify(during)}`);
+    await waitFor(page, async (old) => {
+      const names = await window.caches.keys();
+      return names.length === 1 && !names.includes(old);
+    }, 'the new build\'s worker to take over', 15000, kept[0]);
+    await page.reload({ waitUntil: 'load' });
+    await plays('the new build');
+    const after = await builds();
+    const newCache = await caches();
+    assert.deepStrictEqual(after, ['new', 'new'], 'the new build runs, page script and module');
+    seen.push(`a new build served: the next load ${JSON.stringify(during)}, then ${JSON.stringify(after)}, ` +
+              `cache ${newCache.join(', ')} (the old one gone)`);
+  } finally {
+    await page.close();
+    await context.close();
+    await stop();
+  }
+  console.log('offline:\n  ' + seen.join('\n  '));
+}
+
+// Every message a player can meet before the game runs, read back: in
+// plain words, with "Start again", and no sound hint under it.
+async function messages(browser, args) {
+  const folder = (name, change) => {
+    const dir = path.join(args.work, name);
+    fs.rmSync(dir, { recursive: true, force: true });
+    fs.mkdirSync(dir, { recursive: true });
+    for (const f of fs.readdirSync(args.web)) fs.copyFileSync(path.join(args.web, f), path.join(dir, f));
+    change(dir);
+    return fs.realpathSync(dir);
+  };
+  const noModule = await serve(folder('web-no-module', (d) => fs.unlinkSync(path.join(d, 'skylance.wasm'))));
+  const damaged = await serve(folder('web-damaged-module', (d) => {
+    const wasm = path.join(d, 'skylance.wasm');
+    fs.writeFileSync(wasm, fs.readFileSync(wasm).subarray(0, 5000));
+  }));
+  const whole = await serve(args.web);
+  const noWasm = await puppeteer.launch({ executablePath: kChromium, headless: true,
+    args: ['--no-sandbox', '--disable-dev-shm-usage', '--js-flags=--jitless'] });
+  const cases = [
+    ['opened from disk', browser, 'file://' + path.join(args.web, 'index.html'), 'Skylance needs a web server: '],
+    ['no module', browser, urlOf(noModule), 'A file of the game, skylance.wasm, could not be loaded, or is damaged.'],
+    ['a damaged module', browser, urlOf(damaged), 'A file of the game, skylance.wasm, could not be loaded, or is damaged.'],
+    ['no WebAssembly', noWasm, urlOf(whole), 'This browser cannot run Skylance: it has no WebAssembly'],
+    ['a 60,000-digit seed', browser, urlOf(whole, '?seed=' + '1'.repeat(60000)),
+     "The seed '111111111111111111111111...' (60000 bytes) is not a number"],
+  ];
+  try {
+    for (const [what, where, url, start] of cases) {
+      const context = await where.createBrowserContext();
+      const page = await context.newPage();
+      await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
+      await page.goto(url, { waitUntil: 'load' });
+      await waitFor(page, () => !document.getElementById('message').hidden, `the message for ${what}`, 10000);
+      const [text, hint, again, presented] = await page.evaluate(() => [
+        document.getElementById('message-text').textContent, !document.getElementById('sound-hint').hidden,
+        !document.getElementById('again').closest('[hidden]') && document.getElementById('again').textContent,
+        window.skylance.presentations()]);
+      const file = path.join(args.work, `message-${what.replace(/[^a-z0-9]+/gi, '-')}.png`);
+      await page.screenshot({ path: file });
+      await context.close();
+      console.log(`${what}: the page says "${text}" [${again}] (${path.basename(file)})`);
+      assert(text.startsWith(start), `${what}: "${text}"`);
+      assert(text.length < 300 && !hint && again === 'Start again' && presented === 0,
+             `${what}: a short message, no sound hint, "Start again", no game`);
+    }
+  } finally {
+    await noWasm.close();
+    for (const s of [noModule, damaged, whole]) s.close();
+  }
+}
+
+// On a slow line (40 KiB/s, 200 ms, no cache) the page shows how far the
+// loading is, in bytes so far of the whole, instead of a black page.
+async function slowLine(browser, server, args) {
+  const page = await browser.newPage();
+  await page.setBypassServiceWorker(true);  // no copy kept by a worker
+  await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 1 });
+  const session = await page.target().createCDPSession();
+  await session.send('Network.enable');
+  await session.send('Network.setCacheDisabled', { cacheDisabled: true });
+  await session.send('Network.emulateNetworkConditions',
+    { offline: false, latency: 200, downloadThroughput: 40 * 1024, uploadThroughput: 40 * 1024 });
+  const opened = Date.now();
+  const loading = page.goto(urlOf(server, `?seed=${kSeed}`)).catch(() => {});
+  // Every half second for at most 8 s, until it shows bytes of a whole.
+  const texts = [];
+  const file = path.join(args.work, 'loading-slow-line.png');
+  let m = null;
+  for (let at = 1000; at <= 8000 && m === null; at += 500) {
+    await sleep(at - (Date.now() - opened));
+    const text = await page.evaluate(() => {
+      const box = document.getElementById('loading');
+      return box && !box.hidden ? box.querySelector('.loading-text').textContent : null;
+    }).catch(() => null);
+    texts.push(`${(at / 1000).toFixed(1)} s: ${text}`);
+    m = /Loading: (\d+) KiB of (\d+) KiB/.exec(text || '');
+    if (m) await page.screenshot({ path: file });
+  }
+  await page.close();
+  await loading;
+  console.log(`slow line (40 KiB/s, 200 ms): ${texts.join('; ')} (${path.basename(file)})`);
+  assert(!texts[0].endsWith('null'), 'the loading display from the first second');
+  assert(m && Number(m[1]) > 0 && Number(m[1]) < Number(m[2]), 'the bytes so far of the whole');
+}
+
+// The page's buttons at three widths: none overlaps another, each is in
+// the window; Tab reaches every one, each with a name.
+async function layoutAndKeyboard(browser, server, args) {
+  for (const width of [320, 390, 1280]) {
+    const page = await openPage(browser, urlOf(server, `?seed=${kSeed}`), null, [width, Math.round(width * 0.75)]);
+    await waitFor(page, () => window.skylance.presentations() > 3, 'the title page', 10000);
+    const { boxes } = await controlBoxes(page);
+    assert(boxes.length >= 3, `the buttons are there at ${width} px: ${JSON.stringify(boxes)}`);
+    for (const b of boxes) assert(b.x >= 0 && b.x + b.w <= width + 0.5, `${b.name} inside the window at ${width} px`);
+    for (let i = 0; i < boxes.length; ++i) {
+      for (let j = i + 1; j < boxes.length; ++j) {
+        assert(!overlaps(boxes[i], boxes[j]), `${boxes[i].name} and ${boxes[j].name} apart at ${width} px`);
+      }
+    }
+    const file = path.join(args.work, `buttons-${width}.png`);
+    await page.screenshot({ path: file });
+    let reached = [];
+    if (width === 1280) {
+      for (let i = 0; i < 6; ++i) {
+        await page.keyboard.press('Tab');
+        reached.push(await page.evaluate(() => {
+          const e = document.activeElement;
+          if (e === document.body) return '(the page)';
+          const label = e.closest('label');
+          return (e.getAttribute('aria-label') || (label && label.textContent.trim()) || e.textContent.trim() ||
+                  e.title || e.tagName).trim();
+        }));
+      }
+      reached = [...new Set(reached)];
+      for (const name of ['Watch a replay', 'Save replay', 'Fullscreen', 'Skylance']) {
+        assert(reached.includes(name), `Tab reaches ${name}: ${JSON.stringify(reached)}`);
+      }
+      // Enter on a focused button presses it, and is not the game's.
+      await sleep(200);
+      const log = (await page.evaluate(() => window.skylance.keyLog())).length;
+      await page.focus('#best-runs-button');
+      await page.keyboard.press('Enter');
+      await sleep(300);
+      const [open, bytes] = await page.evaluate(() => [!document.getElementById('best-runs').hidden, window.skylance.keyLog()]);
+      const since = keyBytesSince(bytes, log);
+      assert(open && !since.includes(0x1c), `Enter on Best runs opens the list (${open}), not to the game (${since})`);
+    }
+    await page.close();
+    console.log(`buttons at ${width} px: ${boxes.map((b) => `${b.name} ${Math.round(b.x)}..${Math.round(b.x + b.w)}`).join(', ')}` +
+                `, none over another (${path.basename(file)})` + (reached.length ? `; Tab reaches ${reached.join(', ')}` : ''));
   }
 }
 
@@ -996,16 +1457,24 @@ async function main() {
     executablePath: kChromium,
     headless: true,
     // --disable-dev-shm-usage: containers often have a small /dev/shm.
-    args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
+    // --enable-unsafe-swiftshader: WebGL without a GPU (software), for our own page only.
+    args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required', '--mute-audio',
+           '--enable-unsafe-swiftshader'],
   });
   let failed = 0;
   for (const [name, check] of [['scripted run', () => scriptedRun(browser, server, args)],
                                ['real keys and pacing', () => realKeys(browser, server, args)],
                                ['gamepad', () => gamepad(browser, server, args)],
+                               ['sound without AudioWorklet', () => soundFallback(browser, server)],
+                               ['touch', () => touchOnly(browser, server, args)],
                                ['escape between games', () => escapeBetweenGames(browser, server)],
                                ['screenshots', () => screenshots(browser, server, args)],
                                ['missing data file', () => missingFile(browser, args)],
                                ['bad settings', () => badSettings(browser, server)],
+                               ['offline', () => offline(browser, args)],
+                               ['messages', () => messages(browser, args)],
+                               ['buttons and keyboard', () => layoutAndKeyboard(browser, server, args)],
+                               ['slow line', () => slowLine(browser, server, args)],
                                ['key script in frames', () => scriptInFrames(browser, server, args)],
                                ['replays', () => replays(browser, server, args)],
                                ['best runs', () => bestRuns(browser, server, args)],

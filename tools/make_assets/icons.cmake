@@ -1,7 +1,10 @@
-# The program's icon, for the desktop and for the window (icons.h).
+# The program's icon, for the desktop, the window (icons.h) and the web page (web/).
 set(SKYLANCE_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
 set(SKYLANCE_ICON_OUTPUTS ${SKYLANCE_ICON_DIR}/window_icon_pixels.h
   ${SKYLANCE_ICON_DIR}/hicolor/scalable/apps/skylance.svg)
+foreach(size 32 192 512)
+  list(APPEND SKYLANCE_ICON_OUTPUTS ${SKYLANCE_ICON_DIR}/web/icon-${size}.png)
+endforeach()
 foreach(size 16 32 48 64 128 256)
   list(APPEND SKYLANCE_ICON_OUTPUTS ${SKYLANCE_ICON_DIR}/hicolor/${size}x${size}/apps/skylance.png)
 endforeach()

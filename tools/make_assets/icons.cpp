@@ -25,6 +25,9 @@ struct size_source {
 };
 constexpr size_source kSizes[] = {{16, 16}, {32, 32}, {48, 48}, {64, 32}, {128, 32}, {256, 32}};
 constexpr int kWindowIconSize = 64;
+// The web page's icons (its manifest asks for 192 and 512; the tab's is 32): whole
+// multiples of the large source too.
+constexpr int kWebSizes[] = {32, 192, 512};
 
 // The colour as the display shows it: the game keeps six bits of each component, and
 // the screen widens them again the way the VGA's converter does.
@@ -160,6 +163,10 @@ void write_icons(const fs::path& art_dir, const fs::path& out_dir) {
     if (read_rgba_png(dir / "skylance.png", w, h) != px || w != size || h != size)
       throw art_error((dir / "skylance.png").string() + ": reads back different from its source");
   }
+  fs::create_directories(out_dir / "web");
+  for (int size : kWebSizes)
+    write_rgba_png(out_dir / "web" / ("icon-" + std::to_string(size) + ".png"), size,
+                   rgba(large, pal, size / 32));
   fs::create_directories(out_dir / "hicolor" / "scalable" / "apps");
   write_text(out_dir / "hicolor" / "scalable" / "apps" / "skylance.svg", svg(large, pal));
   write_text(out_dir / "window_icon_pixels.h", header(rgba(large, pal, kWindowIconSize / 32)));

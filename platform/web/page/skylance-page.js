@@ -5,19 +5,25 @@
 
 (function () {
   const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', { alpha: false });
   const soundHint = document.getElementById('sound-hint');
   const messageBox = document.getElementById('message');
   const messageText = document.getElementById('message-text');
 
   // Settings: the address (?seed=1&keys=...&fast=1&hold=N&record=1&replay=...),
   // or a test's window.skylanceSettings made before the page loads.
+  const loading = window.SkylanceLoading;  // skylance-loading.js
   const params = new URLSearchParams(window.location.search);
   const given = Object.assign({}, window.skylanceSettings || {});
   function option(name) {
     if (Object.prototype.hasOwnProperty.call(given, name)) return given[name];
     return params.has(name) ? params.get(name) : null;
   }
+
+  // The picture through WebGL (skylance-gl.js), or the 2D canvas where
+  // there is none (or with the setting gl=0).
+  const gpu = option('gl') === '0' || !window.SkylanceGL ? null : window.SkylanceGL.create(canvas);
+  const context = gpu === null ? canvas.getContext('2d', { alpha: false }) : null;
+  let gpuPictureSize = [320, 200];  // what the module hands over for WebGL
 
   // ---- replays: one chosen in the page or dropped on it is kept for the
   // page's next load (the game starts afresh to play it); one in the
@@ -47,7 +53,7 @@
         url = null;
       }
       if (url === null || url.origin !== window.location.origin) {
-        replayFailure = `The replay address '${value}' is not a file of this site: only those are fetched.`;
+        replayFailure = `The replay address ${loading.quote(value)} is not a file of this site: only those are fetched.`;
       } else {
         given.replayName = url.pathname.split('/').pop() || value;
         replayFetch = fetch(url.href, { mode: 'same-origin', credentials: 'same-origin' }).then(async (response) => {
@@ -136,9 +142,16 @@
       document.getElementById('save-replay').hidden = Module._web_watching() !== 0;
     }
     if (!pixels || w <= 0 || h <= 0) return;
-    const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, w * h * 4);
-    context.putImageData(new ImageData(bytes, w, h), x, y);
-    if (firstPictureMs === null) firstPictureMs = performance.now();
+    if (gpu !== null) {  // the 320x200 frame (or the picture at its size), enlarged on the GPU
+      const [tw, th] = gpuPictureSize;
+      gpu.draw(new Uint8Array(Module.HEAPU8.buffer, pixels, tw * th * 4), tw, th, x, y, w, h);
+    } else {  // the picture at its shown size
+      context.putImageData(new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, w * h * 4), w, h), x, y);
+    }
+    if (firstPictureMs === null) {
+      firstPictureMs = performance.now();
+      loading.done();
+    }
   }
 
   let refreshMs = 1000 / 60;  // the display's refresh period, as measured
@@ -228,6 +241,8 @@
       return;
     }
     messageShown = true;
+    loading.done();
+    soundHint.hidden = true;  // no hint under a message
     messageText.textContent = text;
     messageBox.classList.toggle('error', kind !== 0);
     messageBox.hidden = false;
@@ -244,6 +259,7 @@
     if (Module._web_watching() === 0) SkylanceScores.runEnded(replayText(), messageBox);
     stopSound();
     soundHint.hidden = true;
+    if (touch !== null) touch.hide();
   }
 
   // ---- keyboard --------------------------------------------------------------
@@ -319,6 +335,13 @@
   showButton(2500);
 
   const swallowed = new Set();  // keys of a shortcut, kept from the game until released
+  // A control of the page reached with Tab keeps Enter and Space (they
+  // press it); every other key still goes to the game.
+  function onControl(e) {
+    const t = e.target;
+    const control = t instanceof Element && t.matches('button, a[href], input, label');
+    return control && (e.code === 'Enter' || e.code === 'NumpadEnter' || e.code === 'Space');
+  }
   window.addEventListener('keydown', (e) => {
     if (e.target instanceof HTMLInputElement) return;  // a name being typed
     startSound();
@@ -330,6 +353,7 @@
       return;
     }
     if (e.code === 'F11') return;  // the browser's own fullscreen
+    if (onControl(e)) return;
     if (swallowed.has(e.code)) {
       if (e.repeat) return;
       swallowed.delete(e.code);
@@ -339,9 +363,23 @@
   window.addEventListener('keyup', (e) => {
     if (e.target instanceof HTMLInputElement) return;
     if (swallowed.delete(e.code)) return;
+    if (onControl(e)) return;
     if (key(e.code, false)) e.preventDefault();
   });
+  // The on-screen controls of touch screens (skylance-touch.js).
+  const touch = window.SkylanceTouch ? window.SkylanceTouch.install({
+    key: (code, down) => {
+      if (ended === null) key(code, down);
+    },
+    screen: () => (ready && ended === null ? Module._web_shown_screen() : 0),
+    touched: () => {
+      if (!messageShown) soundHint.textContent = 'tap for sound';
+      startSound();
+    },
+  }) : null;
+  if (touch !== null && touch.shown()) soundHint.textContent = 'tap for sound';
   function releaseAll() {
+    if (touch !== null) touch.releaseAll();
     if (ready) Module._web_release_keys();
   }
   window.addEventListener('blur', releaseAll);
@@ -393,22 +431,27 @@
       } catch (e) {
         audio = new Context();
       }
-      const node = audio.createScriptProcessor(kAudioFrames, 0, 1);
-      node.onaudioprocess = (event) => {
-        const out = event.outputBuffer.getChannelData(0);
+      const render = (out) => {
+        if (ended !== null) {
+          out.fill(0);
+          return;
+        }
         const ptr = Module._web_audio_buffer(out.length);
         Module._web_audio_render(ptr, out.length, performance.now());
         out.set(Module.HEAPF32.subarray(ptr >> 2, (ptr >> 2) + out.length));
         if (captured !== null && captured.length < kCaptureBuffers) captured.push(out.slice());
       };
       Module._web_sound_start(audio.sampleRate, kAudioFrames);
-      node.connect(audio.destination);
+      window.SkylanceSpeaker.connect(audio, kAudioFrames, render).then((way) => {
+        soundPath = way;
+      }, (e) => console.warn('skylance: no sound:', e));
       audio.resume().catch(() => {});
       soundHint.hidden = true;
     } catch (e) {
       console.warn('skylance: no sound:', e);
     }
   }
+  let soundPath = null;  // 'AudioWorklet', or 'ScriptProcessor' where there is none
   function stopSound() {
     if (audio !== null) audio.close().catch(() => {});
   }
@@ -424,9 +467,29 @@
       return canvas.height;
     },
     present, waitForRefresh, drawNow, message, option, pollGamepads, programEnded, watchReplay,
+    gpuPicture: () => (gpu !== null ? 1 : 0),
+    pictureSize: (w, h) => {
+      gpuPictureSize = [w, h];
+    },
   };
 
+  // A page that cannot run here (opened from disk, no WebAssembly) says so
+  // at once, and its module never starts.
+  const cannot = loading.cannotStart();
+  if (cannot !== null) {
+    message(cannot, 1);
+    ended = { status: -1, message: messageText.textContent };
+  } else {
+    loading.start();
+  }
+  window.addEventListener('skylance-load-failed', (e) => {
+    if (ended !== null) return;
+    message(loading.failure(e.detail.what, e.detail.file), 1);
+    ended = { status: -1, message: messageText.textContent };
+  });
+
   window.Module = {
+    ...loading.moduleHooks(),
     onRuntimeInitialized: () => {
       ready = true;
       if (soundWanted) startSound();
@@ -439,7 +502,9 @@
       // A score server that issues seeds gives this run its own.
       Module.addRunDependency('skylance-seed');
       SkylanceScores.beforeRun(given).finally(() => Module.removeRunDependency('skylance-seed'));
-      if (replayFailure !== null) {
+      if (cannot !== null) {
+        Module.addRunDependency('skylance-cannot-start');
+      } else if (replayFailure !== null) {
         Module.addRunDependency('skylance-replay');
         failReplay();
       } else if (replayFetch !== null) {
@@ -456,7 +521,8 @@
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
     onAbort: (what) => {
-      message('Skylance stopped: ' + what, 1);
+      if (ended !== null) return;
+      message(loading.failure(what), 1);
       ended = { status: -1, message: messageText.textContent };
     },
   };
@@ -470,7 +536,7 @@
   // would otherwise leave a black page.
   window.addEventListener('error', (e) => {
     if (ended !== null || messageShown) return;
-    message('Skylance could not start: ' + (e.message || 'a file of the page did not load'), 1);
+    message(loading.failure(e.message), 1);
     ended = { status: -1, message: messageText.textContent };
   });
 
@@ -498,13 +564,14 @@
       for (let i = 0; i < n; ++i) out.push(hex(u32()[at + 2 * i], u32()[at + 2 * i + 1]));
       return out;
     },
-    // Key bytes as the game received them: [presentations made before, byte].
+    // Key bytes as the game received them: [presentations made before, byte,
+    // waits of more than 0 ms since the last presentation].
     keyLog() {
       if (!ready) return [];
       const n = Module._web_key_log_length();
       const at = Module._web_key_log() >> 2;
       const out = [];
-      for (let i = 0; i < n; ++i) out.push([u32()[at + 4 * i], u32()[at + 4 * i + 2]]);
+      for (let i = 0; i < n; ++i) out.push([u32()[at + 4 * i], u32()[at + 4 * i + 2], u32()[at + 4 * i + 3]]);
       return out;
     },
     shownRect() {
@@ -528,6 +595,8 @@
     },
     soundStarted: () => audio !== null,
     soundRate: () => (audio !== null ? audio.sampleRate : 0),
+    soundPath: () => soundPath,
+    picturePath: () => (gpu !== null ? 'WebGL' : '2D canvas'),
     // capture=1: the sound played so far, as little-endian 32-bit floats in base64.
     captured() {
       if (captured === null) return '';

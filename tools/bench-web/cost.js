@@ -1,0 +1,205 @@
+// The cost of the web page in play beside the window build's, in one run:
+// CPU per process (Chromium's browser, renderer, GPU, audio and other
+// processes; the window build's one process), as a share of one core over
+// the same stretch of play, and the page's presentation intervals.
+//
+//   node cost.js --page URL --game EXE --data DIR --runner EXE --work DIR
+//                [--seconds N] [--size WxH] [--label NAME] [--chromium-args '...']
+//
+// Runs under the X display in $DISPLAY (tools/bench-web/bench-web starts
+// Xvfb). The page plays a scripted run (the key script below, with sound);
+// its replay is then watched in the window build for as long, so that both
+// show the same play. Prints figures; asserts nothing about them.
+'use strict';
+
+const childProcess = require('child_process');
+const fs = require('fs');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+function parseArgs() {
+  const a = { seconds: '20', size: '960x720', label: 'page', 'chromium-args': '' };
+  const argv = process.argv.slice(2);
+  for (let i = 0; i < argv.length; i += 2) a[argv[i].replace(/^--/, '')] = argv[i + 1];
+  for (const need of ['page', 'game', 'data', 'runner', 'work']) if (!a[need]) throw new Error('missing --' + need);
+  for (const file of ['game', 'data', 'runner', 'work']) a[file] = path.resolve(a[file]);
+  return a;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const kTicks = 100;  // clock ticks a second (USER_HZ)
+
+// utime + stime of a process, in ticks; its command line.
+function ticks(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return Number(f[11]) + Number(f[12]);
+  } catch (e) {
+    return null;
+  }
+}
+function parentOf(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+  } catch (e) {
+    return null;
+  }
+}
+// A process and all below it.
+function tree(root) {
+  const all = fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d)).map(Number);
+  const out = new Set([root]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const p of all) {
+      if (!out.has(p) && out.has(parentOf(p))) {
+        out.add(p);
+        grew = true;
+      }
+    }
+  }
+  return [...out];
+}
+// What a Chromium process is, by its command line.
+function kind(pid, browserPid) {
+  if (pid === browserPid) return 'browser';
+  let cmd = '';
+  try {
+    cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').replace(/\0/g, ' ');
+  } catch (e) {
+    return 'gone';
+  }
+  if (/--type=renderer/.test(cmd)) return 'renderer';
+  if (/--type=gpu-process/.test(cmd)) return 'gpu';
+  if (/audio\.mojom\.AudioService/.test(cmd)) return 'audio';
+  return 'other';
+}
+function sample(pids) {
+  const m = new Map();
+  for (const p of pids) m.set(p, ticks(p));
+  return m;
+}
+
+// A run that keeps playing: Enter, then steering and firing, round and round.
+function keyScript(frames) {
+  const lines = ['30 tap enter'];
+  const arrows = ['right', 'up', 'down', 'left', 'down', 'up'];
+  let at = 45;
+  for (let i = 0; at < frames; ++i) {
+    const arrow = arrows[i % arrows.length];
+    lines.push(`${at} down ${arrow}`);
+    for (let k = 0; k < 5; ++k) lines.push(`${at + 2 + 3 * k} tap space`);
+    lines.push(`${at + 18} up ${arrow}`);
+    at += 20;
+  }
+  return lines.join('\n') + '\n';
+}
+
+function percentile(sorted, p) {
+  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
+}
+
+async function main() {
+  const a = parseArgs();
+  const seconds = Number(a.seconds);
+  const [w, h] = a.size.split('x').map(Number);
+  fs.mkdirSync(a.work, { recursive: true });
+  const frames = Math.round((seconds + 12) * 30);
+  const script = keyScript(frames);
+
+  // ---- the page ----
+  const browser = await puppeteer.launch({
+    executablePath: process.env.SKYLANCE_CHROMIUM || '/usr/bin/chromium',
+    headless: false,
+    defaultViewport: { width: w, height: h, deviceScaleFactor: 1 },
+    ignoreDefaultArgs: ['--enable-automation'],
+    args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required',
+           `--window-size=${w},${h + 140}`, '--window-position=0,0', '--no-first-run', '--disable-infobars',
+           ...a['chromium-args'].split(' ').filter(Boolean)],
+  });
+  const browserPid = browser.process().pid;
+  const page = (await browser.pages())[0] || await browser.newPage();
+  await page.evaluateOnNewDocument((s) => { window.skylanceSettings = s; }, { seed: '7', keys: script });
+  await page.goto(a.page, { waitUntil: 'load' });
+  await page.keyboard.press('ShiftLeft');  // the sound starts at a key press
+  await page.waitForFunction(() => window.skylance && window.skylance.presentations() > 60, { timeout: 30000 });
+  await sleep(3000);  // into play
+  const inner = await page.evaluate(() => [innerWidth, innerHeight, devicePixelRatio, window.skylance.picturePath ?
+    window.skylance.picturePath() : '2D canvas', window.skylance.soundPath ? window.skylance.soundPath() : 'ScriptProcessor']);
+  const pids = tree(browserPid);
+  const kinds = new Map(pids.map((p) => [p, kind(p, browserPid)]));
+  const t0 = performance.now();
+  const before = sample(pids);
+  const firstShown = await page.evaluate(() => window.skylance.shownTimes().length);
+  await sleep(seconds * 1000);
+  const after = sample(pids);
+  const t1 = performance.now();
+  const [times, replay, presented] = await page.evaluate((n) => [window.skylance.shownTimes().slice(n),
+    window.skylance.replayText(), window.skylance.presentations()], firstShown);
+  await browser.close();
+
+  const byKind = {};
+  let pageTotal = 0;
+  for (const p of pids) {
+    const b = before.get(p);
+    const e = after.get(p);
+    if (b === null || e === null) continue;
+    const share = ((e - b) / kTicks) / ((t1 - t0) / 1000) * 100;
+    const k = kinds.get(p);
+    byKind[k] = (byKind[k] || 0) + share;
+    pageTotal += share;
+  }
+
+  // Which of the page's presentations held a sound cue's wait: the runner's trace of its replay.
+  const name = a.label.replace(/[^A-Za-z0-9]+/g, '-');
+  const replayFile = path.join(a.work, `${name}.replay`);
+  fs.writeFileSync(replayFile, replay);
+  const traceFile = path.join(a.work, `${name}.jsonl`);
+  childProcess.spawnSync(a.runner, ['--data', a.data, '--replay', replayFile, '--trace', traceFile], { timeout: 120000 });
+  const trace = fs.existsSync(traceFile) ? fs.readFileSync(traceFile, 'utf8').trim().split('\n').map((l) => JSON.parse(l)) : [];
+  const firstIndex = presented - times.length;  // presentation number of times[0]
+  const gaps = [];
+  const quiet = [];
+  for (let i = 1; i < times.length; ++i) {
+    const d = times[i] - times[i - 1];
+    gaps.push(d);
+    const t = trace[firstIndex + i];
+    if (t && t.tones.length === 0) quiet.push(d);
+  }
+  gaps.sort((x, y) => x - y);
+  quiet.sort((x, y) => x - y);
+
+  // ---- the window build, watching the same run for as long ----
+  const home = path.join(a.work, 'home');
+  fs.mkdirSync(home, { recursive: true });
+  const game = childProcess.spawn(a.game, ['--window', '--replay', replayFile], {
+    cwd: a.data, stdio: 'ignore',
+    env: { ...process.env, XDG_CONFIG_HOME: path.join(home, 'config'), XDG_STATE_HOME: path.join(home, 'state'),
+           SDL_AUDIODRIVER: process.env.SDL_AUDIODRIVER || 'dummy' },
+  });
+  await sleep(4000);  // its window, the title, into play
+  const g0 = ticks(game.pid);
+  const gt0 = performance.now();
+  await sleep(seconds * 1000);
+  const g1 = ticks(game.pid);
+  const gt1 = performance.now();
+  game.kill();
+  const windowShare = g0 !== null && g1 !== null ? ((g1 - g0) / kTicks) / ((gt1 - gt0) / 1000) * 100 : NaN;
+
+  const f = (x) => x.toFixed(1);
+  const parts = ['renderer', 'gpu', 'browser', 'audio', 'other'].map((k) => `${k} ${f(byKind[k] || 0)} %`).join(', ');
+  console.log(`${a.label}: ${inner[0]}x${inner[1]} at ${inner[2]}, picture through ${inner[3]}, sound through ${inner[4]}`);
+  console.log(`  page in play, ${seconds} s: ${f(pageTotal)} % of a core (${parts})`);
+  console.log(`  window build, same run, ${w}x${h}: ${f(windowShare)} % of a core`);
+  console.log(`  page intervals: ${gaps.length}, median ${f(percentile(gaps, 0.5))} ms, p99 ${f(percentile(gaps, 0.99))} ms, ` +
+              `worst ${f(gaps[gaps.length - 1])} ms, ${gaps.filter((d) => d > 40).length} over 40 ms; ` +
+              `without a sound cue's wait: ${quiet.length}, worst ${quiet.length ? f(quiet[quiet.length - 1]) : '-'} ms, ` +
+              `${quiet.filter((d) => d > 40).length} over 40 ms`);
+}
+
+main().catch((e) => {
+  console.error('cost:', e.message);
+  process.exit(1);
+});
