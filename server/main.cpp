@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "base/say.h"
+#include "platform/platform.h"
 #include "server/http_server.h"
 #include "server/store.h"
 #include "server/verifier.h"
@@ -60,6 +62,7 @@ int usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  skylance::set_program_name("skylance-scores");
   // SIGTERM and SIGINT are taken by one thread of their own (below); a
   // client gone in the middle of an answer is no signal at all.
   sigset_t stops;
@@ -140,7 +143,7 @@ int main(int argc, char** argv) {
     if (!good) return usage("a bad value for " + arg + ": " + value);
   }
   check.queue = queue >= 0 ? queue : 2 * check.workers;
-  check.max_presentations = std::int64_t{minutes} * 60 * 30;
+  check.max_presentations = std::int64_t{minutes} * 60 * platform::kFrameRate;
   server.max_body = static_cast<std::size_t>(max_body);
 
   try {
@@ -155,7 +158,7 @@ int main(int argc, char** argv) {
     scores::http_server http(server, table, verify);
     std::string error;
     if (!http.bind(error)) {
-      std::fprintf(stderr, "skylance-scores: %s\n", error.c_str());
+      skylance::say("%s", error.c_str());
       return 1;
     }
     std::printf(
@@ -167,15 +170,15 @@ int main(int argc, char** argv) {
     std::thread stopper([&http, stops] {
       int signal = 0;
       sigwait(&stops, &signal);
-      std::fprintf(stderr, "skylance-scores: %s: finishing the requests in flight\n", strsignal(signal));
+      skylance::say("%s: finishing the requests in flight", strsignal(signal));
       http.stop();
     });
     stopper.detach();
     http.serve();
-    std::fprintf(stderr, "skylance-scores: stopped\n");
+    skylance::say("stopped");
     return 0;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "skylance-scores: %s\n", e.what());
+    skylance::say("%s", e.what());
     return 1;
   }
 }

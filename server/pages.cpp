@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "platform/platform.h"
+
 namespace scores {
 
 std::string name_problem(std::string_view name) {
@@ -50,7 +52,7 @@ std::string date_text(std::int64_t unix_seconds) {
 }
 
 std::string length_text(std::int64_t presentations) {
-  const std::int64_t seconds = presentations / 30;
+  const std::int64_t seconds = presentations / platform::kFrameRate;
   const std::int64_t s = seconds % 60;
   return std::to_string(seconds / 60) + ":" + (s < 10 ? "0" : "") + std::to_string(s);
 }

@@ -44,16 +44,6 @@ constexpr const char* kSettingNames[kGameKeys] = {"key_up",     "key_down",  "ke
 // Up, Down, Left, Right, Space, Enter, Escape, S, N.
 constexpr int kUsbs[kGameKeys] = {82, 81, 80, 79, 44, 40, 41, 22, 17};
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The last byte of a key's make: the code the game knows it by.
 int code_of(int usb) {
   const keys::KeyBytes b = keys::key_bytes(usb);
@@ -69,6 +59,16 @@ std::string numbered(const char* prefix, int n) {
 }
 
 }  // namespace
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 const char* setting_name(GameKey k) { return kSettingNames[static_cast<int>(k)]; }
 

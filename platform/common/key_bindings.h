@@ -18,6 +18,9 @@
 
 namespace platform::bindings {
 
+// Whether two key or button names are the same, in any case (ASCII).
+bool same_name(std::string_view a, std::string_view b);
+
 enum class GameKey { up, down, left, right, fire, enter, escape, sound, quit };
 inline constexpr int kGameKeys = 9;
 

@@ -1,6 +1,6 @@
 #include "platform/common/pad_keys.h"
 
-#include <cctype>
+#include "platform/common/key_bindings.h"
 
 namespace platform::pad {
 namespace {
@@ -35,13 +35,7 @@ int usb_of(Key key) {
 
 int input_named(std::string_view name) {
   for (int i = 0; i < kInputs; ++i) {
-    const std::string_view n = kInputNames[i];
-    bool same = n.size() == name.size();
-    for (std::size_t c = 0; same && c < n.size(); ++c) {
-      same =
-          std::tolower(static_cast<unsigned char>(n[c])) == std::tolower(static_cast<unsigned char>(name[c]));
-    }
-    if (same) return i;
+    if (bindings::same_name(kInputNames[i], name)) return i;
   }
   return -1;
 }

@@ -27,9 +27,7 @@ Place preset(int scale) {
   return p;
 }
 
-int scale_of(int w, int h) {
-  return std::clamp(std::min(w / kPresetWidth, h / kPresetHeight), 1, settings::kLargestScale);
-}
+int scale_of(int w, int h) { return fitting_scale({0, 0, w, h}); }
 
 Place opening_place(const settings::Settings& s, int scale_asked, const std::vector<Screen>& screens) {
   const Screen main = screens.empty() ? Screen{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}} : screens.front();

@@ -60,18 +60,13 @@ inline constexpr std::uint64_t kMaxKeyScriptBytes = std::uint64_t{64} << 20;
 bool read_key_script(const std::string& path, std::string& text, std::string& error,
                      std::uint64_t limit = kMaxKeyScriptBytes);
 
-// A text taken from a file as a message shows it, between quotes: at most a
-// couple of dozen bytes of it, each byte outside printable ASCII (a NUL, a
-// terminal's control codes) written \xNN, and the length of a longer text.
-std::string quoted(std::string_view word);
-
 struct key_script_error {
   int line = 0;  // from 1
   std::string message;
 };
 
-// A word given by the user (of a key script, or a setting) as a message
-// shows it, between quotes: at most a couple of dozen bytes of it, each
+// A word given by the user (of a key script, or a setting), or a text taken
+// from a file, as a message shows it, between quotes: at most a couple of dozen bytes of it, each
 // byte outside printable ASCII (a NUL, a terminal's control codes) written
 // \xNN, and the length of a longer word: "'12345...' (60000 bytes)".
 std::string quoted(std::string_view word);
