@@ -413,18 +413,11 @@ async function gamepad(browser, server, args) {
   });
   await page.goto(urlOf(server, `?seed=${kSeed}`), { waitUntil: 'load' });
   await waitFor(page, () => window.skylance.presentations() > 5, 'the title page', 10000);
-  // Until the browser says a pad is there, the page does not poll: Start unheard.
   const set = (what) => page.evaluate((w) => {
     for (const [i, on] of w.buttons || []) window.testPad.buttons[i] = { pressed: on, value: on ? 1 : 0 };
     for (const [i, v] of w.axes || []) window.testPad.axes[i] = v;
   }, what);
   const bytesNow = async () => (await page.evaluate(() => window.skylance.keyLog())).map(([, b]) => b);
-  await set({ buttons: [[9, true]] });
-  await sleep(200);
-  await set({ buttons: [[9, false]] });
-  await sleep(200);
-  assert.deepStrictEqual(await bytesNow(), [], 'a pad the browser has not announced is not polled');
-  await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
   await set({ buttons: [[9, true]] });  // Start
   await sleep(200);
   await set({ buttons: [[9, false]] });

@@ -395,18 +395,9 @@
   // to the module as they are, at every presentation; which keys they are
   // (the dead zone, the long press of Back) is the window build's mapping,
   // platform/common/pad_keys.h.
-  //
-  // From its first call of getGamepads on, the browser keeps a thread
-  // polling the pads 60 times a second, pads or none: the page asks only
-  // once the browser has said that a pad is there (at the pad's first
-  // button press), so that a game played without one pays nothing for it.
   const kPadButtons = 17;
-  let padKnown = false;
-  window.addEventListener('gamepadconnected', () => {
-    padKnown = true;
-  });
   function pollGamepads() {
-    if (!ready || !padKnown || !navigator.getGamepads) return;
+    if (!ready || !navigator.getGamepads) return;
     for (const pad of navigator.getGamepads()) {
       if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
       let buttons = 0;
