@@ -740,6 +740,42 @@ TEST(KeyBindings, ABoundKeyHasOnlyTheKeysItNames) {
   }
 }
 
+TEST(KeyBindings, TheWindowsOwnKeysActWithTheirModifiersAndAreNeverBound) {
+  using platform::bindings::WindowAction;
+  struct Case {
+    const char* what;
+    int usb;
+    bool alt, ctrl;
+    WindowAction action;
+    bool own;  // never bound
+  };
+  const std::vector<Case> cases = {
+      {"F11", 68, false, false, WindowAction::fullscreen, true},
+      {"Enter", 40, false, false, WindowAction::none, false},
+      {"Alt+Enter", 40, true, false, WindowAction::fullscreen, false},
+      {"Ctrl+Alt+Keypad Enter", 88, true, true, WindowAction::fullscreen, false},
+      {"Ctrl+equals", 46, false, true, WindowAction::bigger, true},
+      {"equals", 46, false, false, WindowAction::louder, true},
+      {"Alt+equals", 46, true, false, WindowAction::louder, true},
+      {"Ctrl+Keypad +", 87, false, true, WindowAction::bigger, false},
+      {"Keypad +", 87, false, false, WindowAction::none, false},
+      {"Ctrl+minus", 45, false, true, WindowAction::smaller, true},
+      {"minus", 45, false, false, WindowAction::softer, true},
+      {"Ctrl+Keypad -", 86, false, true, WindowAction::smaller, false},
+      {"Keypad -", 86, false, false, WindowAction::none, false},
+      {"Volume Up", 128, false, false, WindowAction::louder, true},
+      {"Ctrl+Volume Down", 129, false, true, WindowAction::softer, true},
+      {"Alt+P", 19, true, false, WindowAction::hold, true},
+      {"F1", 58, false, false, WindowAction::controls, true},
+      {"Pause (its bytes go to the game)", 72, false, false, WindowAction::none, true},
+      {"Ctrl+Space", 44, false, true, WindowAction::none, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::bindings::window_action(c.usb, c.alt, c.ctrl), c.action) << c.what;
+    EXPECT_EQ(platform::bindings::window_own(c.usb), c.own) << c.what;
+  }
+}
+
 TEST(WindowPlace, TheSavedPlaceWhileItIsOnAScreenElseCentredAtTheLargestPreset) {
   using platform::window_place::Screen;
   const Screen wide{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}};  // a panel below

@@ -44,6 +44,31 @@ constexpr const char* kSettingNames[kGameKeys] = {"key_up",     "key_down",  "ke
 // Up, Down, Left, Right, Space, Enter, Escape, S, N.
 constexpr int kUsbs[kGameKeys] = {82, 81, 80, 79, 44, 40, 41, 22, 17};
 
+// The window's own keys. The first row that fits a key and the modifiers
+// held counts: Ctrl+equals steps the size before equals sets the loudness.
+struct OwnKey {
+  int usb;
+  bool alt;   // only with Alt held
+  bool ctrl;  // only with Ctrl held
+  WindowAction action;
+};
+
+constexpr OwnKey kOwnKeys[] = {
+    {68, false, false, WindowAction::fullscreen},  // F11
+    {40, true, false, WindowAction::fullscreen},   // Alt+Enter
+    {88, true, false, WindowAction::fullscreen},   // Alt+Keypad Enter
+    {46, false, true, WindowAction::bigger},       // Ctrl+equals
+    {87, false, true, WindowAction::bigger},       // Ctrl+Keypad +
+    {45, false, true, WindowAction::smaller},      // Ctrl+minus
+    {86, false, true, WindowAction::smaller},      // Ctrl+Keypad -
+    {46, false, false, WindowAction::louder},      // equals
+    {128, false, false, WindowAction::louder},     // Volume Up
+    {45, false, false, WindowAction::softer},      // minus
+    {129, false, false, WindowAction::softer},     // Volume Down
+    {19, false, false, WindowAction::hold},        // P
+    {58, false, false, WindowAction::controls},    // F1
+};
+
 // The last byte of a key's make: the code the game knows it by.
 int code_of(int usb) {
   const keys::KeyBytes b = keys::key_bytes(usb);
@@ -106,8 +131,19 @@ std::string name_of(int usb) {
   return "?";
 }
 
+WindowAction window_action(int usb, bool alt, bool ctrl) {
+  for (const OwnKey& k : kOwnKeys) {
+    if (k.usb == usb && (alt || !k.alt) && (ctrl || !k.ctrl)) return k.action;
+  }
+  return WindowAction::none;
+}
+
 bool window_own(int usb) {
-  return usb == 58 || usb == 68 || usb == 72 || usb == 19 || usb == 45 || usb == 46;
+  if (usb == keys::kUsbPause) return true;
+  for (const OwnKey& k : kOwnKeys) {
+    if (k.usb == usb && !k.alt && !k.ctrl) return true;
+  }
+  return false;
 }
 
 Table make_table(const Bound& bound) {

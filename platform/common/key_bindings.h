@@ -34,7 +34,20 @@ int usb_of(GameKey k);
 int usb_named(std::string_view name);
 std::string name_of(int usb);
 
-// Keys of the window itself, never bound (F1, F11, Pause, P, minus, equals).
+// What a key of the window itself does: F11 and Alt+Enter switch
+// fullscreen, Ctrl+plus and Ctrl+minus step the window's size, minus and
+// equals (and the keyboard's volume keys) set the speaker's loudness, P
+// holds the game as Pause does, F1 shows the controls. `none` for a key
+// that goes to the game.
+enum class WindowAction { none, fullscreen, bigger, smaller, louder, softer, hold, controls };
+
+// The window's own action of the key at `usb`, pressed with Alt or Ctrl
+// held or not (a key that wants neither acts with them held too).
+WindowAction window_action(int usb, bool alt, bool ctrl);
+
+// Keys of the window itself, never bound: those of window_action that
+// want no Alt or Ctrl (F1, F11, P, minus, equals, the volume keys), and
+// Pause, whose bytes go on to the game while the window holds it.
 bool window_own(int usb);
 
 // For each game key, the positions bound to it (empty: as by default).

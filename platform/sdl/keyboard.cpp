@@ -56,32 +56,38 @@ void deliver_all(const std::uint8_t* bytes, int count) {
 }
 
 // The window's own keys, which never reach the game (true when `e` is
-// one): F11 and Alt+Enter switch fullscreen, Ctrl+plus and Ctrl+minus step
-// the window's size, minus and equals (and the keyboard's volume keys) set
-// the speaker's loudness, P holds the game as Pause does, F1 shows the
-// controls.
+// one; the list is bindings::window_action's). SDL numbers its scancodes
+// as USB numbers the key positions.
 bool window_key(const SDL_KeyboardEvent& e) {
-  const int sc = e.keysym.scancode;
-  const bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
+  const int usb = e.keysym.scancode;
+  const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
   const bool ctrl = (e.keysym.mod & KMOD_CTRL) != 0;
-  const bool plus = sc == SDL_SCANCODE_EQUALS || sc == SDL_SCANCODE_KP_PLUS;
-  const bool minus = sc == SDL_SCANCODE_MINUS || sc == SDL_SCANCODE_KP_MINUS;
-  if (sc == SDL_SCANCODE_F11 || (enter && (e.keysym.mod & KMOD_ALT) != 0)) {
-    if (!e.repeat) display::toggle_fullscreen();
-  } else if (ctrl && (plus || minus)) {
-    if (!e.repeat) display::step_scale(plus ? 1 : -1);
-  } else if (sc == SDL_SCANCODE_EQUALS || sc == SDL_SCANCODE_VOLUMEUP) {
-    volume::step(1);
-  } else if (sc == SDL_SCANCODE_MINUS || sc == SDL_SCANCODE_VOLUMEDOWN) {
-    volume::step(-1);
-  } else if (sc == SDL_SCANCODE_P) {
-    if (!e.repeat) hold::pause_key();
-  } else if (sc == SDL_SCANCODE_F1) {
-    if (!e.repeat) hold::show_controls();
-  } else {
-    return false;
+  switch (bindings::window_action(usb, alt, ctrl)) {
+    case bindings::WindowAction::fullscreen:
+      if (!e.repeat) display::toggle_fullscreen();
+      return true;
+    case bindings::WindowAction::bigger:
+      if (!e.repeat) display::step_scale(1);
+      return true;
+    case bindings::WindowAction::smaller:
+      if (!e.repeat) display::step_scale(-1);
+      return true;
+    case bindings::WindowAction::louder:
+      volume::step(1);
+      return true;
+    case bindings::WindowAction::softer:
+      volume::step(-1);
+      return true;
+    case bindings::WindowAction::hold:
+      if (!e.repeat) hold::pause_key();
+      return true;
+    case bindings::WindowAction::controls:
+      if (!e.repeat) hold::show_controls();
+      return true;
+    case bindings::WindowAction::none:
+      break;
   }
-  return true;
+  return false;
 }
 
 // The keyboard let go a key it held: its break, unless a pad still holds it.
