@@ -864,81 +864,85 @@ TEST(WindowPlace, TheSavedPlaceWhileItIsOnAScreenElseCentredAtTheLargestPreset) 
 // ---- the gamepad as keys ---------------------------------------------------------
 
 TEST(PadKeys, BoundButtonsHoldTheirKeyUntilTheLastLetsGo) {
+  using platform::bindings::GameKey;
   using platform::pad::Change;
   using platform::pad::Input;
-  using platform::pad::Key;
   platform::pad::Mapper m;
   EXPECT_TRUE(platform::pad::input(m, Input::west, true, 0).empty()) << "X does nothing unless bound";
   EXPECT_TRUE(platform::pad::input(m, Input::west, false, 0).empty());
-  std::array<std::vector<int>, platform::pad::kKeys> bound{};
-  bound[static_cast<int>(Key::space)] = {static_cast<int>(Input::south), static_cast<int>(Input::west)};
-  bound[static_cast<int>(Key::s)] = {static_cast<int>(Input::right_shoulder)};
+  platform::bindings::Bound bound{};
+  bound[static_cast<int>(GameKey::fire)] = {static_cast<int>(Input::south), static_cast<int>(Input::west)};
+  bound[static_cast<int>(GameKey::sound)] = {static_cast<int>(Input::right_shoulder)};
   platform::pad::bind(m, bound);
-  EXPECT_EQ(platform::pad::input(m, Input::south, true, 0), (std::vector<Change>{{Key::space, true}}));
+  EXPECT_EQ(platform::pad::input(m, Input::south, true, 0), (std::vector<Change>{{GameKey::fire, true}}));
   EXPECT_TRUE(platform::pad::input(m, Input::west, true, 0).empty());
   EXPECT_TRUE(platform::pad::input(m, Input::south, false, 0).empty()) << "X still holds Space";
-  EXPECT_EQ(platform::pad::input(m, Input::west, false, 0), (std::vector<Change>{{Key::space, false}}));
+  EXPECT_EQ(platform::pad::input(m, Input::west, false, 0), (std::vector<Change>{{GameKey::fire, false}}));
   EXPECT_TRUE(platform::pad::input(m, Input::north, true, 0).empty()) << "Y lost S to the right shoulder";
-  EXPECT_EQ(platform::pad::input(m, Input::right_shoulder, true, 0), (std::vector<Change>{{Key::s, true}}));
-  EXPECT_EQ(platform::pad::input(m, Input::start, true, 0), (std::vector<Change>{{Key::enter, true}}))
+  EXPECT_EQ(platform::pad::input(m, Input::right_shoulder, true, 0),
+            (std::vector<Change>{{GameKey::sound, true}}));
+  EXPECT_EQ(platform::pad::input(m, Input::start, true, 0), (std::vector<Change>{{GameKey::enter, true}}))
       << "Start is not bound: Enter as by default";
 }
 
 TEST(PadKeys, EachInputGivesOneMakeAndOneBreak) {
+  using platform::bindings::GameKey;
   using platform::pad::Change;
   using platform::pad::Input;
-  using platform::pad::Key;
   struct Case {
     Input in;
-    Key key;
+    GameKey key;
   };
-  const std::vector<Case> cases = {{Input::up, Key::up},       {Input::down, Key::down},
-                                   {Input::left, Key::left},   {Input::right, Key::right},
-                                   {Input::south, Key::space}, {Input::start, Key::enter},
-                                   {Input::back, Key::escape}, {Input::north, Key::s}};
+  const std::vector<Case> cases = {{Input::up, GameKey::up},       {Input::down, GameKey::down},
+                                   {Input::left, GameKey::left},   {Input::right, GameKey::right},
+                                   {Input::south, GameKey::fire},  {Input::start, GameKey::enter},
+                                   {Input::back, GameKey::escape}, {Input::north, GameKey::sound}};
   for (const Case& c : cases) {
     platform::pad::Mapper m;
     EXPECT_EQ(platform::pad::input(m, c.in, true, 0), (std::vector<Change>{{c.key, true}}));
     EXPECT_TRUE(platform::pad::input(m, c.in, true, 10).empty()) << "a second down is no second make";
     EXPECT_EQ(platform::pad::input(m, c.in, false, 20), (std::vector<Change>{{c.key, false}}));
   }
-  EXPECT_EQ(platform::pad::usb_of(Key::up), 82);
-  EXPECT_EQ(platform::pad::usb_of(Key::space), 44);
-  EXPECT_EQ(platform::pad::usb_of(Key::n), 17);
+  EXPECT_EQ(platform::bindings::usb_of(GameKey::up), 82);
+  EXPECT_EQ(platform::bindings::usb_of(GameKey::fire), 44);
+  EXPECT_EQ(platform::bindings::usb_of(GameKey::quit), 17);
+  EXPECT_EQ(platform::bindings::game_key_at(17), static_cast<int>(GameKey::quit));
+  EXPECT_EQ(platform::bindings::game_key_at(96), -1) << "Keypad 8 sends up's code but is not its position";
 }
 
 TEST(PadKeys, StickHasADeadZoneAndDoesNotChatter) {
+  using platform::bindings::GameKey;
   using platform::pad::Change;
-  using platform::pad::Key;
   platform::pad::Mapper m;
   EXPECT_TRUE(platform::pad::stick(m, 3000, -2000).empty()) << "inside the dead zone";
-  EXPECT_EQ(platform::pad::stick(m, 20000, 0), (std::vector<Change>{{Key::right, true}}));
+  EXPECT_EQ(platform::pad::stick(m, 20000, 0), (std::vector<Change>{{GameKey::right, true}}));
   EXPECT_TRUE(platform::pad::stick(m, 9000, 0).empty()) << "near the edge of the dead zone it stays held";
   EXPECT_TRUE(platform::pad::stick(m, 20000, 0).empty());
-  EXPECT_EQ(platform::pad::stick(m, 1000, 0), (std::vector<Change>{{Key::right, false}}));
+  EXPECT_EQ(platform::pad::stick(m, 1000, 0), (std::vector<Change>{{GameKey::right, false}}));
   EXPECT_EQ(platform::pad::stick(m, -32768, 32767),
-            (std::vector<Change>{{Key::down, true}, {Key::left, true}}));
-  EXPECT_EQ(platform::pad::stick(m, 0, 0), (std::vector<Change>{{Key::down, false}, {Key::left, false}}));
+            (std::vector<Change>{{GameKey::down, true}, {GameKey::left, true}}));
+  EXPECT_EQ(platform::pad::stick(m, 0, 0),
+            (std::vector<Change>{{GameKey::down, false}, {GameKey::left, false}}));
 }
 
 TEST(PadKeys, TwoInputsHoldOneKeyUntilBothLetGo) {
+  using platform::bindings::GameKey;
   using platform::pad::Change;
   using platform::pad::Input;
-  using platform::pad::Key;
   platform::pad::Mapper m;
-  EXPECT_EQ(platform::pad::stick(m, 0, -30000), (std::vector<Change>{{Key::up, true}}));
+  EXPECT_EQ(platform::pad::stick(m, 0, -30000), (std::vector<Change>{{GameKey::up, true}}));
   EXPECT_TRUE(platform::pad::input(m, Input::up, true, 0).empty()) << "the d-pad joins the stick";
-  EXPECT_TRUE(platform::pad::keyboard(m, Key::up, true).empty()) << "and the keyboard";
+  EXPECT_TRUE(platform::pad::keyboard(m, GameKey::up, true).empty()) << "and the keyboard";
   EXPECT_TRUE(platform::pad::stick(m, 0, 0).empty());
   EXPECT_TRUE(platform::pad::input(m, Input::up, false, 5).empty());
-  EXPECT_EQ(platform::pad::keyboard(m, Key::up, false), (std::vector<Change>{{Key::up, false}}));
+  EXPECT_EQ(platform::pad::keyboard(m, GameKey::up, false), (std::vector<Change>{{GameKey::up, false}}));
 
   // A pad removed lets go what it holds, not what the keyboard holds.
-  EXPECT_EQ(platform::pad::keyboard(m, Key::space, true), (std::vector<Change>{{Key::space, true}}));
+  EXPECT_EQ(platform::pad::keyboard(m, GameKey::fire, true), (std::vector<Change>{{GameKey::fire, true}}));
   EXPECT_TRUE(platform::pad::input(m, Input::south, true, 0).empty());
-  EXPECT_EQ(platform::pad::input(m, Input::start, true, 0), (std::vector<Change>{{Key::enter, true}}));
-  EXPECT_EQ(platform::pad::release_pads(m), (std::vector<Change>{{Key::enter, false}}));
-  EXPECT_EQ(platform::pad::keyboard(m, Key::space, false), (std::vector<Change>{{Key::space, false}}));
+  EXPECT_EQ(platform::pad::input(m, Input::start, true, 0), (std::vector<Change>{{GameKey::enter, true}}));
+  EXPECT_EQ(platform::pad::release_pads(m), (std::vector<Change>{{GameKey::enter, false}}));
+  EXPECT_EQ(platform::pad::keyboard(m, GameKey::fire, false), (std::vector<Change>{{GameKey::fire, false}}));
 }
 
 namespace {
@@ -947,17 +951,19 @@ bool test_game_over() { return g_test_game_over; }
 }  // namespace
 
 TEST(PadKeys, ALongPressOfBackBegunOnTheGameOverPageIsN) {
+  using platform::bindings::GameKey;
   using platform::pad::Change;
   using platform::pad::Input;
-  using platform::pad::Key;
   platform::pad::Mapper m;
   m.on_game_over = test_game_over;
   g_test_game_over = true;
-  EXPECT_EQ(platform::pad::input(m, Input::back, true, 1000), (std::vector<Change>{{Key::escape, true}}));
+  EXPECT_EQ(platform::pad::input(m, Input::back, true, 1000), (std::vector<Change>{{GameKey::escape, true}}));
   EXPECT_TRUE(platform::pad::tick(m, 1999).empty());
-  EXPECT_EQ(platform::pad::tick(m, 2000), (std::vector<Change>{{Key::n, true}, {Key::n, false}}));
+  EXPECT_EQ(platform::pad::tick(m, 2000),
+            (std::vector<Change>{{GameKey::quit, true}, {GameKey::quit, false}}));
   EXPECT_TRUE(platform::pad::tick(m, 5000).empty()) << "once per press";
-  EXPECT_EQ(platform::pad::input(m, Input::back, false, 5000), (std::vector<Change>{{Key::escape, false}}));
+  EXPECT_EQ(platform::pad::input(m, Input::back, false, 5000),
+            (std::vector<Change>{{GameKey::escape, false}}));
   platform::pad::input(m, Input::back, true, 6000);
   platform::pad::input(m, Input::back, false, 6500);
   EXPECT_TRUE(platform::pad::tick(m, 9000).empty()) << "a short press is Escape alone";
@@ -970,7 +976,8 @@ TEST(PadKeys, ALongPressOfBackBegunOnTheGameOverPageIsN) {
   EXPECT_TRUE(platform::pad::tick(m, 12000).empty()) << "a press begun in play";
   platform::pad::input(m, Input::back, false, 12500);
   platform::pad::input(m, Input::back, true, 13000);
-  EXPECT_EQ(platform::pad::tick(m, 14000), (std::vector<Change>{{Key::n, true}, {Key::n, false}}));
+  EXPECT_EQ(platform::pad::tick(m, 14000),
+            (std::vector<Change>{{GameKey::quit, true}, {GameKey::quit, false}}));
   platform::pad::input(m, Input::back, false, 14500);
 
   // A back end that cannot tell the page sends no N at all.

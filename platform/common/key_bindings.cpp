@@ -99,6 +99,13 @@ const char* setting_name(GameKey k) { return kSettingNames[static_cast<int>(k)];
 
 int usb_of(GameKey k) { return kUsbs[static_cast<int>(k)]; }
 
+int game_key_at(int usb) {
+  for (int k = 0; k < kGameKeys; ++k) {
+    if (kUsbs[k] == usb) return k;
+  }
+  return -1;
+}
+
 int usb_named(std::string_view name) {
   for (const Named& n : kNames) {
     if (same_name(name, n.name)) return n.usb;

@@ -27,8 +27,10 @@ inline constexpr int kGameKeys = 9;
 // "key_up", "key_fire", ... for each game key.
 const char* setting_name(GameKey k);
 
-// The position whose bytes a game key sends (Up, Space, Enter, S, N, ...).
+// The position whose bytes a game key sends (Up, Space, Enter, S, N, ...),
+// and the game key that sends the bytes of a position (-1: none).
 int usb_of(GameKey k);
+int game_key_at(int usb);
 
 // The position of a key name (-1: no such key), and the name of a position.
 int usb_named(std::string_view name);

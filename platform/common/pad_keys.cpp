@@ -1,7 +1,5 @@
 #include "platform/common/pad_keys.h"
 
-#include "platform/common/key_bindings.h"
-
 namespace platform::pad {
 namespace {
 
@@ -18,7 +16,7 @@ constexpr const char* kInputNames[kInputs] = {"D-pad Up", "D-pad Down", "D-pad L
                                               "A",        "Start",      "Back",          "Y",
                                               "B",        "X",          "Left Shoulder", "Right Shoulder"};
 
-void hold(Mapper& m, Key key, std::uint16_t source, bool down, std::vector<Change>& out) {
+void hold(Mapper& m, GameKey key, std::uint16_t source, bool down, std::vector<Change>& out) {
   std::uint16_t& h = m.holders[static_cast<int>(key)];
   const bool was = h != 0;
   h = static_cast<std::uint16_t>(down ? h | source : h & ~source);
@@ -27,11 +25,6 @@ void hold(Mapper& m, Key key, std::uint16_t source, bool down, std::vector<Chang
 }
 
 }  // namespace
-
-int usb_of(Key key) {
-  constexpr int kUsb[kKeys] = {82, 81, 80, 79, 44, 40, 41, 22, 17};  // arrows, Space, Enter, Escape, S, N
-  return kUsb[static_cast<int>(key)];
-}
 
 int input_named(std::string_view name) {
   for (int i = 0; i < kInputs; ++i) {
@@ -42,16 +35,16 @@ int input_named(std::string_view name) {
 
 std::string name_of(Input in) { return kInputNames[static_cast<int>(in)]; }
 
-void bind(Mapper& m, const std::array<std::vector<int>, kKeys>& bound) {
+void bind(Mapper& m, const bindings::Bound& bound) {
   const Mapper plain;
   m.key_for = plain.key_for;
-  for (int k = 0; k < kKeys; ++k) {
+  for (int k = 0; k < kGameKeys; ++k) {
     if (bound[k].empty()) continue;
     for (std::int8_t& key : m.key_for) {
       if (key == k) key = -1;
     }
   }
-  for (int k = 0; k < kKeys; ++k) {
+  for (int k = 0; k < kGameKeys; ++k) {
     for (int in : bound[k]) {
       if (in >= 0 && in < kInputs) m.key_for[in] = static_cast<std::int8_t>(k);
     }
@@ -62,11 +55,11 @@ std::vector<Change> input(Mapper& m, Input in, bool down, std::int64_t now_ms) {
   std::vector<Change> out;
   const int key = m.key_for[static_cast<int>(in)];
   if (key < 0) return out;
-  if (static_cast<Key>(key) == Key::escape) {
+  if (static_cast<GameKey>(key) == GameKey::escape) {
     m.back_since_ms = down && m.on_game_over && m.on_game_over() ? now_ms : -1;
     m.long_press_sent = false;
   }
-  hold(m, static_cast<Key>(key), button_bit(in), down, out);
+  hold(m, static_cast<GameKey>(key), button_bit(in), down, out);
   return out;
 }
 
@@ -76,7 +69,7 @@ std::vector<Change> stick(Mapper& m, int x, int y) {
   // a stick resting near the edge does not chatter.
   const auto past = [](bool was, int v) { return was ? v > kDeadZone / 2 : v > kDeadZone; };
   const bool want[4] = {past(m.stick[0], -y), past(m.stick[1], y), past(m.stick[2], -x), past(m.stick[3], x)};
-  constexpr Key keys[4] = {Key::up, Key::down, Key::left, Key::right};
+  constexpr GameKey keys[4] = {GameKey::up, GameKey::down, GameKey::left, GameKey::right};
   for (int i = 0; i < 4; ++i) {
     if (want[i] == m.stick[i]) continue;
     m.stick[i] = want[i];
@@ -85,7 +78,7 @@ std::vector<Change> stick(Mapper& m, int x, int y) {
   return out;
 }
 
-std::vector<Change> keyboard(Mapper& m, Key key, bool down) {
+std::vector<Change> keyboard(Mapper& m, GameKey key, bool down) {
   std::vector<Change> out;
   hold(m, key, kKeyboard, down, out);
   return out;
@@ -95,14 +88,14 @@ std::vector<Change> tick(Mapper& m, std::int64_t now_ms) {
   std::vector<Change> out;
   if (m.back_since_ms < 0 || m.long_press_sent || now_ms - m.back_since_ms < kLongPressMs) return out;
   m.long_press_sent = true;
-  out.push_back(Change{Key::n, true});
-  out.push_back(Change{Key::n, false});
+  out.push_back(Change{GameKey::quit, true});
+  out.push_back(Change{GameKey::quit, false});
   return out;
 }
 
 std::vector<Change> release_pads(Mapper& m) {
   std::vector<Change> out;
-  for (int k = 0; k < kKeys; ++k) hold(m, static_cast<Key>(k), kButtons | kStick, false, out);
+  for (int k = 0; k < kGameKeys; ++k) hold(m, static_cast<GameKey>(k), kButtons | kStick, false, out);
   m.stick = {};
   m.back_since_ms = -1;
   m.long_press_sent = false;

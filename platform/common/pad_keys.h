@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/common/key_bindings.h"
+
 namespace platform::pad {
 
 // The pad's inputs that play.
@@ -42,12 +44,11 @@ constexpr int kInputs = 12;
 int input_named(std::string_view name);
 std::string name_of(Input in);
 
-// The keys a pad can hold, and the keyboard's own presses of them.
-enum class Key { up, down, left, right, space, enter, escape, s, n };
-constexpr int kKeys = 9;
-
-// USB key position of each key (as platform/common/scancodes.h numbers them).
-int usb_of(Key key);
+// The keys a pad can hold are the game's nine (bindings::GameKey: the
+// arrows, Space, Enter, Escape, S and N), each at the position
+// bindings::usb_of names; the keyboard's own presses of them join in.
+using bindings::GameKey;
+using bindings::kGameKeys;
 
 // The stick's dead zone, of its full travel of 32767 each way (about
 // 0.37): past it a direction goes down, back inside half of it it goes up.
@@ -62,13 +63,13 @@ constexpr std::int64_t kLongPressMs = 1000;
 using GameOverTest = bool (*)();
 
 struct Change {
-  Key key;
+  GameKey key;
   bool down;
   bool operator==(const Change&) const = default;
 };
 
 struct Mapper {
-  std::array<std::uint16_t, kKeys> holders{};  // which inputs hold each key (one bit per source)
+  std::array<std::uint16_t, kGameKeys> holders{};  // which inputs hold each key (one bit per source)
   // The key each input gives (-1: none): A Space, Start Enter, ... unless bound.
   std::array<std::int8_t, kInputs> key_for = {0, 1, 2, 3, 4, 5, 6, 7, -1, -1, -1, -1};
   std::array<bool, 4> stick{};      // the stick's directions past the dead zone: up, down, left, right
@@ -79,9 +80,9 @@ struct Mapper {
 
 // A button or d-pad direction went down or up at `now_ms`.
 // The pad's buttons as the player bound them: for each key (in the order
-// of Key), the inputs bound to it (empty: as by default). A key bound
+// of GameKey), the inputs bound to it (empty: as by default). A key bound
 // loses its default inputs.
-void bind(Mapper& m, const std::array<std::vector<int>, kKeys>& bound);
+void bind(Mapper& m, const bindings::Bound& bound);
 
 std::vector<Change> input(Mapper& m, Input in, bool down, std::int64_t now_ms);
 
@@ -89,7 +90,7 @@ std::vector<Change> input(Mapper& m, Input in, bool down, std::int64_t now_ms);
 std::vector<Change> stick(Mapper& m, int x, int y);
 
 // The keyboard pressed or let go a key the pad can hold too.
-std::vector<Change> keyboard(Mapper& m, Key key, bool down);
+std::vector<Change> keyboard(Mapper& m, GameKey key, bool down);
 
 // Time went on: a long press of Back becomes N (made and broken at once).
 std::vector<Change> tick(Mapper& m, std::int64_t now_ms);

@@ -22,7 +22,7 @@ Pads& pads() {
 }
 
 void send(const std::vector<pad::Change>& changes) {
-  for (const pad::Change& c : changes) keyboard::send_key(pad::usb_of(c.key), c.down);
+  for (const pad::Change& c : changes) keyboard::send_key(bindings::usb_of(c.key), c.down);
 }
 
 bool input_of(Uint8 button, pad::Input* in) {
@@ -141,20 +141,11 @@ void on_event(const SDL_Event& e) {
   }
 }
 
-bool shared_key(int usb) {
-  for (int k = 0; k < pad::kKeys; ++k) {
-    if (pad::usb_of(static_cast<pad::Key>(k)) == usb) return true;
-  }
-  return false;
-}
+bool shared_key(int usb) { return bindings::game_key_at(usb) >= 0; }
 
 bool keyboard_key(int usb, bool down) {
-  for (int k = 0; k < pad::kKeys; ++k) {
-    if (pad::usb_of(static_cast<pad::Key>(k)) == usb) {
-      return !pad::keyboard(pads().mapper, static_cast<pad::Key>(k), down).empty();
-    }
-  }
-  return true;
+  const int k = bindings::game_key_at(usb);
+  return k < 0 || !pad::keyboard(pads().mapper, static_cast<bindings::GameKey>(k), down).empty();
 }
 
 void tick() { send(pad::tick(pads().mapper, static_cast<std::int64_t>(SDL_GetTicks64()))); }

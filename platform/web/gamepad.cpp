@@ -34,20 +34,13 @@ Pads& p() {
 }
 
 void send(const std::vector<pad::Change>& changes) {
-  for (const pad::Change& c : changes) keys::pad(pad::usb_of(c.key), c.down);
+  for (const pad::Change& c : changes) keys::pad(bindings::usb_of(c.key), c.down);
 }
 
 // -1..1 as the window build's axis, -32768..32767.
 int axis(double v) {
   if (!std::isfinite(v)) return 0;
   return static_cast<int>(std::lround(std::fmax(-1.0, std::fmin(1.0, v)) * 32767.0));
-}
-
-int key_index(int usb) {
-  for (int k = 0; k < pad::kKeys; ++k) {
-    if (pad::usb_of(static_cast<pad::Key>(k)) == usb) return k;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -77,8 +70,8 @@ void polled(double now_ms) {
 }
 
 bool keyboard_key(int usb, bool down) {
-  const int k = key_index(usb);
-  return k < 0 || !pad::keyboard(p().mapper, static_cast<pad::Key>(k), down).empty();
+  const int k = bindings::game_key_at(usb);
+  return k < 0 || !pad::keyboard(p().mapper, static_cast<bindings::GameKey>(k), down).empty();
 }
 
 void release() {
