@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -508,6 +509,36 @@ TEST(KeptReplays, TheLastOnesAndEveryRecordStay) {
   EXPECT_TRUE(replay::made_before("20261220-094701.replay", "20261220-094701-2.replay"));
   EXPECT_TRUE(replay::made_before("20261220-094701-2.replay", "20261220-094701-10.replay"));
   EXPECT_TRUE(replay::made_before("20261220-094701-10.replay", "20261220-094702.replay"));
+}
+
+TEST(KeptReplays, TheHeaderGivesTheDataAndTheBestScore) {
+  struct test_case {
+    const char* what;
+    std::string text;
+    bool replay;  // opens with a replay's header
+    std::uint32_t best;
+  };
+  const std::string head = std::string(kHeader) + " scores 120 4500 60\n";
+  const std::vector<test_case> cases = {
+      {"the best of its games", head + "0 0x1c\n# end 5 quit\n", true, 4500},
+      {"games without points", std::string(kHeader) + " scores 0 0\n", true, 0},
+      {"no scores: cut short while recording", std::string(kHeader) + "\n0 0x1c\n", true, 0},
+      {"no replay", "my notes about the boss\n", false, 0},
+      {"empty", "", false, 0},
+      {"a header line without its end", std::string(kHeader) + " scores 10", false, 0},
+      {"a header longer than any", std::string(kHeader) + " scores" + std::string(2 << 20, ' ') + "1\n",
+       false, 0},
+  };
+  for (const test_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::istringstream in(c.text);
+    const std::optional<replay::run_header> h = replay::read_run_header(in);
+    ASSERT_EQ(h.has_value(), c.replay);
+    if (!h) continue;
+    EXPECT_EQ(h->best, c.best);
+    EXPECT_EQ(h->data, "0123456789abcdef");
+    EXPECT_EQ(h->line, c.text.substr(0, c.text.find('\n') + 1));
+  }
 }
 
 // ---- recording ------------------------------------------------------------------

@@ -38,19 +38,14 @@ std::string last_line_of(std::ifstream& in) {
 // digest `data` and scored.
 std::optional<best_run> run_of(const fs::path& path, const std::string& data) {
   std::ifstream in(path, std::ios::binary);
-  const std::string head = read_header_line(in);
-  if (head.empty()) return std::nullopt;
-  replay r;
-  replay_error error;
-  if (!parse_replay(head, r, error) || r.head.data != data || !r.head.scores || r.head.scores->empty()) {
-    return std::nullopt;
-  }
-  best_run run{path.filename().string(), *std::max_element(r.head.scores->begin(), r.head.scores->end()), {}};
-  if (run.score == 0) return std::nullopt;
+  const std::optional<run_header> head = read_run_header(in);
+  if (!head || head->data != data || head->best == 0) return std::nullopt;
+  best_run run{path.filename().string(), head->best, {}};
   // The header and the end line alone parse as a replay without key bytes.
   if (const std::string last = last_line_of(in); last.starts_with("# end")) {
     replay ends;
-    if (parse_replay(head + last, ends, error) && ends.end) run.presentations = ends.end->presentations;
+    replay_error error;
+    if (parse_replay(head->line + last, ends, error) && ends.end) run.presentations = ends.end->presentations;
   }
   return run;
 }

@@ -17,21 +17,6 @@ namespace fs = std::filesystem;
 using skylance::utf8_path;
 using skylance::utf8_text;
 
-// The best final score of the replay's games, from its header line; none
-// when the file does not open with a replay's header.
-std::optional<std::uint32_t> best_score_of(const fs::path& path) {
-  // The header line alone, and no more of it than a header can be: the
-  // file may be anything of any size.
-  std::ifstream in(path, std::ios::binary);
-  const std::string line = read_header_line(in);
-  if (line.empty()) return std::nullopt;
-  replay r;
-  replay_error error;
-  if (!parse_replay(line, r, error)) return std::nullopt;
-  if (!r.head.scores || r.head.scores->empty()) return 0;
-  return *std::max_element(r.head.scores->begin(), r.head.scores->end());
-}
-
 // Whether the game made this name (replay_writer.h): YYYYMMDD-HHMMSS, then
 // "-N" or nothing, then ".replay".
 bool made_by_the_game(std::string_view name) {
@@ -71,6 +56,19 @@ std::pair<std::string, unsigned long> order_key(const std::string& name) {
 
 }  // namespace
 
+std::optional<run_header> read_run_header(std::istream& in) {
+  run_header head{read_header_line(in), {}, 0};
+  if (head.line.empty()) return std::nullopt;
+  replay r;
+  replay_error error;
+  if (!parse_replay(head.line, r, error)) return std::nullopt;
+  head.data = r.head.data;
+  if (r.head.scores && !r.head.scores->empty()) {
+    head.best = *std::max_element(r.head.scores->begin(), r.head.scores->end());
+  }
+  return head;
+}
+
 bool made_before(const std::string& a, const std::string& b) { return order_key(a) < order_key(b); }
 
 std::vector<std::string> runs_to_remove(const std::vector<kept_run>& oldest_first, std::size_t keep_last) {
@@ -96,7 +94,8 @@ bool trim_replays(const std::string& folder, std::string& error, std::size_t kee
     // or anything that does not read as a replay.
     const std::string name = utf8_text(entry.path().filename());
     if (!made_by_the_game(name) || !fs::is_regular_file(entry.symlink_status(ec))) continue;
-    if (const std::optional<std::uint32_t> best = best_score_of(entry.path())) runs.push_back({name, *best});
+    std::ifstream in(entry.path(), std::ios::binary);
+    if (const std::optional<run_header> head = read_run_header(in)) runs.push_back({name, head->best});
   }
   if (ec) {
     error = "cannot read " + folder + ": " + ec.message();

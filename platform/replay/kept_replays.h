@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <istream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,19 @@ struct kept_run {
 // score is higher than that of every run before it.
 std::vector<std::string> runs_to_remove(const std::vector<kept_run>& oldest_first,
                                         std::size_t keep_last = kKeptRuns);
+
+// What ranking a kept run takes from its replay's header line.
+struct run_header {
+  std::string line;        // the header line, with its newline
+  std::string data;        // the digest of the data files the run read
+  std::uint32_t best = 0;  // the best final score of its games; 0 for none (a run cut short)
+};
+
+// The header of the replay read from `in` (a file's start): the header
+// line alone, and no more of it than a header can be, since the file may
+// be anything of any size. None when it does not open with a replay's
+// header.
+std::optional<run_header> read_run_header(std::istream& in);
 
 // Whether `a` was made before `b`, by their file names (see replay_writer.h).
 bool made_before(const std::string& a, const std::string& b);
