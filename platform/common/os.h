@@ -83,15 +83,11 @@ void remove_file(const std::string& path);
 // Windows. Empty where there is none.
 std::string state_folder();
 
-#ifdef _WIN32
-// "%APPDATA%\Skylance", the user's roaming folder of the game's settings.
-std::string roaming_folder();
-#else
-// The folder of this user's settings for Skylance, by the rule of
-// state_folder(): "$XDG_CONFIG_HOME/skylance" (an absolute one only), else
-// "~/.config/skylance". Empty where there is none.
-std::string config_folder();
-#endif
+// The folder of this user's settings for Skylance: on POSIX by the rule of
+// state_folder(), "$XDG_CONFIG_HOME/skylance" (an absolute one only), else
+// "~/.config/skylance"; on Windows "%APPDATA%\Skylance", the user's
+// roaming folder of the game's settings. Empty where there is none.
+std::string settings_folder();
 
 // What the game says where state_folder() (or the settings' folder) is
 // empty.

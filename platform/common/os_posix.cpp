@@ -152,7 +152,7 @@ void remove_file(const std::string& path) { ::unlink(path.c_str()); }
 
 std::string state_folder() { return xdg_folder("XDG_STATE_HOME", ".local/state"); }
 
-std::string config_folder() { return xdg_folder("XDG_CONFIG_HOME", ".config"); }
+std::string settings_folder() { return xdg_folder("XDG_CONFIG_HOME", ".config"); }
 
 const char* no_user_folder() { return "no home folder (HOME is unset or not an absolute path)"; }
 

@@ -199,7 +199,7 @@ const char* no_user_folder() { return "no folder for the user's files (the syste
 
 std::string state_folder() { return known_folder(FOLDERID_LocalAppData); }
 
-std::string roaming_folder() { return known_folder(FOLDERID_RoamingAppData); }
+std::string settings_folder() { return known_folder(FOLDERID_RoamingAppData); }
 
 std::tm local_time(std::time_t t) {
   std::tm local{};

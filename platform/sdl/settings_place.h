@@ -2,10 +2,10 @@
 // player's settings live. (Writing them whole, on the disk, is
 // platform/common/os.h's.)
 //
-// The build picks the answer: the XDG folders on POSIX
-// (../posix/settings_place.cpp), the roaming AppData folder on Windows
-// (../windows/settings_place.cpp), else SDL's folder for the user's files
-// of a program (fallback/settings_place.cpp).
+// The build picks the answer: the folder the system's side names
+// (../desktop/settings_place.cpp: the XDG folders on POSIX, the roaming
+// AppData folder on Windows), else SDL's folder for the user's files of a
+// program (fallback/settings_place.cpp).
 #pragma once
 
 #include <filesystem>
