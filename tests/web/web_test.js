@@ -599,6 +599,29 @@ async function touchOnly(browser, server, args) {
   await sleep(150);
   assert.deepStrictEqual(slid, [0x39, 0xb9], 'a finger slid off Fire lets Space go');
 
+  // Auto-fire ticked: Fire held taps Space at a steady rate (10 a second),
+  // each tap a press and a release the game receives (and the replay keeps);
+  // the finger's lift stops it. Then off again: Fire is a held key as before.
+  await tap('#touch .touch-auto');
+  assert.strictEqual(await page.$eval('#touch .touch-auto input', (e) => e.checked), true, 'a tap ticks Auto-fire');
+  from = (await bytes()).length;
+  await f.put(2, fx, fy);
+  await sleep(650);
+  await f.lift(2);
+  await sleep(200);
+  const auto = (await bytes()).slice(from);
+  assert(auto.length >= 8 && auto.length <= 16, `Fire held 650 ms with Auto-fire: 4 to 8 taps, got ${auto.length / 2}`);
+  for (let i = 0; i < auto.length; i += 2) assert.deepStrictEqual(auto.slice(i, i + 2), [0x39, 0xb9], 'each a tap of Space');
+  await sleep(300);
+  assert.strictEqual((await bytes()).length, from + auto.length, 'no tap after the finger is lifted');
+  await tap('#touch .touch-auto');
+  from = (await bytes()).length;
+  await f.put(2, fx, fy);
+  await sleep(400);
+  await f.lift(2);
+  await sleep(150);
+  assert.deepStrictEqual((await bytes()).slice(from), [0x39, 0xb9], 'Auto-fire off: Fire held is one press');
+
   // The stick held right, then the page hidden: Right goes up; the finger's
   // later lift sends nothing more.
   from = (await bytes()).length;

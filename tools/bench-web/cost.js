@@ -5,6 +5,8 @@
 //
 //   node cost.js --page URL --game EXE --data DIR --runner EXE --work DIR
 //                [--seconds N] [--size WxH] [--label NAME] [--chromium-args '...']
+//   node cost.js --floor URL [--seconds N] [--size WxH] [--label NAME]
+//       the browser alone (floor.html): CPU per process only
 //
 // Runs under the X display in $DISPLAY (tools/bench-web/bench-web starts
 // Xvfb). The page plays a scripted run (the key script below, with sound);
@@ -21,6 +23,10 @@ function parseArgs() {
   const a = { seconds: '20', size: '960x720', label: 'page', 'chromium-args': '' };
   const argv = process.argv.slice(2);
   for (let i = 0; i < argv.length; i += 2) a[argv[i].replace(/^--/, '')] = argv[i + 1];
+  if (a.floor) {
+    a.page = a.floor;
+    return a;
+  }
   for (const need of ['page', 'game', 'data', 'runner', 'work']) if (!a[need]) throw new Error('missing --' + need);
   for (const file of ['game', 'data', 'runner', 'work']) a[file] = path.resolve(a[file]);
   return a;
@@ -105,8 +111,8 @@ async function main() {
   const a = parseArgs();
   const seconds = Number(a.seconds);
   const [w, h] = a.size.split('x').map(Number);
-  fs.mkdirSync(a.work, { recursive: true });
-  const frames = Math.round((seconds + 12) * 30);
+  if (!a.floor) fs.mkdirSync(a.work, { recursive: true });
+  const frames = Math.round((seconds + 20) * 30);
   const script = keyScript(frames);
 
   // ---- the page ----
@@ -136,8 +142,12 @@ async function main() {
   await sleep(seconds * 1000);
   const after = sample(pids);
   const t1 = performance.now();
-  const [times, replay, presented] = await page.evaluate((n) => [window.skylance.shownTimes().slice(n),
-    window.skylance.replayText(), window.skylance.presentations()], firstShown);
+  const [times, presented] = await page.evaluate((n) => [window.skylance.shownTimes().slice(n),
+    window.skylance.presentations()], firstShown);
+  // The run goes on a little longer, so that the window build watching its
+  // replay is still in play when its own measurement ends.
+  if (!a.floor) await sleep(8000);
+  const replay = a.floor ? '' : await page.evaluate(() => window.skylance.replayText());
   await browser.close();
 
   const byKind = {};
@@ -151,6 +161,12 @@ async function main() {
     byKind[k] = (byKind[k] || 0) + share;
     pageTotal += share;
   }
+
+  const f = (x) => x.toFixed(1);
+  const parts = ['renderer', 'gpu', 'browser', 'audio', 'other'].map((k) => `${k} ${f(byKind[k] || 0)} %`).join(', ');
+  console.log(`${a.label}: ${inner[0]}x${inner[1]} at ${inner[2]}, picture through ${inner[3]}, sound through ${inner[4]}`);
+  console.log(`  ${a.floor ? 'the browser alone' : 'page in play'}, ${seconds} s: ${f(pageTotal)} % of a core (${parts})`);
+  if (a.floor) return;
 
   // Which of the page's presentations held a sound cue's wait: the runner's trace of its replay.
   const name = a.label.replace(/[^A-Za-z0-9]+/g, '-');
@@ -175,10 +191,14 @@ async function main() {
   const home = path.join(a.work, 'home');
   fs.mkdirSync(home, { recursive: true });
   const game = childProcess.spawn(a.game, ['--window', '--replay', replayFile], {
-    cwd: a.data, stdio: 'ignore',
+    cwd: a.data, stdio: ['ignore', 'ignore', 'pipe'],
     env: { ...process.env, XDG_CONFIG_HOME: path.join(home, 'config'), XDG_STATE_HOME: path.join(home, 'state'),
            SDL_AUDIODRIVER: process.env.SDL_AUDIODRIVER || 'dummy' },
   });
+  let gameSaid = '';
+  let gameEnded = null;
+  game.stderr.on('data', (d) => { gameSaid += d; });
+  game.on('exit', (code, signal) => { gameEnded = signal || `status ${code}`; });
   await sleep(4000);  // its window, the title, into play
   const g0 = ticks(game.pid);
   const gt0 = performance.now();
@@ -188,11 +208,10 @@ async function main() {
   game.kill();
   const windowShare = g0 !== null && g1 !== null ? ((g1 - g0) / kTicks) / ((gt1 - gt0) / 1000) * 100 : NaN;
 
-  const f = (x) => x.toFixed(1);
-  const parts = ['renderer', 'gpu', 'browser', 'audio', 'other'].map((k) => `${k} ${f(byKind[k] || 0)} %`).join(', ');
-  console.log(`${a.label}: ${inner[0]}x${inner[1]} at ${inner[2]}, picture through ${inner[3]}, sound through ${inner[4]}`);
-  console.log(`  page in play, ${seconds} s: ${f(pageTotal)} % of a core (${parts})`);
   console.log(`  window build, same run, ${w}x${h}: ${f(windowShare)} % of a core`);
+  if (Number.isNaN(windowShare)) {
+    console.log(`  the window build ended early (${gameEnded}): ${gameSaid.trim().split('\n').slice(-3).join(' | ')}`);
+  }
   console.log(`  page intervals: ${gaps.length}, median ${f(percentile(gaps, 0.5))} ms, p99 ${f(percentile(gaps, 0.99))} ms, ` +
               `worst ${f(gaps[gaps.length - 1])} ms, ${gaps.filter((d) => d > 40).length} over 40 ms; ` +
               `without a sound cue's wait: ${quiet.length}, worst ${quiet.length ? f(quiet[quiet.length - 1]) : '-'} ms, ` +
