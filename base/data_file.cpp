@@ -17,9 +17,20 @@ std::string open_problem(int err) {
   return std::string("cannot be read: ") + std::strerror(err);
 }
 
+// The C library's fopen reads a name as the system's narrow text: UTF-8 on
+// POSIX; on Windows the ANSI code page, so there the name goes through the
+// wide call, as the filesystem path holds it.
+std::FILE* open_for_reading(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return _wfopen(path.c_str(), L"rb");
+#else
+  return std::fopen(path.c_str(), "rb");
+#endif
+}
+
 }  // namespace
 
-data_file::data_file(const char* file_name) : name(file_name), bytes(-1) {
+data_file::data_file(const char* file_name) : name(file_name), bytes(-1), file(nullptr) {
   // Looked at before it is opened: opening a FIFO waits for a writer, for
   // ever if none comes.
   const std::filesystem::path path = utf8_path(name);
@@ -29,18 +40,19 @@ data_file::data_file(const char* file_name) : name(file_name), bytes(-1) {
   if (ec) fail(open_problem(ec.value()));
   if (st.type() != std::filesystem::file_type::regular) fail("not a regular file");
   errno = 0;
-  if (file.open(path, std::ios::in | std::ios::binary) == nullptr)
-    fail(open_problem(errno != 0 ? errno : EIO));
+  file = open_for_reading(path);
+  if (file == nullptr) fail(open_problem(errno != 0 ? errno : EIO));
 }
 
-data_file::~data_file() = default;
+data_file::~data_file() {
+  if (file != nullptr) std::fclose(file);
+}
 
 std::size_t data_file::read(void* to, std::size_t n) {
-  // The end of the file leaves errno alone; a failed read sets it.
   errno = 0;
-  const std::streamsize got = file.sgetn(static_cast<char*>(to), static_cast<std::streamsize>(n));
-  if (static_cast<std::size_t>(got) < n && errno != 0) fail(open_problem(errno));
-  return static_cast<std::size_t>(got);
+  const std::size_t got = std::fread(to, 1, n, file);
+  if (got < n && std::ferror(file)) fail(open_problem(errno != 0 ? errno : EIO));
+  return got;
 }
 
 void data_file::read_exactly(void* to, std::size_t n) {
@@ -48,19 +60,18 @@ void data_file::read_exactly(void* to, std::size_t n) {
 }
 
 void data_file::seek(long offset) {
-  const std::streampos to = offset;
-  if (offset < 0 || file.pubseekpos(to, std::ios::in) != to) fail(open_problem(errno != 0 ? errno : EINVAL));
+  errno = 0;
+  if (offset < 0 || std::fseek(file, offset, SEEK_SET) != 0) fail(open_problem(errno != 0 ? errno : EINVAL));
 }
 
 long data_file::length() {
   if (bytes < 0) {
-    constexpr std::streamoff kFailed = -1;
-    const std::streamoff at = file.pubseekoff(0, std::ios::cur, std::ios::in);
-    const std::streamoff end =
-        at == kFailed ? kFailed : std::streamoff(file.pubseekoff(0, std::ios::end, std::ios::in));
-    const bool measured = end != kFailed && std::streamoff(file.pubseekpos(at, std::ios::in)) == at;
+    errno = 0;
+    const long at = std::ftell(file);
+    const long end = at < 0 || std::fseek(file, 0, SEEK_END) != 0 ? -1 : std::ftell(file);
+    const bool measured = end >= 0 && std::fseek(file, at, SEEK_SET) == 0;
     if (!measured) fail(open_problem(errno != 0 ? errno : EIO));
-    bytes = static_cast<long>(end);
+    bytes = end;
   }
   return bytes;
 }

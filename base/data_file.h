@@ -4,14 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <string>
 
 namespace skylance {
 
 // A data file open for reading as raw bytes, closed again when the object
 // goes (also when a problem ends the program on the way). Its name is UTF-8
-// text (base/utf8_path.h), on every system.
+// text (base/utf8_path.h), on every system. It is read through the C
+// library's streams, not iostreams, which would bring every locale facet
+// into the web page's module.
 //
 // Opening ends the program with one line naming the file when it is
 // missing, cannot be opened, or is not a regular file (or a link to one): a
@@ -42,7 +44,7 @@ struct data_file {
 
   const char* name;
   long bytes;  // the file's length once length() has measured it, else -1
-  std::filebuf file;
+  std::FILE* file;
 };
 
 // The signed 16-bit number stored little-endian at b.

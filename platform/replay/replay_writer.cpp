@@ -84,6 +84,8 @@ void complete_in_folder(recording& rec, const std::string& whole) {
   if (!trim_replays(rec.folder, why)) give_up(rec, why);
 }
 
+void open_part(recording& rec);
+
 }  // namespace
 
 std::string default_folder() {
@@ -95,6 +97,7 @@ void start(recording& rec, const std::string& folder, const header& head, std::t
   rec = recording{};
   rec.folder = folder;
   rec.started = now;
+  rec.open = open_part;
   rec.complete = complete_in_folder;
   rec.head = unscored_line(head);
 }
@@ -104,8 +107,6 @@ namespace {
 // The folder and the run's part file, made at the run's first presentation
 // (or its end): a run that never shows anything leaves nothing behind.
 void open_part(recording& rec) {
-  if (rec.opened || rec.in_memory) return;
-  rec.opened = true;
   const std::string& folder = rec.folder;
   if (folder.empty())
     return give_up(rec, std::string(platform::os::no_user_folder()) + " to keep replays in");
@@ -128,6 +129,14 @@ void open_part(recording& rec) {
   if (!rec.part.write_all(rec.head.data(), rec.head.size(), why)) give_up(rec, part_path(rec) + ": " + why);
 }
 
+// A run recorded in a folder makes it, and its part file, once; one in
+// memory makes nothing.
+void open_once(recording& rec) {
+  if (rec.opened || rec.open == nullptr) return;
+  rec.opened = true;
+  rec.open(rec);
+}
+
 }  // namespace
 
 void start_in_memory(recording& rec, const header& head, std::size_t limit) {
@@ -148,7 +157,7 @@ void add_byte(recording& rec, const KeyEvent& event) {
 }
 
 void presented(recording& rec) {
-  if (!rec.finished) open_part(rec);
+  if (!rec.finished) open_once(rec);
   if (rec.failed || !rec.part.is_open() || rec.written == rec.body.size()) return;
   std::string why;
   if (!rec.part.write_all(rec.body.data() + rec.written, rec.body.size() - rec.written, why)) {
@@ -167,7 +176,7 @@ void discard(recording& rec) {
 
 void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end) {
   if (rec.finished) return;
-  open_part(rec);
+  open_once(rec);
   rec.finished = true;
   if (rec.in_memory) {
     if (!rec.cut) rec.whole = whole_text(rec, scores, end);

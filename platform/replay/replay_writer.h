@@ -45,8 +45,10 @@ struct recording {
   bool opened = false;           // the folder and the part file made (or given up)
   std::time_t started = 0;       // the run's start, for its name
   bool finished = false;
-  // Set by start(): writes the finished replay into the folder (a pointer,
-  // so that a program that records only in memory links none of it).
+  // Set by start(): make the folder and the part file, and write the
+  // finished replay into the folder (pointers, so that a program that
+  // records only in memory links none of it: no folders, no files).
+  void (*open)(recording& rec) = nullptr;
   void (*complete)(recording& rec, const std::string& whole) = nullptr;
   bool in_memory = false;  // no file: text() hands the replay out
   bool cut = false;        // in memory, past `memory_limit`: kept as a run cut short

@@ -32,7 +32,8 @@
 //  - runs kept in the browser's storage survive a reload, the "Best runs"
 //    list and the best on the title agree, the score line on the game-over
 //    screen over the runner's picture, a deleted run gone from the storage;
-//  - the folder's size, file by file, and the time to the title page;
+//  - the folder's size, file by file (at most 640 KiB, the module at most 320 KiB), and the
+//    time to the title page;
 //  - with --scores (skylance-scores): a game played in the page served by
 //    the score server is submitted, the table page shows it, its link replays
 //    it with the runner's frames; a chosen file is submitted; a plain static
@@ -55,7 +56,10 @@ const kChromium = process.env.SKYLANCE_CHROMIUM || '/usr/bin/chromium';
 const kSeed = 7;
 const kScript = fs.readFileSync(path.join(__dirname, 'run.keys'), 'utf8');
 const kOverallTimeoutMs = 240000;
-const kMaxFolderBytes = 1024 * 1024;
+// What a phone on a slow line fetches: a regression past these (iostreams
+// linked in once more than doubled the module) fails the check.
+const kMaxFolderBytes = 640 * 1024;
+const kMaxModuleBytes = 320 * 1024;
 
 function parseArgs() {
   const args = {};
@@ -1365,7 +1369,10 @@ function folderSize(folder) {
     lines.push(`  ${String(size).padStart(8)}  ${f}`);
   }
   console.log(`the web folder, ${total} bytes (${(total / 1024).toFixed(1)} KiB) in all:\n${lines.join('\n')}`);
-  assert(total <= kMaxFolderBytes, 'the whole folder is at most 1 MB');
+  assert(total <= kMaxFolderBytes, `the whole folder is at most ${kMaxFolderBytes / 1024} KiB`);
+  const moduleBytes = fs.statSync(path.join(folder, 'skylance.wasm')).size;
+  assert(moduleBytes <= kMaxModuleBytes, `skylance.wasm is at most ${kMaxModuleBytes / 1024} KiB, not ${moduleBytes} bytes ` +
+         '(what its bytes are: platform/web/README.md, "Size")');
 }
 
 // ---- the score server (server/): the page offers a finished run to the table;
