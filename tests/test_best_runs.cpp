@@ -82,6 +82,9 @@ TEST_F(BestRuns, TheFolderGivesItsRunsBestFirst) {
       << text;
   EXPECT_TRUE(text.ends_with("(in /home/p/replays)\n")) << text;
   EXPECT_EQ(replay::listing({}, "/r"), "No runs with a score are kept in /r yet.\n");
+  // A Windows profile's folder reads as it is: backslashes and letters outside ASCII kept.
+  EXPECT_EQ(replay::listing({}, "C:\\Users\\J\xc3\xb6rg\\replays"),
+            "No runs with a score are kept in C:\\Users\\J\xc3\xb6rg\\replays yet.\n");
 }
 
 TEST_F(BestRuns, ANameFromElsewhereIsPrintedEscaped) {

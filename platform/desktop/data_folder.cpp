@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "assets/sprite_catalogue.h"
+#include "base/shown_text.h"
 #include "base/utf8_path.h"
 
 namespace desktop {
@@ -49,22 +50,8 @@ bool enter_data_folder(const std::vector<fs::path>& folders) {
 
 namespace {
 
-// A folder's name as a message shows it: a control character (from
-// SKYLANCE_DATA, say: a terminal's escape codes) as \xNN, the rest as it is.
-std::string shown(const fs::path& dir) {
-  std::string out;
-  for (const char ch : skylance::utf8_text(dir)) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte >= 0x20 && byte != 0x7F) {
-      out += ch;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-      out += hex;
-    }
-  }
-  return out;
-}
+// A folder's name as a message shows it (control characters as \xNN).
+std::string shown(const fs::path& dir) { return skylance::shown_text(skylance::utf8_text(dir)); }
 
 std::string data_files() {
   return "the data files (" + std::string(skylance::sprite_catalogue[0].file) + ", " + skylance::kFontFile +

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/shown_text.h"
+#include "base/utf8_path.h"
 #include "platform/platform.h"
 #include "platform/replay/kept_replays.h"
 #include "platform/replay/replay_file.h"
@@ -40,7 +42,7 @@ std::optional<best_run> run_of(const fs::path& path, const std::string& data) {
   std::ifstream in(path, std::ios::binary);
   const std::optional<run_header> head = read_run_header(in);
   if (!head || head->data != data || head->best == 0) return std::nullopt;
-  best_run run{path.filename().string(), head->best, {}};
+  best_run run{skylance::utf8_text(path.filename()), head->best, {}};
   // The header and the end line alone parse as a replay without key bytes.
   if (const std::string last = last_line_of(in); last.starts_with("# end")) {
     replay ends;
@@ -50,29 +52,15 @@ std::optional<best_run> run_of(const fs::path& path, const std::string& data) {
   return run;
 }
 
-// The name as printed: bytes outside printable ASCII as \xNN.
-std::string printable(const std::string& name) {
-  std::string out;
-  for (const char ch : name) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out += ch;
-    } else {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02x", c);
-      out += code;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::vector<best_run> best_runs(const std::string& folder, const std::string& data, std::size_t count) {
   std::vector<best_run> runs;
   std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
+  // The folder and the names as UTF-8 (on Windows a plain string would be
+  // read in the ANSI code page: a profile folder outside it found nothing).
+  for (const fs::directory_entry& entry : fs::directory_iterator(skylance::utf8_path(folder), ec)) {
+    const std::string name = skylance::utf8_text(entry.path().filename());
     if (!name.ends_with(".replay") || !entry.is_regular_file(ec)) continue;
     if (std::optional<best_run> run = run_of(entry.path(), data)) runs.push_back(std::move(*run));
   }
@@ -116,16 +104,16 @@ std::string length_of(const std::optional<std::uint64_t>& presentations) {
 }
 
 std::string listing(const std::vector<best_run>& runs, const std::string& folder) {
-  if (runs.empty()) return "No runs with a score are kept in " + printable(folder) + " yet.\n";
+  if (runs.empty()) return "No runs with a score are kept in " + skylance::shown_text(folder) + " yet.\n";
   std::string out = "rank    score  date                 length  file\n";
   for (std::size_t i = 0; i < runs.size(); ++i) {
     char line[96];
     std::snprintf(line, sizeof line, "%4zu  %7lu  %-16s  %9s  ", i + 1,
                   static_cast<unsigned long>(runs[i].score), date_of(runs[i].name).c_str(),
                   length_of(runs[i].presentations).c_str());
-    out += line + printable(runs[i].name) + "\n";
+    out += line + skylance::shown_text(runs[i].name) + "\n";
   }
-  out += "(in " + printable(folder) + ")\n";
+  out += "(in " + skylance::shown_text(folder) + ")\n";
   return out;
 }
 

@@ -175,6 +175,18 @@ fi
 # The session's end ended Wine's programs: the next checks start it anew.
 timeout 60 wineserver -w 2>/dev/null || true
 
+# ---- the kept runs ranked, from a profile folder outside ASCII (C:\users\Jörg) ---------------
+mkdir -p "$replays"
+printf '# Skylance replay version 1.0.0 data %s seed 1 scores 98760\n# end 1 quit\n' "$digest" \
+  >"$replays/20261201-120000.replay"
+(cd "$work" && timeout 60 wine "$game/skylance.exe" --scores >"$work/scores.out" 2>"$work/scores.err") || true
+if tr -d '\r' <"$work/scores.out" | grep -q "^   1    98760  2026-12-01 12:00 .* 20261201-120000.replay$" &&
+   tr -d '\r' <"$work/scores.out" | grep -qF "(in C:\users\\$USER\AppData\Local\Skylance\replays)"; then
+  pass "--scores: the kept run ranked first, in $USER's folder: $(tr -d '\r' <"$work/scores.out" | tail -1)"
+else
+  fail "--scores: $(tr -d '\r' <"$work/scores.out" "$work/scores.err" | head -c 400)"
+fi
+
 # ---- a missing data file: the box, closed by the player: status 1 -----------------------------
 # (play1.spr: found missing by the game as it loads; eng.fnt: the folder is
 # not taken for the data folder at all.)
