@@ -84,26 +84,6 @@ void complete_in_folder(recording& rec, const std::string& whole) {
   if (!trim_replays(rec.folder, why)) give_up(rec, why);
 }
 
-void open_part(recording& rec);
-
-}  // namespace
-
-std::string default_folder() {
-  const std::string state = platform::os::state_folder();
-  return state.empty() ? state : utf8_text(utf8_path(state) / "replays");
-}
-
-void start(recording& rec, const std::string& folder, const header& head, std::time_t now) {
-  rec = recording{};
-  rec.folder = folder;
-  rec.started = now;
-  rec.open = open_part;
-  rec.complete = complete_in_folder;
-  rec.head = unscored_line(head);
-}
-
-namespace {
-
 // The folder and the run's part file, made at the run's first presentation
 // (or its end): a run that never shows anything leaves nothing behind.
 void open_part(recording& rec) {
@@ -128,6 +108,24 @@ void open_part(recording& rec) {
   if (!rec.part.is_open()) return give_up(rec, "no free name for a replay in " + folder);
   if (!rec.part.write_all(rec.head.data(), rec.head.size(), why)) give_up(rec, part_path(rec) + ": " + why);
 }
+
+}  // namespace
+
+std::string default_folder() {
+  const std::string state = platform::os::state_folder();
+  return state.empty() ? state : utf8_text(utf8_path(state) / "replays");
+}
+
+void start(recording& rec, const std::string& folder, const header& head, std::time_t now) {
+  rec = recording{};
+  rec.folder = folder;
+  rec.started = now;
+  rec.open = open_part;
+  rec.complete = complete_in_folder;
+  rec.head = unscored_line(head);
+}
+
+namespace {
 
 // A run recorded in a folder makes it, and its part file, once; one in
 // memory makes nothing.

@@ -50,6 +50,16 @@ def report_both(name, latencies, cues):
         report(f"{name}, the {len(met)} presses that met one", met)
 
 
+def met_a_cue(in_wait, held, k):
+    """Whether a sound cue stood between a key and frame k, the first to show
+    it: the key came during a cue's wait, or frame k held a cue, or the frame
+    before it did (a frame that waits is shown late, and a key that came
+    meanwhile waits for the next update; the window also holds the next frame
+    back until the late one has been up for half a period). `held` says for
+    each frame whether it held one."""
+    return in_wait or held[k] or (k > 0 and held[k - 1])
+
+
 def up_positions(replay):
     """For each Up make (E0 then 48 at one position), in order, the number of
     presentations made before the first frame that shows it."""
@@ -84,11 +94,7 @@ def window(presses_path, replay, log):
         if shown[after] < sent:
             sys.exit(f"window: a press at {sent} us counted after a frame shown at {shown[after]} us")
         latencies.append((shown[after] - sent) / 1000)
-        # A cue between the key and its picture: the key came during one's
-        # wait, or the frame that shows it held one, or the frame before it
-        # did (then the next one is held back until that one has been up
-        # for half a period).
-        cues.append(in_wait or waited[after] or (after > 0 and waited[after - 1]))
+        cues.append(met_a_cue(in_wait, waited, after))
     report_both("window", latencies, cues)
 
 
@@ -107,11 +113,7 @@ def page(results, trace=None):
         if cued is not None:
             if k >= len(cued):
                 sys.exit(f"page: presentation {k} is not in the trace")
-            # As in the window: the key came during a wait, the frame that
-            # shows it held a cue, or the frame before it did (a frame that
-            # waits lets a refresh go by, and a key that came meanwhile waits
-            # for the next update).
-            cues.append(in_wait or cued[k] or (k > 0 and cued[k - 1]))
+            cues.append(met_a_cue(in_wait, cued, k))
     if cued is None:
         report("page", latencies)
     else:
