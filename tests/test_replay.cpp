@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,10 +16,12 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "platform/replay/best_runs.h"
 #include "platform/replay/kept_replays.h"
 #include "platform/replay/key_script.h"
 #include "platform/replay/replay_file.h"
@@ -746,6 +749,120 @@ TEST_F(Recording, AFolderThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("skylance: not recording this run: "), std::string::npos) << err;
   EXPECT_TRUE(rec.failed);
+}
+
+// The local time zone for one test (a POSIX TZ rule, so that no zone
+// files are needed), and the one before it back afterwards.
+class LocalZone {
+ public:
+  explicit LocalZone(const char* zone) {
+    if (const char* was = std::getenv("TZ")) was_ = was;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~LocalZone() {
+    if (was_) {
+      ::setenv("TZ", was_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  LocalZone(const LocalZone&) = delete;
+  LocalZone& operator=(const LocalZone&) = delete;
+
+ private:
+  std::optional<std::string> was_;
+};
+
+// One whole run recorded in `folder`, started at `now`: its name, and what
+// the game said while it was made.
+std::pair<std::string, std::string> record_run(const fs::path& folder, std::time_t now, std::uint32_t score) {
+  testing::internal::CaptureStderr();
+  replay::recording rec;
+  replay::start(rec, folder.string(), kHead, now);
+  replay::add_byte(rec, {0, 0x1C});
+  replay::presented(rec);
+  replay::finish(rec, {score}, {30 * 65, true});
+  return {rec.name, testing::internal::GetCapturedStderr()};
+}
+
+// Runs across the turn of a year, of 2038 (where a 32-bit time_t ends) and
+// of 2100: named by their local time, kept and listed in the order made.
+TEST_F(Recording, RunsAcrossTheTurnsOfYearsAreNamedKeptAndListedInOrder) {
+  const LocalZone utc("UTC0");
+  const std::vector<std::pair<std::time_t, std::string>> runs = {
+      {1798761599, "20261231-235959.replay"}, {1798761600, "20270101-000000.replay"},
+      {2147483647, "20380119-031407.replay"}, {2147483648, "20380119-031408.replay"},
+      {4102444799, "20991231-235959.replay"}, {4102444800, "21000101-000000.replay"}};
+  std::vector<std::string> made;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    // The first scores best: the others are kept only while they are recent.
+    const auto [name, said] = record_run(dir_, runs[i].first, i == 0 ? 900 : 100 - static_cast<std::uint32_t>(i));
+    EXPECT_EQ(name, runs[i].second);
+    EXPECT_EQ(said, "");
+    if (!made.empty()) {
+      EXPECT_TRUE(replay::made_before(made.back(), name)) << made.back() << " " << name;
+    }
+    made.push_back(name);
+  }
+  const std::string listed = replay::listing(replay::best_runs(dir_.string(), kHead.data), dir_.string());
+  EXPECT_NE(listed.find("   1      900  2026-12-31 23:59       1:05  20261231-235959.replay\n"), std::string::npos)
+      << listed;
+  EXPECT_NE(listed.find("   4       97  2038-01-19 03:14       1:05  20380119-031408.replay\n"), std::string::npos)
+      << listed;
+  EXPECT_NE(listed.find("   6       95  2100-01-01 00:00       1:05  21000101-000000.replay\n"), std::string::npos)
+      << listed;
+
+  // The keeping rule, for the last two: the best and the two newest stay.
+  std::string error;
+  ASSERT_TRUE(replay::trim_replays(dir_.string(), error, 2)) << error;
+  EXPECT_EQ(names(), (std::vector<std::string>{"20261231-235959.replay", "20991231-235959.replay",
+                                               "21000101-000000.replay"}));
+}
+
+// A clock that goes back (set by hand, or the hour that comes twice at the
+// end of summer time) or that is off the calendar a name can hold: the
+// run still comes after the runs before it, and the game says so once.
+TEST_F(Recording, ARunOnAClockBehindOrOffTheCalendarFollowsTheRunsBeforeIt) {
+  struct Case {
+    const char* what;
+    const char* zone;
+    std::optional<std::time_t> before;  // the run already in the folder, if any
+    std::time_t now;
+    const char* name;
+    const char* said;  // what the game says of the clock; "" for nothing
+  };
+  const Case cases[] = {
+      {"the same second", "UTC0", 1799056800, 1799056800, "20270104-100000-2.replay", ""},
+      {"a clock set back", "UTC0", 1799056800, 1772366400, "20270104-100000-2.replay",
+       "the clock is behind the newest kept run, 20270104-100000.replay"},
+      {"the hour twice at summer time's end", "CET-1CEST,M3.5.0,M10.5.0/3", 1792888200, 1792890600,
+       "20261025-023000-2.replay", "the clock is behind the newest kept run, 20261025-023000.replay"},
+      {"a clock before 1970", "UTC0", 1799056800, -1, "20270104-100000-2.replay",
+       "the clock says the year is 1969"},
+      {"a clock before 1970, nothing kept", "UTC0", std::nullopt, -86400 * 400, "19700101-000000.replay",
+       "the clock says the year is 1968"},
+      {"a clock past 9999, nothing kept", "UTC0", std::nullopt, 253402300800, "99991231-235959.replay",
+       "the clock says the year is 10000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LocalZone zone(c.zone);
+    const fs::path folder = dir_ / c.what;
+    std::string first;
+    if (c.before) first = record_run(folder, *c.before, 0).first;
+    const auto [name, said] = record_run(folder, c.now, 10);
+    EXPECT_EQ(name, c.name);
+    if (*c.said == '\0') {
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_EQ(said, std::string("skylance: ") + c.said + ": this run's replay is named " + c.name + "\n");
+    }
+    if (!first.empty()) {
+      EXPECT_TRUE(replay::made_before(first, name));
+    }
+  }
 }
 
 TEST_F(Recording, OnlyTheGamesOwnRunsArePruned) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 
 namespace platform::os {
@@ -93,8 +94,9 @@ std::string settings_folder();
 // empty.
 const char* no_user_folder();
 
-// The calendar time `t` in the local time zone.
-std::tm local_time(std::time_t t);
+// The calendar time `t` in the local time zone; none where the system
+// cannot give one (a time before 1970 or past the year 3000 on Windows).
+std::optional<std::tm> local_time(std::time_t t);
 
 namespace detail {
 

@@ -156,9 +156,9 @@ std::string settings_folder() { return xdg_folder("XDG_CONFIG_HOME", ".config");
 
 const char* no_user_folder() { return "no home folder (HOME is unset or not an absolute path)"; }
 
-std::tm local_time(std::time_t t) {
+std::optional<std::tm> local_time(std::time_t t) {
   std::tm local{};
-  localtime_r(&t, &local);
+  if (localtime_r(&t, &local) == nullptr) return std::nullopt;
   return local;
 }
 

@@ -201,9 +201,9 @@ std::string state_folder() { return known_folder(FOLDERID_LocalAppData); }
 
 std::string settings_folder() { return known_folder(FOLDERID_RoamingAppData); }
 
-std::tm local_time(std::time_t t) {
+std::optional<std::tm> local_time(std::time_t t) {
   std::tm local{};
-  localtime_s(&local, &t);
+  if (localtime_s(&local, &t) != 0) return std::nullopt;
   return local;
 }
 

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 using skylance::utf8_path;
 using skylance::utf8_text;
 
-// Whether the game made this name (replay_writer.h): YYYYMMDD-HHMMSS, then
-// "-N" or nothing, then ".replay".
+}  // namespace
+
 bool made_by_the_game(std::string_view name) {
   auto digits = [&](std::size_t from, std::size_t count) {
     if (from + count > name.size()) return false;
@@ -35,6 +35,8 @@ bool made_by_the_game(std::string_view name) {
   return rest.size() >= 2 && rest.size() <= 4 && rest[0] == '-' && rest[1] != '0' &&
          digits(16, rest.size() - 1);
 }
+
+namespace {
 
 // A replay's name: its start time, fixed-width, then "-N" for the N-th run
 // started within the same second, then ".replay".
@@ -70,6 +72,24 @@ std::optional<run_header> read_run_header(std::istream& in) {
 }
 
 bool made_before(const std::string& a, const std::string& b) { return order_key(a) < order_key(b); }
+
+std::optional<std::string> newest_run(const std::string& folder) {
+  std::optional<std::string> newest;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(utf8_path(folder), ec)) {
+    const std::string name = utf8_text(entry.path().filename());
+    if (!made_by_the_game(name) || !fs::is_regular_file(entry.symlink_status(ec))) continue;
+    if (newest && !made_before(*newest, name)) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    if (read_run_header(in)) newest = name;
+  }
+  return newest;
+}
+
+std::pair<std::string, unsigned> stamp_and_number(const std::string& name) {
+  const auto [stamp, n] = order_key(name);
+  return {stamp, n == 0 ? 1u : static_cast<unsigned>(n)};
+}
 
 std::vector<std::string> runs_to_remove(const std::vector<kept_run>& oldest_first, std::size_t keep_last) {
   std::vector<std::string> remove;

@@ -8,6 +8,8 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace replay {
@@ -38,8 +40,23 @@ struct run_header {
 // header.
 std::optional<run_header> read_run_header(std::istream& in);
 
+// Whether the game made this name (replay_writer.h): YYYYMMDD-HHMMSS, then
+// "-N" (2 to 999) or nothing, then ".replay".
+bool made_by_the_game(std::string_view name);
+
 // Whether `a` was made before `b`, by their file names (see replay_writer.h).
 bool made_before(const std::string& a, const std::string& b);
+
+// The name of the newest replay the game made in `folder`, by made_before;
+// none in an empty folder. A part is left out: the run recorded there goes
+// on beside this one (or it was completed before this one's part is made).
+// Only files that open with a replay's header count, as for the keeping
+// rule: links, folders and other files at such names are no runs.
+std::optional<std::string> newest_run(const std::string& folder);
+
+// A name the game made split into its stamp (YYYYMMDD-HHMMSS) and the N of
+// its "-N" (1 for none).
+std::pair<std::string, unsigned> stamp_and_number(const std::string& name);
 
 // Applies the rule to the replays in `folder`. False (with the reason) when
 // the folder cannot be read or a replay cannot be removed.

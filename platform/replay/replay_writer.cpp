@@ -19,6 +19,9 @@ using skylance::utf8_text;
 
 constexpr const char* kPartSuffix = ".part";
 
+// "-999" is the last "-N" a replay's name takes (kept_replays.h).
+constexpr unsigned kMostRunsInASecond = 999;
+
 // The file a run is written to as it goes, renamed when it ends.
 std::string final_path(const recording& rec) { return utf8_text(utf8_path(rec.folder) / rec.name); }
 
@@ -64,11 +67,53 @@ std::string whole_text(const recording& rec, const std::vector<std::uint32_t>& s
   return head + "\n" + rec.body + end_line(end);
 }
 
-std::string stamp(std::time_t now) {
-  const std::tm local = platform::os::local_time(now);
+// The stamp of a run started at `now`: its local date and time,
+// YYYYMMDD-HHMMSS. A clock that a stamp cannot hold (before 1970, past the
+// year 9999, or a time the system cannot convert) gives the nearest stamp
+// there is, and what the clock said in `odd`.
+std::string stamp(std::time_t now, std::string& odd) {
+  constexpr int kFirstYear = 1970;
+  constexpr int kLastYear = 9999;
+  const std::optional<std::tm> local = platform::os::local_time(now);
+  const long long year = local ? local->tm_year + 1900LL : 0;
+  if (!local || year < kFirstYear || year > kLastYear) {
+    odd = local ? "the clock says the year is " + std::to_string(year)
+                : "the clock's time (" + std::to_string(static_cast<long long>(now)) + " s) has no date here";
+    return now < 0 || year < kFirstYear ? "19700101-000000" : "99991231-235959";
+  }
   char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &*local);
   return text;
+}
+
+// The run's name: its stamp, after every run the folder holds. A clock set
+// back (by hand, by a change of time zone, or the hour that comes twice at
+// the end of summer time) would name it before them, and the keeping rule,
+// which goes by the names, would take it for the oldest; such a run takes
+// the newest run's stamp with the next "-N", and the game says so, once.
+// Where no "-N" is left after the newest (a name far ahead, from a clock
+// that was), the clock's own stamp serves as it did before.
+struct name_plan {
+  std::string stamp;   // the clock's
+  std::string follow;  // the newest run's, where the run must follow it
+  unsigned first = 1;  // the first N to try after `follow`
+  std::string odd;     // what the game says of the clock, or nothing
+};
+
+name_plan plan_name(const std::string& folder, std::time_t now) {
+  name_plan plan;
+  plan.stamp = stamp(now, plan.odd);
+  if (const std::optional<std::string> newest = newest_run(folder)) {
+    const auto [newest_stamp, newest_n] = stamp_and_number(*newest);
+    if (plan.stamp < newest_stamp && plan.odd.empty()) {
+      plan.odd = "the clock is behind the newest kept run, " + *newest;
+    }
+    if (plan.stamp <= newest_stamp) {
+      plan.follow = newest_stamp;
+      plan.first = newest_n + 1;
+    }
+  }
+  return plan;
 }
 
 // The finished replay into the folder: NAME.replay in one rename, the part
@@ -94,18 +139,22 @@ void open_part(recording& rec) {
   fs::create_directories(utf8_path(folder), ec);
   if (!fs::is_directory(utf8_path(folder), ec)) return give_up(rec, "cannot make the folder " + folder);
   complete_crashed_parts(folder);
-  const std::string base = stamp(rec.started);
+  const name_plan plan = plan_name(folder, rec.started);
   std::string why;
-  for (int n = 1; n < 1000 && !rec.part.is_open(); ++n) {
-    rec.name = base;
-    if (n > 1) rec.name.append("-").append(std::to_string(n));
-    rec.name += ".replay";
-    if (fs::exists(utf8_path(final_path(rec)), ec)) continue;
-    if (rec.part.create_new(part_path(rec), why) == platform::os::held_file::created::failed) {
-      return give_up(rec, why);
+  auto take_first_free = [&](const std::string& base, unsigned first) {
+    for (unsigned n = first; n <= kMostRunsInASecond && !rec.part.is_open(); ++n) {
+      rec.name = base;
+      if (n > 1) rec.name.append("-").append(std::to_string(n));
+      rec.name += ".replay";
+      if (fs::exists(utf8_path(final_path(rec)), ec)) continue;
+      if (rec.part.create_new(part_path(rec), why) == platform::os::held_file::created::failed) return false;
     }
-  }
+    return true;
+  };
+  if (!plan.follow.empty() && !take_first_free(plan.follow, plan.first)) return give_up(rec, why);
+  if (!rec.part.is_open() && !take_first_free(plan.stamp, 1)) return give_up(rec, why);
   if (!rec.part.is_open()) return give_up(rec, "no free name for a replay in " + folder);
+  if (!plan.odd.empty()) skylance::say("%s: this run's replay is named %s", plan.odd.c_str(), rec.name.c_str());
   if (!rec.part.write_all(rec.head.data(), rec.head.size(), why)) give_up(rec, part_path(rec) + ": " + why);
 }
 

@@ -9,7 +9,11 @@
 // crashed is completed as it stands when the next run starts.
 //
 // NAME is the local date and time the run started, YYYYMMDD-HHMMSS (with
-// "-2", "-3", ... for a second run started within the same second).
+// "-2", "-3", ... for a second run started within the same second). A run
+// never takes a name before the newest replay in the folder: on a clock
+// that went back it follows that one with its next "-N", and a clock before
+// 1970 or past the year 9999 gives the nearest date a name holds; either is
+// said once.
 //
 // Nothing here stops the game: a folder that cannot be made or written, a
 // full disk, print one line on the standard error, once, and the run goes

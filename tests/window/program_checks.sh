@@ -33,6 +33,21 @@ run() {
   [[ $status -eq $want ]] || fail "$name: status $status, want $want ($(head -c 300 "$scratch/$name.err"))"
 }
 
+# Waits (60 s at most) until the game $1 plays: it has shown its first
+# frame, so that its replay's part is open, or it has said in $2 (its
+# standard error) that it does not record. A signal before then would find
+# the game still starting; a fixed sleep is too short on a busy machine.
+await_playing() {
+  local pid=$1 err=$2
+  for _ in $(seq 600); do
+    kill -0 "$pid" 2>/dev/null || return 1
+    [[ -n $(find "/proc/$pid/fd" -lname '*.replay.part' -print -quit 2>/dev/null) ]] && return 0
+    grep -q "not recording this run" "$err" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # An installed tree somewhere new: bin/skylance and share/skylance/.
 mkdir -p "$scratch/tree/bin" "$scratch/tree/share/skylance" "$scratch/own"
 cp "$game" "$scratch/tree/bin/skylance"
@@ -77,8 +92,8 @@ plays() {
   (cd / && exec env SDL_VIDEODRIVER=dummy "${quiet[@]}" "$@" >"$scratch/$name.out" 2>"$scratch/$name.err") &
   local pid=$!
   started+=("$pid")
-  sleep 2
-  if ! kill -0 "$pid" 2>/dev/null; then
+  if ! await_playing "$pid" "$scratch/$name.err"; then
+    kill -0 "$pid" 2>/dev/null && fail "$name: the game shows nothing after a minute" && return
     wait "$pid"
     fail "$name: the game ended at once with status $? ($(head -c 300 "$scratch/$name.err"))"
     return
@@ -115,7 +130,7 @@ replays=("$scratch/state/skylance/replays"/*)
   "$game_copy" "$scratch/own" >/dev/null 2> >(cat >"$scratch/file_size_limit.err")) &
 limited=$!
 started+=("$limited")
-sleep 2
+await_playing "$limited" "$scratch/file_size_limit.err" || fail "under a file-size limit: the game does not play"
 kill -TERM "$limited"
 wait "$limited"
 status=$?
@@ -159,7 +174,9 @@ for n in 1 2 3 4 5 6 7 8; do
   games+=("$!")
   started+=("$!")
 done
-sleep 3
+for n in 1 2 3 4 5 6 7 8; do
+  await_playing "${games[$((n - 1))]}" "$scratch/together_$n.err" || fail "game $n of eight does not play"
+done
 kill -TERM "${games[@]}"
 for n in 1 2 3 4 5 6 7 8; do
   wait "${games[$((n - 1))]}" || fail "game $n of eight ended with status $?"
@@ -180,7 +197,7 @@ for home in relative unset; do
     >/dev/null 2>"$scratch/home_$home.err") &
   pid=$!
   started+=("$pid")
-  sleep 2
+  await_playing "$pid" "$scratch/home_$home.err" || fail "HOME $home: the game does not play"
   kill -TERM "$pid"
   wait "$pid" || fail "HOME $home: status $?"
   [[ -z $(ls -A "$scratch/cwd_$home") ]] || fail "HOME $home: files under the current folder: $(ls -AR "$scratch/cwd_$home")"

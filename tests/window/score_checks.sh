@@ -206,6 +206,9 @@ $expected"
   overlay-*)
     size=${case_name#overlay-}
     make_folder
+    # What the folder holds before the game's own run (the part left there
+    # becomes a replay of its own name when the game starts).
+    kept_before=$(ls -A "$replays" | sed 's/\.part$//' | sort)
     start_x
     start_game --window
     w=$(find_window) || fail "no window"
@@ -227,8 +230,12 @@ $expected"
     ((status == 0)) || fail "the game ended with $status"
 
     # The run the window recorded, replayed by the runner: the same frames.
-    recorded=$(ls "$replays"/2026*.replay | grep -v '/2026120[1-9]-080000' | head -1)
+    # The run the window recorded: the one replay that was not there before,
+    # whatever the clock's date names it.
+    recorded=$(comm -13 <(echo "$kept_before") <(ls -A "$replays" | sort) | grep '\.replay$')
     [[ -n $recorded ]] || fail "the run was not recorded"
+    [[ $(wc -l <<<"$recorded") -eq 1 ]] || fail "more than the run was recorded: $recorded"
+    recorded=$replays/$recorded
     "$runner" --data "$data" --replay "$recorded" --trace "$scratch/run.trace" >/dev/null 2>&1 ||
       fail "the recorded run does not replay"
     trace_hashes "$scratch/run.trace" >"$scratch/runner.hashes"

@@ -121,10 +121,9 @@ windows_left() { xwininfo -root -tree 2>/dev/null | grep -c '"Skylance"'; }
 # Processes still running in this case's data folder (the game's box
 # among them: a child of the game is reparented when the game dies).
 left_in_scratch() {
-  local p
-  for p in /proc/[0-9]*; do
-    [[ $(readlink "$p/cwd" 2>/dev/null) == "$scratch/data" ]] && echo "${p#/proc/}"
-  done
+  # One find over every process's folder link: a readlink forked per process
+  # took over half a minute on a busy machine (a fork there costs 50 ms).
+  find /proc/[0-9]*/cwd -maxdepth 0 -lname "$scratch/data" 2>/dev/null | cut -d/ -f3
 }
 
 case $case_name in
