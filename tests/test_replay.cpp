@@ -798,7 +798,8 @@ TEST_F(Recording, RunsAcrossTheTurnsOfYearsAreNamedKeptAndListedInOrder) {
   std::vector<std::string> made;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     // The first scores best: the others are kept only while they are recent.
-    const auto [name, said] = record_run(dir_, runs[i].first, i == 0 ? 900 : 100 - static_cast<std::uint32_t>(i));
+    const auto [name, said] =
+        record_run(dir_, runs[i].first, i == 0 ? 900 : 100 - static_cast<std::uint32_t>(i));
     EXPECT_EQ(name, runs[i].second);
     EXPECT_EQ(said, "");
     if (!made.empty()) {
@@ -807,11 +808,14 @@ TEST_F(Recording, RunsAcrossTheTurnsOfYearsAreNamedKeptAndListedInOrder) {
     made.push_back(name);
   }
   const std::string listed = replay::listing(replay::best_runs(dir_.string(), kHead.data), dir_.string());
-  EXPECT_NE(listed.find("   1      900  2026-12-31 23:59       1:05  20261231-235959.replay\n"), std::string::npos)
+  EXPECT_NE(listed.find("   1      900  2026-12-31 23:59       1:05  20261231-235959.replay\n"),
+            std::string::npos)
       << listed;
-  EXPECT_NE(listed.find("   4       97  2038-01-19 03:14       1:05  20380119-031408.replay\n"), std::string::npos)
+  EXPECT_NE(listed.find("   4       97  2038-01-19 03:14       1:05  20380119-031408.replay\n"),
+            std::string::npos)
       << listed;
-  EXPECT_NE(listed.find("   6       95  2100-01-01 00:00       1:05  21000101-000000.replay\n"), std::string::npos)
+  EXPECT_NE(listed.find("   6       95  2100-01-01 00:00       1:05  21000101-000000.replay\n"),
+            std::string::npos)
       << listed;
 
   // The keeping rule, for the last two: the best and the two newest stay.

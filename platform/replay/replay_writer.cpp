@@ -154,7 +154,8 @@ void open_part(recording& rec) {
   if (!plan.follow.empty() && !take_first_free(plan.follow, plan.first)) return give_up(rec, why);
   if (!rec.part.is_open() && !take_first_free(plan.stamp, 1)) return give_up(rec, why);
   if (!rec.part.is_open()) return give_up(rec, "no free name for a replay in " + folder);
-  if (!plan.odd.empty()) skylance::say("%s: this run's replay is named %s", plan.odd.c_str(), rec.name.c_str());
+  if (!plan.odd.empty())
+    skylance::say("%s: this run's replay is named %s", plan.odd.c_str(), rec.name.c_str());
   if (!rec.part.write_all(rec.head.data(), rec.head.size(), why)) give_up(rec, part_path(rec) + ": " + why);
 }
 
