@@ -45,9 +45,8 @@ std::string html_escaped(std::string_view text) {
 std::string date_text(std::int64_t unix_seconds) {
   const auto t = static_cast<std::time_t>(unix_seconds);
   std::tm utc{};
-  gmtime_r(&t, &utc);
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &utc);
+  if (gmtime_r(&t, &utc) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &utc) == 0) return "?";
   return text;
 }
 

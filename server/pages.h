@@ -18,7 +18,8 @@ std::string name_problem(std::string_view name);
 // Text made safe inside HTML elements and attribute values.
 std::string html_escaped(std::string_view text);
 
-// "2026-12-20 19:40" (UTC) and "4:07" (presentations at 30 a second).
+// "2026-12-20 19:40" (UTC; "?" for a time past any calendar) and "4:07"
+// (presentations at 30 a second).
 std::string date_text(std::int64_t unix_seconds);
 std::string length_text(std::int64_t presentations);
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "platform/replay/replay_file.h"
+#include "server/pages.h"
 #include "server/tests/scores_fixture.h"
 
 namespace {
@@ -570,6 +572,17 @@ TEST_F(ScoresServer, AKillInABurstLosesNoAcknowledgedEntry) {
   EXPECT_EQ(added + duplicates, kRuns);
   EXPECT_GE(static_cast<std::size_t>(duplicates), acked);
   EXPECT_EQ(runs_of(*server)["total"], kRuns);
+}
+
+// The table's dates at any time the server's clock can give: past 2038
+// (where a 32-bit time_t ends), at the turn of 2100, before 1970, and a
+// number no calendar holds.
+TEST(ScorePage, ShowsTheDateOfAnyTime) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {1798761599, "2026-12-31 23:59"}, {1798761600, "2027-01-01 00:00"}, {2147483647, "2038-01-19 03:14"},
+      {2147483648, "2038-01-19 03:14"}, {4102444800, "2100-01-01 00:00"}, {-1, "1969-12-31 23:59"},
+      {std::numeric_limits<std::int64_t>::max(), "?"}};
+  for (const auto& [seconds, shown] : cases) EXPECT_EQ(scores::date_text(seconds), shown) << seconds;
 }
 
 }  // namespace
