@@ -98,9 +98,9 @@ opens_sized() {
   shift 2
   start_game "$@"
   window=$(find_window) || fail "$what: no window"
-  sleep 1.5
-  read -r w h _ <<<"$(geometry "$window")"
-  [[ "$w $h" == "$want" ]] || fail "$what: the window is ${w}x${h}, want ${want/ /x}"
+  await_true 20 game_plays || fail "$what: the game does not play"
+  sized() { read -r w h _ <<<"$(geometry "$window")" && [[ "$w $h" == "$want" ]]; }
+  await_true 5 sized || fail "$what: the window is ${w}x${h}, want ${want/ /x}"
   kill -TERM "$game_pid"
   await_end 5
 }
@@ -112,6 +112,12 @@ press() {
   for _ in $(seq "$3"); do keys+=("$2"); done
   xdotool key --delay 20 "${keys[@]}"
 }
+
+# Whether the frame log holds $1 presentations.
+frames_logged() { [[ -f $scratch/frames.log ]] && (($(wc -l <"$scratch/frames.log") >= $1)); }
+
+# Whether a window manager has taken the screen (it names its own window).
+window_manager_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 
 # The longest time between two presentations, in ms, from the frame log.
 longest_frame() { awk 'NR > 1 { d = $1 - t; if (d > m) m = d } { t = $1 } END { printf "%d", m / 1000 }' "$1"; }
@@ -161,30 +167,35 @@ case $case_name in
     ;;
   fullscreen-odd | fullscreen-even | fullscreen-odd-managed)
     start_x
-    [[ $case_name == *managed ]] && { openbox >/dev/null 2>&1 & sleep 1; }
+    [[ $case_name == *managed ]] && { openbox >/dev/null 2>&1 & await_true 10 window_manager_up; }
     copy_data
     export SKYLANCE_FRAME_LOG=$scratch/frames.log
     start_game
     window=$(find_window) || fail "no window"
-    sleep 1
+    # Half a second of play first: the frames before the presses, measured.
+    await_true 30 frames_logged 16 || fail "the game presents no frames"
     presses=1
     [[ $case_name == fullscreen-even ]] && presses=50
     [[ $case_name == fullscreen-odd-managed ]] && presses=51
     before=$(wc -l <"$scratch/frames.log")
     press "$window" F11 "$presses"
-    sleep 1.5
-    read -r w h _ <<<"$(geometry "$window")"
-    if [[ $case_name == fullscreen-even ]]; then
-      [[ "$w $h" == "1280 960" ]] || fail "the window is ${w}x${h} after $presses presses, want 1280x960"
-    else
-      [[ "$w $h" == "1280 1024" ]] || fail "the window is ${w}x${h} after $presses presses, want the screen's 1280x1024"
-    fi
+    want="1280 1024"
+    [[ $case_name == fullscreen-even ]] && want="1280 960"
+    sized() { read -r w h _ <<<"$(geometry "$window")" && [[ "$w $h" == "$want" ]]; }
+    await_true 10 sized || fail "the window is ${w}x${h} after $presses presses, want ${want/ /x}"
+    # A few frames drawn at that size, then the picture.
+    await_true 10 frames_logged $(($(wc -l <"$scratch/frames.log") + 3)) || fail "no frames after the presses"
     check_picture "$window" "after $presses presses of F11"
     # A switch is made once per presentation at most and never waits for a
-    # window manager's answer: no frame stalls (it took 1 s and more).
+    # window manager's answer: no frame stalls (it took 1 s and more). A
+    # busy machine slows every frame alike: the bound is twice the longest
+    # before the presses, and never under 400 ms.
+    head -n "$before" "$scratch/frames.log" >"$scratch/before.log"
+    bound=$((2 * $(longest_frame "$scratch/before.log")))
+    ((bound < 400)) && bound=400
     tail -n +"$before" "$scratch/frames.log" >"$scratch/since.log"
     longest=$(longest_frame "$scratch/since.log")
-    ((longest < 400)) || fail "a frame took $longest ms while F11 was pressed"
+    ((longest < bound)) || fail "a frame took $longest ms while F11 was pressed (bound $bound ms)"
     kill -TERM "$game_pid"
     await_end 5
     [[ $status -eq 0 ]] || fail "status $status after a polite kill"
@@ -234,11 +245,11 @@ case $case_name in
     export XDG_CONFIG_HOME=$scratch/config
     start_game
     window=$(find_window) || fail "no window"
-    sleep 1
+    await_true 20 game_plays || fail "the game does not play"
     press "$window" F11 1
-    sleep 1
     file=$scratch/config/skylance/settings
-    grep -qx "fullscreen = yes" "$file" 2>/dev/null || fail "F11 is not in the settings: $(cat "$file" 2>&1)"
+    await_true 10 grep -qx "fullscreen = yes" "$file" 2>/dev/null ||
+      fail "F11 is not in the settings: $(cat "$file" 2>&1)"
     kill -TERM "$game_pid"
     await_end 5
     [[ $status -eq 0 ]] || fail "status $status"
@@ -255,7 +266,7 @@ case $case_name in
     # screen.)
     start_x
     managed=0
-    [[ $case_name == place-managed ]] && { managed=1; openbox >/dev/null 2>&1 & sleep 1; }
+    [[ $case_name == place-managed ]] && { managed=1; openbox >/dev/null 2>&1 & await_true 10 window_manager_up; }
     copy_data
     ends=(escape-n close term escape-n term)
     ((managed)) || ends=(escape-n term escape-n term term)

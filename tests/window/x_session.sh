@@ -31,3 +31,22 @@ await_end() {
   status=$?
   game_pid=
 }
+
+# Waits up to $1 seconds until the command after it succeeds: for what a
+# check needs to see, rather than a fixed sleep that a busy machine outlasts.
+await_true() {
+  local tenths=$(($1 * 10))
+  shift
+  for _ in $(seq "$tenths"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+
+# Whether the game plays: it has shown its first frame, so that its replay's
+# part is open, or it has said that it does not record.
+game_plays() {
+  [[ -n $(find "/proc/$game_pid/fd" -lname '*.replay.part' -print -quit 2>/dev/null) ]] ||
+    grep -q "not recording this run" "$scratch/game.err" 2>/dev/null
+}
