@@ -54,7 +54,9 @@ cp "$game" "$scratch/tree/bin/skylance"
 cp "$data"/* "$scratch/tree/share/skylance/"
 cp "$data"/* "$scratch/own/"
 game_copy=$scratch/tree/bin/skylance
-quiet=(SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME="$scratch/config"
+# The caller's sanitizer options stand, less the leak check at the end.
+no_leak_check="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+quiet=(SDL_AUDIODRIVER=dummy "$no_leak_check" XDG_CONFIG_HOME="$scratch/config"
   XDG_STATE_HOME="$scratch/state")
 
 # ---- the command line ----
@@ -193,7 +195,7 @@ for home in relative unset; do
   mkdir -p "$scratch/cwd_$home"
   if [[ $home == relative ]]; then set_home=(HOME=rel-home); else set_home=(-u HOME); fi
   (cd "$scratch/cwd_$home" && exec env -u XDG_CONFIG_HOME -u XDG_STATE_HOME "${set_home[@]}" SDL_VIDEODRIVER=dummy \
-    SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "$game_copy" --data "$scratch/own" \
+    SDL_AUDIODRIVER=dummy "$no_leak_check" "$game_copy" --data "$scratch/own" \
     >/dev/null 2>"$scratch/home_$home.err") &
   pid=$!
   started+=("$pid")
@@ -219,7 +221,7 @@ run no_display 1 -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${quiet[@]}" 
 mkdir -p "$scratch/home"
 before=$(find "$scratch/home" | sort)
 run no_display_home 1 -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_CONFIG_HOME -u XDG_STATE_HOME \
-  HOME="$scratch/home" SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 -- --data "$scratch/own"
+  HOME="$scratch/home" SDL_AUDIODRIVER=dummy "$no_leak_check" -- --data "$scratch/own"
 after=$(find "$scratch/home" | sort)
 [[ $before == "$after" ]] || fail "a run without a display made: $(comm -13 <(echo "$before") <(echo "$after"))"
 
