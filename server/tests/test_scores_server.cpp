@@ -578,10 +578,13 @@ TEST_F(ScoresServer, AKillInABurstLosesNoAcknowledgedEntry) {
 // (where a 32-bit time_t ends), at the turn of 2100, before 1970, and a
 // number no calendar holds.
 TEST(ScorePage, ShowsTheDateOfAnyTime) {
-  const std::pair<std::int64_t, const char*> cases[] = {
-      {1798761599, "2026-12-31 23:59"}, {1798761600, "2027-01-01 00:00"}, {2147483647, "2038-01-19 03:14"},
-      {2147483648, "2038-01-19 03:14"}, {4102444800, "2100-01-01 00:00"}, {-1, "1969-12-31 23:59"},
-      {std::numeric_limits<std::int64_t>::max(), "?"}};
+  const std::pair<std::int64_t, const char*> cases[] = {{1798761599, "2026-12-31 23:59"},
+                                                        {1798761600, "2027-01-01 00:00"},
+                                                        {2147483647, "2038-01-19 03:14"},
+                                                        {2147483648, "2038-01-19 03:14"},
+                                                        {4102444800, "2100-01-01 00:00"},
+                                                        {-1, "1969-12-31 23:59"},
+                                                        {std::numeric_limits<std::int64_t>::max(), "?"}};
   for (const auto& [seconds, shown] : cases) EXPECT_EQ(scores::date_text(seconds), shown) << seconds;
 }
 
