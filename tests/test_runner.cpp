@@ -400,8 +400,10 @@ TEST_F(Runner, KeyScriptMustBeARegularFileOfASaneSize) {
   };
   for (const auto& [file, message] : refused) {
     SCOPED_TRACE(file);
+    // A bound against a runner that waits forever on a FIFO or a socket, far
+    // above the time the largest script takes on a busy machine (20 s seen).
     const program_result r =
-        run({"--data", kData, "--keys", file, "--frames", "5"}, std::chrono::seconds(20));
+        run({"--data", kData, "--keys", file, "--frames", "5"}, std::chrono::seconds(120));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "skylance-run: " + message + "\n");
