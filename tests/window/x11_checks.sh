@@ -187,12 +187,14 @@ case $case_name in
     await_true 10 frames_logged $(($(wc -l <"$scratch/frames.log") + 3)) || fail "no frames after the presses"
     check_picture "$window" "after $presses presses of F11"
     # A switch is made once per presentation at most and never waits for a
-    # window manager's answer: no frame stalls (it took 1 s and more). A
-    # busy machine slows every frame alike: the bound is twice the longest
-    # before the presses, and never under 400 ms.
+    # window manager's answer: no frame stalls (it took 1 s and more for
+    # each switch). The switch itself redraws the whole screen in software,
+    # which took up to 580 ms on two cores with the sanitizers: the bound is
+    # 1 s, or twice the longest frame before the presses on a machine so busy
+    # that every frame is slow.
     head -n "$before" "$scratch/frames.log" >"$scratch/before.log"
     bound=$((2 * $(longest_frame "$scratch/before.log")))
-    ((bound < 400)) && bound=400
+    ((bound < 1000)) && bound=1000
     tail -n +"$before" "$scratch/frames.log" >"$scratch/since.log"
     longest=$(longest_frame "$scratch/since.log")
     ((longest < bound)) || fail "a frame took $longest ms while F11 was pressed (bound $bound ms)"
