@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The best runs of a replays folder (skylance --scores, --replay best, the
 // best score on screen) and the score marks drawn over the picture.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays: the key script's positions inside a frame, the replay file read
 // back (and refused when damaged), skylance-run --replay, the writer that
 // records a run as it goes, and the rule of which replays are kept.

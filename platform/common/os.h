@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the system does differently on POSIX and on Windows, for the
 // platform parts that keep files: reading a regular file whole, a file
 // written as it goes and held while it is, writing a file so that it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // platform/common/os.h on POSIX systems (and in the browser, whose file
 // system emscripten gives the same calls).
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A replay: one run of the program as a file, exact enough that the
 // headless runner gives the very same frames.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records one run of the program as a replay in a folder, as it goes.
 //
 // The run is written to NAME.replay.part, a line per key byte, appended and

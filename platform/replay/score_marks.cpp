@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/replay/score_marks.h"
 
 #include <algorithm>

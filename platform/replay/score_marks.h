@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the platform writes over the game's picture about scores: on the
 // game-over screen the score of the game just ended and the best so far
 // ("SCORE 1230   BEST 5670", and "NEW BEST" under it when that game beat

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replay of the run in progress, for the window build: either the run
 // is recorded into a folder of replays, every byte the game's keyboard
 // handler gets written down at its position, or a replay is played, its

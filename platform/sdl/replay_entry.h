@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window build's replays (platform/replay): every run recorded into
 // the user's replays folder, or a replay watched instead of played.
 #pragma once

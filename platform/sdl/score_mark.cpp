@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/score_mark.h"
 
 #include "platform/common/mark_font.h"

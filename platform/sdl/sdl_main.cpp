@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window build's program: its command line and where its data files
 // are (platform/desktop), then the game's own program from start to end.
 // On Windows what it says goes to a log file (platform/sdl/messages.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/web/best_runs.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's runs kept in the browser's storage, as the window build keeps
 // them in its replays folder (page/best-runs.js keeps them, by the same
 // rule: the last 100 runs and every run that beat all before it): each run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's settings for tests (address parameters, or
 // window.skylanceSettings before the page loads): seed=N, keys=SCRIPT
 // (skylance-run's format, in place of the keyboard), replay=TEXT with its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calls into the page's own side (page/skylance-page.js), which owns
 // the canvas and the browser's events. The calls the other way, from the
 // page into the module, are in exports.cpp.

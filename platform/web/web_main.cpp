@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game in a web page: the page's settings, then the game's own program
 // from start to end, recorded as a replay in memory (or a replay watched),
 // then a word in the page about how it ended.

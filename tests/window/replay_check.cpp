@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window build records what it plays: under SDL's dummy drivers, key
 // events pushed at random moments of the real clock (many while the game
 // waits for a sound cue, many right at a presentation, some while the data

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // skylance-run: the game's real program flow on the headless machine,
 // driven by a key script or the monkey, with a trace and PNG dumps of what
 // it presents.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's runs kept in the browser's storage (IndexedDB), as the window
 // build keeps them in its replays folder: the last 100 runs and every run
 // that beat all before it (the module applies that rule,
