@@ -5,7 +5,7 @@
 // either whole or absent, the user's folders, the local time. Every path is
 // UTF-8 text (base/utf8_path.h); on Windows each goes through the wide API,
 // so that a folder named outside ASCII works like any other. One of
-// os_posix.cpp and os_windows.cpp is built.
+// platform/posix/os.cpp and platform/windows/os.cpp is built.
 #pragma once
 
 #include <cstddef>
