@@ -615,10 +615,22 @@ TEST_F(Recording, InMemoryTheSameReplayAsInAFolder) {
             "# Skylance replay version 1.0.0 data 0123456789abcdef seed 77\n0 0x1c  # enter down\n"
             "1 0x9c  # enter up\n57.2 0x39  # space down\n")
       << "while the run goes on: no scores, no end";
+  // The run so far as the page keeps it: the scores of its games in its
+  // header, ranked as a whole replay would be, and still a run cut short.
+  {
+    replay::replay so_far;
+    replay::replay_error error;
+    ASSERT_TRUE(replay::parse_replay(replay::text_so_far(memory, {120}), so_far, error)) << error.message;
+    EXPECT_EQ(so_far.head.scores, (std::vector<std::uint32_t>{120}));
+    EXPECT_EQ(so_far.head.seed, 77u);
+    EXPECT_EQ(so_far.events.size(), 3u);
+    EXPECT_FALSE(so_far.end);
+  }
   replay::finish(file, {120, 30}, {58, true});
   replay::finish(memory, {120, 30}, {58, true});
   ASSERT_EQ(names().size(), 1u) << "the memory wrote no file";
   EXPECT_EQ(replay::text(memory), fixture::read_file((dir_ / names()[0]).string()));
+  EXPECT_EQ(replay::text_so_far(memory, {120}), replay::text(memory)) << "once finished: the whole replay";
 
   // Past its limit the replay stops where its lines do: a run cut short,
   // never a complete one that lacks bytes.

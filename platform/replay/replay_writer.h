@@ -85,4 +85,9 @@ void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_
 // (still cut short where it was cut).
 std::string text(const recording& rec);
 
+// A recording in memory while the run goes on, its header with the scores
+// of the games so far: it ranks where it is kept as the whole replay would,
+// and is a run cut short (no end line). Once finished, the whole replay.
+std::string text_so_far(const recording& rec, const std::vector<std::uint32_t>& scores);
+
 }  // namespace replay

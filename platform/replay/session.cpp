@@ -59,26 +59,35 @@ void keep_score(std::vector<std::uint32_t>& scores, const game_probe& g) {
   scores[static_cast<std::size_t>(g.game) - 1] = g.score;
 }
 
-void record(const std::string& folder, std::uint32_t seed, probe_fn probe, std::time_t now) {
+void record(const std::string& folder, std::uint32_t seed, const std::string& data, probe_fn probe,
+            std::time_t now) {
   state& st = s();
   start_over(st);
   st.now = mode::recording;
   st.probe = probe;
-  start(st.rec, folder, header{program_version(), data_digest("."), seed, std::nullopt}, now);
+  start(st.rec, folder, header{program_version(), data, seed, std::nullopt}, now);
 }
 
-void record_in_memory(std::uint32_t seed, probe_fn probe) {
+void record_in_memory(std::uint32_t seed, const std::string& data, probe_fn probe) {
   state& st = s();
   start_over(st);
   st.finished_text.clear();
   st.now = mode::recording;
   st.probe = probe;
-  start_in_memory(st.rec, header{program_version(), data_digest("."), seed, std::nullopt});
+  start_in_memory(st.rec, header{program_version(), data, seed, std::nullopt});
 }
+
+const std::vector<std::uint32_t>& scores() { return s().scores; }
 
 std::string recorded_text() {
   const state& st = s();
   if (st.now == mode::recording && st.rec.in_memory) return text(st.rec);
+  return st.finished_text;
+}
+
+std::string recorded_so_far() {
+  const state& st = s();
+  if (st.now == mode::recording && st.rec.in_memory) return text_so_far(st.rec, st.scores);
   return st.finished_text;
 }
 
