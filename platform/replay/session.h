@@ -58,9 +58,10 @@ void record(const std::string& folder, std::uint32_t seed, const std::string& da
 void record_in_memory(std::uint32_t seed, const std::string& data, probe_fn probe);
 
 // The scores of the games of the run being recorded so far, one a game (as
-// keep_score keeps them, up to the last presentation); none while a replay
-// is played. The one place a run's scores are kept: its replay's header,
-// the score marks and the page's kept runs all take them from here.
+// keep_score keeps them, up to the last presentation), and once it has
+// finished, its final ones; none while a replay is played. The one place a
+// run's scores are kept: its replay's header, the score marks and the
+// page's kept runs all take them from here.
 const std::vector<std::uint32_t>& scores();
 
 // The run recorded in memory: its replay so far (header without scores,
