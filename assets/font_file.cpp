@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading the font file into the font table.
 #include "assets/font_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font file (eng.fnt) and the font table it is read into.
 #pragma once
 

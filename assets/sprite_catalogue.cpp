@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the sprite catalogue promises, checked when the game is compiled.
 #include "assets/sprite_catalogue.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sprite catalogue: the 40 sprites the game loads at start-up, by sprite
 // number, the numbers the game's code uses by role, and the whole list of
 // the game's data files (the sprites, the font and the picture). The game,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading the sprite files into the sprite tables.
 #include "assets/sprite_files.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sprite files (.spr) and the sprite tables.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/data_file.h"
 
 #include <cerrno>

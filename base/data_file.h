@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the game's data files: one way to open them, read them and say
 // what is wrong with them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game-object record. Everything that moves in play is a `dnode`: the
 // object list keeps them (game/objects.h), the behaviours move them, and the
 // sprite drawing shows them (graphics/sprites.h).

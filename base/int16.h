@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's arithmetic is 16-bit signed: a sum or product formed in int is
 // brought back to 16 bits, wrapping as it would there.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "base/program_end.h"
 
 #include <cstdio>

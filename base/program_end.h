@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the program ends early: bad data files and exhausted memory.
 //
 // Both end the program cleanly: the flow catches the ProgramEnd, puts the

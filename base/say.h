@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How every program of the game speaks to its user: one line (or a few) on
 // the standard error, begun with the program's name.
 //

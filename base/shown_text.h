@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text from outside (a folder's name, a file's name) as a message or a
 // listing shows it: a control character (a terminal's escape codes, a line
 // end) as \xNN, the rest as it is, UTF-8 and Windows' backslashes included.

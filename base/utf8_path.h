@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths held as UTF-8 text, as the program keeps them everywhere, and the
 // filesystem paths that open them. On Windows a path made from plain char
 // text would be read in the system's ANSI code page (and lose every

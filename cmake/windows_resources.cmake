@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows resources of a program: its version information, the
 # manifest and, for the game, the icon (packaging/windows/program.rc.in).
 # The icon is the one make_assets draws (tools/make_assets/icons.cmake),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The behaviours of everything in play, and the frame update.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The boss craft.
 #include "assets/sprite_files.h"
 #include "base/int16.h"

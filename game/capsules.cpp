@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Energy and weapon capsules.
 #include "assets/sprite_catalogue.h"
 #include "base/int16.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/chance.h"
 
 #include "game/hooks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Chance: every decision the game leaves to chance is one draw of random.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Enemy craft of nine kinds and their shots.
 #include "assets/sprite_files.h"
 #include "base/int16.h"

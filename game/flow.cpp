@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's flow: start-up, then game after game (title, play, game
 // over), until the player declines another game.
 #include "game/flow.h"

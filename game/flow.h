@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program from start to end: title, play and game over, game after game.
 #pragma once
 

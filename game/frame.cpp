@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One frame of play.
 #include <cstdio>
 #include <cstring>

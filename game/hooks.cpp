@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/hooks.h"
 
 #include "game/actors.h"

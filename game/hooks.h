@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything that tools and tests can reach inside the game, and the few
 // places where the game lets them look. None of it is a rule of the game:
 // without a tool attached every hook is idle and the game plays as it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The object list.
 //
 // Everything that moves in play is a `dnode` (base/dnode.h). The player's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's craft and its shots.
 #include "assets/sprite_files.h"
 #include "base/int16.h"

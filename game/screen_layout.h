@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the game draws at fixed places: the heads-up display of every frame
 // and the lines of the game-over screen. The asset maker's mock-ups of play
 // and of the game-over screen are drawn from these same numbers.

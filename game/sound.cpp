@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/sound.h"
 
 #include "base/int16.h"

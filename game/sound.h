@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound cues.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/state.h"
 
 #include "assets/font_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game-state globals that the whole game shares.
 #pragma once
 

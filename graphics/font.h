@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text in the 8 by 8 bitmap font.
 #pragma once
 

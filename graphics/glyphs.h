@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font's glyphs: which character each of the 44 shows, and where a glyph
 // lands. The game and the asset maker both draw text through these.
 #pragma once

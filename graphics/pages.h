@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The video mode and the page buffers.
 //
 // Every drawing goes into the work page page[1]. Once per frame page_flip

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCX pictures (8 bits per pixel, one plane, run-length packed) and the
 // display palette.
 #include "graphics/pcx.h"

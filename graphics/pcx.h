@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCX pictures (8 bits, one plane, run-length packed) and the palette.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sprite drawing: transparent copies, clipped objects, plain row copies.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "graphics/strip_buffers.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The work buffers of the three ground strips.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three ground strips, scrolled by rotating their own pixels.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "keylib/keylib.h"
 
 #include <cstring>

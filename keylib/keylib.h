@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KEYLIB: the keyboard module.
 //
 // The handler turns every byte that the keyboard sends into two facts per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine the game runs on, as the game sees it.
 //
 // The game was written for a PC with a VGA card, a keyboard and a speaker.

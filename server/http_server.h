@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score server's HTTP side (cpp-httplib): the web build's files, the
 // table page, the JSON API, and the limits that keep it standing under
 // load and abuse.

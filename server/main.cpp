@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // skylance-scores: a public score table whose every entry was proven by
 // replaying it (README.md).
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score table as a page, and the small texts the server shows: names
 // checked and escaped, dates and lengths written out.
 #pragma once

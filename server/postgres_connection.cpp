@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score table in PostgreSQL, through libpq. The address is libpq's own
 // ("postgresql://user@host/db?..."); a password comes from libpq's own
 // means (PGPASSWORD, PGPASSFILE or ~/.pgpass), never from the command

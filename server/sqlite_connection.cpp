@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score table in an SQLite file: WAL journal, every commit synced.
 #include <sqlite3.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score table's storage: one schema with its migrations and one set of
 // queries, over either an SQLite file (embedded, the default) or a
 // PostgreSQL database (several server processes may share it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The proof of a run: its replay played again by the project's own headless
 // runner (`skylance-run --replay`), one child process a replay, in a
 // bounded pool behind a bounded queue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A complete, small set of the game's data files written into a fresh
 // folder: plain sprites of the catalogue's sizes, a font and a picture. The
 // flow's tests run on it, and the damaged-file tests spoil one file at a

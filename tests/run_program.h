@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running a program from a test (above all skylance-run, as its users run
 // it) and reading back what it wrote.
 #pragma once

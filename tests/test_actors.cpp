@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The behaviours of the craft, its shots, the enemies, the capsules and the
 // boss, each shown on its own with the objects it meets.
 #include <gtest/gtest.h>

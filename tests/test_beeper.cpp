@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker's synthesiser, rendered headless: tones last exactly as many
 // samples as asked, back to back, at the exact pitch, whatever the buffer
 // size.

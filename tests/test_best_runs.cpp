@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The best runs of a replays folder (skylance --scores, --replay best, the
 // best score on screen) and the score marks drawn over the picture.
 #include <gtest/gtest.h>
@@ -147,9 +148,11 @@ TEST(ScoreMarks, TheLineTheNoteAndTheReplayMark) {
   };
   for (const run_case& c : cases) {
     SCOPED_TRACE(c.what);
-    replay::score_board board{c.kept_best, c.watching, {}};
+    const replay::score_board board{c.kept_best, c.watching};
+    std::vector<std::uint32_t> scores;  // the run's games, as the session keeps them (none while watching)
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
-      const replay::score_marks m = replay::marks_for(board, c.steps[i].g);
+      if (!c.watching) replay::session::keep_score(scores, c.steps[i].g);
+      const replay::score_marks m = replay::marks_for(board, scores, c.steps[i].g);
       EXPECT_EQ(m.line, c.steps[i].line) << "step " << i;
       EXPECT_EQ(m.note, c.steps[i].note) << "step " << i;
       EXPECT_EQ(m.replay, c.watching);
@@ -166,13 +169,14 @@ TEST(ScoreMarks, TheLineTheNoteAndTheReplayMark) {
     }
   }
   // Under the game-over texts, the note below the line; the title's best above its picture.
-  replay::score_board board{0, false, {}};
-  const replay::score_marks ended = replay::marks_for(board, over(1, 10));
+  const replay::score_board board{0, false};
+  const std::vector<std::uint32_t> scores{10};
+  const replay::score_marks ended = replay::marks_for(board, scores, over(1, 10));
   ASSERT_EQ(ended.placed.size(), 2u);
   EXPECT_GT(ended.placed[0].row, 148);
   EXPECT_GT(ended.placed[1].row, ended.placed[0].row + 9);
   EXPECT_LE(ended.placed[1].row + 10, 200);
-  const replay::score_marks top = replay::marks_for(board, title);
+  const replay::score_marks top = replay::marks_for(board, scores, title);
   ASSERT_EQ(top.placed.size(), 1u);
   EXPECT_LT(top.placed[0].row, 20);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every data file of the game damaged in turn, each in five ways, under the
 // real program on the headless runner: the run ends with status 1 and one
 // line on the standard error that names the damaged file, nothing on the

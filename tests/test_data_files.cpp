@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data files the build makes: every one loads, with the catalogue's
 // pixel counts, and the picture covers the whole page.
 #include <gtest/gtest.h>

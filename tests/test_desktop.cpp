@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window build's command line and its search for the data folder
 // (platform/desktop): every option, the wrong ones, and the order of the
 // folders looked in, on folders made for each case.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pages, sprite drawing with clipping, and the scrolling strips.
 #include <gtest/gtest.h>
 

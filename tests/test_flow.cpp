@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's flow driven by scripted keyboard bytes on the headless
 // machine: title, play, game over, another game, the end.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text in the 8 by 8 font: placement, transparency, the characters without
 // a glyph, the edges of the page, and the font file.
 #include <gtest/gtest.h>

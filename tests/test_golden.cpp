@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Golden master: recorded runs (seed and key script) replayed through
 // skylance-run, each presentation's trace line compared with the stored
 // one. Any change of behaviour or of a single pixel shows here, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard handler on a stream of set-1 bytes.
 #include <gtest/gtest.h>
 

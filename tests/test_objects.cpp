@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The object list, the walk protocol and the box test.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Something other than a regular file in place of a data file: a folder, a
 // FIFO, a device, a socket. The program ends at once with one line naming
 // the file and status 1, after putting the machine back; a link to a

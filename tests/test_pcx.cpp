@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCX pictures: decoding into a page, the palette, and bad files.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // platform/common, the platform parts the window build and the web page
 // share: the key table (scancodes), the letterbox arithmetic and the sharp
 // scaler, the palette's colours (palette_table), the frame pacer, the

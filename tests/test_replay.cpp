@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays: the key script's positions inside a frame, the replay file read
 // back (and refused when damaged), skylance-run --replay, the writer that
 // records a run as it goes, and the rule of which replays are kept.
@@ -26,6 +27,7 @@
 #include "platform/replay/key_script.h"
 #include "platform/replay/replay_file.h"
 #include "platform/replay/replay_writer.h"
+#include "platform/replay/session.h"
 #include "run_program.h"
 
 namespace {
@@ -617,10 +619,22 @@ TEST_F(Recording, InMemoryTheSameReplayAsInAFolder) {
             "# Skylance replay version 1.0.0 data 0123456789abcdef seed 77\n0 0x1c  # enter down\n"
             "1 0x9c  # enter up\n57.2 0x39  # space down\n")
       << "while the run goes on: no scores, no end";
+  // The run so far as the page keeps it: the scores of its games in its
+  // header, ranked as a whole replay would be, and still a run cut short.
+  {
+    replay::replay so_far;
+    replay::replay_error error;
+    ASSERT_TRUE(replay::parse_replay(replay::text_so_far(memory, {120}), so_far, error)) << error.message;
+    EXPECT_EQ(so_far.head.scores, (std::vector<std::uint32_t>{120}));
+    EXPECT_EQ(so_far.head.seed, 77u);
+    EXPECT_EQ(so_far.events.size(), 3u);
+    EXPECT_FALSE(so_far.end);
+  }
   replay::finish(file, {120, 30}, {58, true});
   replay::finish(memory, {120, 30}, {58, true});
   ASSERT_EQ(names().size(), 1u) << "the memory wrote no file";
   EXPECT_EQ(replay::text(memory), fixture::read_file((dir_ / names()[0]).string()));
+  EXPECT_EQ(replay::text_so_far(memory, {120}), replay::text(memory)) << "once finished: the whole replay";
 
   // Past its limit the replay stops where its lines do: a run cut short,
   // never a complete one that lacks bytes.
@@ -634,6 +648,44 @@ TEST_F(Recording, InMemoryTheSameReplayAsInAFolder) {
   EXPECT_EQ(r.events.size(), 2u);
   EXPECT_FALSE(r.end);
   EXPECT_FALSE(r.head.scores);
+}
+
+// What the session's probe reports of the game, set by the test.
+replay::session::game_probe g_shown;
+replay::session::game_probe shown_game() { return g_shown; }
+
+TEST(Session, KeepsTheRunsScoresInOnePlaceUntilTheNextRun) {
+  replay::session::record_in_memory(77, "0123456789abcdef", shown_game);
+  const std::vector<std::pair<replay::session::game_probe, std::vector<std::uint32_t>>> steps = {
+      {{0, false, 0, true, false}, {}},      // the title
+      {{1, true, 40, false, false}, {40}},   // game 1 in play
+      {{1, true, 120, false, true}, {120}},  // its game-over screen
+      {{2, true, 30, false, true}, {120, 30}},
+  };
+  for (const auto& [g, scores] : steps) {
+    g_shown = g;
+    replay::session::presented(nullptr);
+    EXPECT_EQ(replay::session::scores(), scores);
+  }
+  replay::replay so_far;
+  replay::replay_error error;
+  ASSERT_TRUE(replay::parse_replay(replay::session::recorded_so_far(), so_far, error)) << error.message;
+  EXPECT_EQ(so_far.head.scores, (std::vector<std::uint32_t>{120, 30}));
+  EXPECT_EQ(so_far.head.data, "0123456789abcdef");
+  EXPECT_FALSE(so_far.end);
+
+  // Finished, the run's scores are still there for whoever keeps it, and in its replay.
+  replay::session::finish(true);
+  EXPECT_EQ(replay::session::scores(), (std::vector<std::uint32_t>{120, 30}));
+  replay::replay whole;
+  ASSERT_TRUE(replay::parse_replay(replay::session::recorded_text(), whole, error)) << error.message;
+  EXPECT_EQ(whole.head.scores, (std::vector<std::uint32_t>{120, 30}));
+  ASSERT_TRUE(whole.end);
+
+  // A replay watched next scores nothing of its own.
+  replay::session::play(whole, [](std::uint8_t) {});
+  EXPECT_TRUE(replay::session::scores().empty());
+  replay::session::finish(true);
 }
 
 TEST_F(Recording, ARunThatShowedNothingMakesNothing) {

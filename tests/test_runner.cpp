@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // skylance-run, the headless runner, driven from outside as its users run
 // it: command-line errors, key scripts, traces, PNG dumps, allocation
 // failures, the monkey and the checks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-game scenarios on the game's own data files: the real flow with a
 // fixed seed and scripted keys, watched (and, where a scenario needs a
 // particular situation, arranged) between presentations.

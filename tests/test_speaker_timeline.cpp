@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker's timeline on a stream of its own: an audio device that
 // renders whole buffers ahead of the game, the game's waits that wake a
 // little late, presentations. Every change must land at the sample the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sprite files: the header, unpacked and packed pixel data, the tables, the
 // catalogue, and the message for every kind of bad file.
 #include <gtest/gtest.h>

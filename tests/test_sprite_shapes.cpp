@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sprite file may give its sprite any width and height whose product is the
 // catalogue's pixel count. Whatever shape the files give, a frame never
 // writes outside the work page: the heads-up sprites, drawn at fixed places,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/beeper.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC speaker as a synthesiser: a square wave whose every change of pitch
 // (or switch-off) is an event stamped with the sample at which it happens.
 //

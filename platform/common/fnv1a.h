@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 64-bit FNV-1a hash by which traces, frame logs, replays and the web
 // page name a frame (its 64000 bytes) or the game's data files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When the next frame may be shown, and the order of a presentation.
 //
 // Deadlines are absolute times on a high-resolution counter, one frame

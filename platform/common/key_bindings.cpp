@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/key_bindings.h"
 
 #include <cctype>

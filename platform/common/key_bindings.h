@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's keys as the player binds them in the settings
 // (`key_fire = Space, Left Ctrl`): which key positions send the bytes of
 // which of the game's keys. A game key that is not bound keeps every key

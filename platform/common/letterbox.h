@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the 320x200 frame goes in a window of any size.
 //
 // The frame is shown at the 4:3 shape of the monitors it was made for (its

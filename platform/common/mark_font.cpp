@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/mark_font.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The little font of the platform's own marks over the picture (the
 // "paused" mark, the score line, the volume mark, the controls page), in the window and in the page alike:
 // letters of 5 x 9 cells, a cell as many pixels as the picture has per

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 // What the system does differently on POSIX and on Windows, for the
 // platform parts that keep files: reading a regular file whole, a file
 // written as it goes and held while it is, writing a file so that it is
 // either whole or absent, the user's folders, the local time. Every path is
 // UTF-8 text (base/utf8_path.h); on Windows each goes through the wide API,
 // so that a folder named outside ASCII works like any other. One of
-// os_posix.cpp and os_windows.cpp is built.
+// platform/posix/os.cpp and platform/windows/os.cpp is built.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/pad_keys.h"
 
 namespace platform::pad {

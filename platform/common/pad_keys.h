@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A gamepad as the keyboard the game knows: d-pad and left stick are the
 // arrow keys, A (south) is Space, Start is Enter, Back is Escape, Y
 // (north) is S, and a long press of Back begun on the game-over page is N

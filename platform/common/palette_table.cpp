@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/palette_table.h"
 
 namespace platform::palette {

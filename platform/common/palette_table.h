@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VGA palette as colours of the window: 6-bit components (0..63)
 // stretched to 8 bits, and the table of 256 ARGB colours used to turn the
 // frame's palette indices into pixels.

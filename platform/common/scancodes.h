@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes a PC keyboard sends, in scan code set 1, for each key of a
 // standard 104/105-key keyboard.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/settings_text.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's settings as text: one setting a line, "name = value", lines
 // starting with # are comments. The window build keeps them in a file of
 // the user's configuration folder; nothing here touches files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/sharp_scaler.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 320x200 frame enlarged to the shown size on the processor, sharply.
 //
 // The look is that of enlarging the frame by whole factors with no

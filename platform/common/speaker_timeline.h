@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker's timeline: the game's speaker requests (tone, off, the
 // blocking waits, the presentations) turned into tone changes stamped with
 // their sample on the audio's own clock, for the beeper to render

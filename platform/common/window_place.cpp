@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/common/window_place.h"
 
 #include <algorithm>

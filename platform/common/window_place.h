@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where and how large the window opens: the saved place while it is still
 // on a screen that exists (its top-left corner, where the title bar is, and
 // its middle) and the saved size still fits that screen, else

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window build's command line: its options, what is wrong with one, and
 // the help text. Plain C++, no SDL: the tests reach it directly.
 #pragma once

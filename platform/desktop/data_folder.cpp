@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/desktop/data_folder.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the window build finds its data files. Plain C++, no SDL: the tests
 // reach it directly.
 //

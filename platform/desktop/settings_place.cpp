@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings' place on POSIX and on Windows (../sdl/settings_place.h):
 // the file "settings" in the user's folder of the game's settings, which
 // the system's side names (platform/common/os.h: $XDG_CONFIG_HOME/skylance,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless machine: what it offers beyond platform.h.
 //
 // Waits return at once and advance a virtual clock; presentations are

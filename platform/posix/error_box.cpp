@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error box in a child process of its own (../sdl/error_box.h), on
 // Linux: fork, a process group, the parent-death signal (prctl).
 //

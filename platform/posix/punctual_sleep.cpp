@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Punctual sleeps on Linux (../sdl/punctual_sleep.h): Linux lets a sleep
 // wake up to 50 us late by default, to batch timers; the game asks for 1 us.
 #include "platform/sdl/punctual_sleep.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end signals on POSIX (../sdl/quit_signals.h): sigaction, so that a
 // signal the program was told to ignore stays ignored. The handler stays:
 // more signals while the game ends (GNU timeout signals the game, then its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The best runs kept in a folder of replays: the ones recorded with the
 // data files here (the same data digest), best score first. The window
 // build lists them (`skylance --scores`), watches one by its rank

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/replay/kept_replays.h"
 
 #include <algorithm>

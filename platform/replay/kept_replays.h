@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which replays stay in the replays folder: the last 100 runs, and every
 // run whose best score beat all the runs before it (so the best runs are
 // never lost to a hundred poor ones).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A key byte at its position in a run, and the one rule of when it is due.
 //
 // Positions count what the machine has done: N presentations made and, in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key scripts: one keyboard event a line, the text that skylance-run reads
 // and that replays are written in.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A replay being played: which of its bytes are due where the run stands,
 // the runner's rule for positions (tools/skylance-run/README.md, "Replays"),
 // and where the played run ends. No files and no clock: the window build's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/replay/replay_file.h"
 
 #include <algorithm>
@@ -250,9 +251,8 @@ std::string data_digest(const std::string& folder) {
   return text;
 }
 
-bool same_data_files(const header& head, const std::string& folder, const std::string& name, const char* verb,
+bool same_data_files(const header& head, const std::string& here, const std::string& name, const char* verb,
                      std::string& message) {
-  const std::string here = data_digest(folder);
   if (here == head.data) return true;
   message = name + " was recorded by Skylance " + ::replay::quoted(head.version) +
             " with other data files (digest " + head.data + ", the data here " + here + "): it would not " +

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A replay: one run of the program as a file, exact enough that the
 // headless runner gives the very same frames.
 //
@@ -101,11 +102,12 @@ std::vector<std::string> data_file_names();
 // the digest then differs from the one of the real files.
 std::string data_digest(const std::string& folder);
 
-// Whether the run of `head` read the data files in `folder`. Where it did
-// not: false, and in `message` why the replay `name` is refused ("NAME was
-// recorded by Skylance V with other data files (...): it would not VERB that
-// run"), for the one who asked to see it.
-bool same_data_files(const header& head, const std::string& folder, const std::string& name, const char* verb,
+// Whether the run of `head` read the data files of digest `here` (the
+// data_digest of the program's own, computed once at its start). Where it
+// did not: false, and in `message` why the replay `name` is refused ("NAME
+// was recorded by Skylance V with other data files (...): it would not VERB
+// that run"), for the one who asked to see it.
+bool same_data_files(const header& head, const std::string& here, const std::string& name, const char* verb,
                      std::string& message);
 
 // The version of this build of the program.

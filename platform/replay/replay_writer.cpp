@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/replay/replay_writer.h"
 
 #include <cstdio>
@@ -58,13 +59,18 @@ std::string unscored_line(const header& head) {
   return header_line(unscored);
 }
 
-// The whole replay: the header with the scores, the bytes, the end line.
-std::string whole_text(const recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end) {
+// The header line with the scores of the run's games.
+std::string scored_head(const recording& rec, const std::vector<std::uint32_t>& scores) {
   std::string head = rec.head;
   head.pop_back();  // the newline
   head += " scores";
   for (std::uint32_t s : scores) head.append(" ").append(std::to_string(s));
-  return head + "\n" + rec.body + end_line(end);
+  return head + "\n";
+}
+
+// The whole replay: the header with the scores, the bytes, the end line.
+std::string whole_text(const recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end) {
+  return scored_head(rec, scores) + rec.body + end_line(end);
 }
 
 // The stamp of a run started at `now`: its local date and time,
@@ -237,6 +243,11 @@ void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_
 std::string text(const recording& rec) {
   if (!rec.whole.empty()) return rec.whole;
   return rec.head + rec.body;
+}
+
+std::string text_so_far(const recording& rec, const std::vector<std::uint32_t>& scores) {
+  if (!rec.whole.empty()) return rec.whole;
+  return scored_head(rec, scores) + rec.body;
 }
 
 }  // namespace replay

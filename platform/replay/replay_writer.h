@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records one run of the program as a replay in a folder, as it goes.
 //
 // The run is written to NAME.replay.part, a line per key byte, appended and
@@ -87,5 +88,10 @@ void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_
 // without scores and its bytes so far; once finished, the whole replay
 // (still cut short where it was cut).
 std::string text(const recording& rec);
+
+// A recording in memory while the run goes on, its header with the scores
+// of the games so far: it ranks where it is kept as the whole replay would,
+// and is a run cut short (no end line). Once finished, the whole replay.
+std::string text_so_far(const recording& rec, const std::vector<std::uint32_t>& scores);
 
 }  // namespace replay

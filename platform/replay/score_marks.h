@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the platform writes over the game's picture about scores: on the
 // game-over screen the score of the game just ended and the best so far
 // ("SCORE 1230   BEST 5670", and "NEW BEST" under it when that game beat
@@ -16,9 +17,8 @@
 namespace replay {
 
 struct score_board {
-  std::uint32_t kept_best = 0;        // the best of the kept runs when the program started
-  bool watching = false;              // a replay is being watched: its games beat nothing
-  std::vector<std::uint32_t> scores;  // this run's games, kept as session::keep_score keeps them
+  std::uint32_t kept_best = 0;  // the best of the kept runs when the program started
+  bool watching = false;        // a replay is being watched: its games beat nothing
 };
 
 // A mark's text and its place on the frame: the top row, and the column
@@ -36,9 +36,11 @@ struct score_marks {
   std::vector<placed_mark> placed;  // each of them where it is drawn
 };
 
-// Takes in the game as it stands at a presentation and gives the marks to
-// draw over its picture: the score line under the game-over texts, the best
-// score above the title's picture, "REPLAY" in the lower left corner.
-score_marks marks_for(score_board& board, const session::game_probe& g);
+// The marks to draw over the picture of the game as it stands (`g`), after
+// the run's games scored `scores` (session::scores): the score line under
+// the game-over texts, the best score above the title's picture, "REPLAY" in
+// the lower left corner.
+score_marks marks_for(const score_board& board, const std::vector<std::uint32_t>& scores,
+                      const session::game_probe& g);
 
 }  // namespace replay

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/replay/session.h"
 
 #include <algorithm>
@@ -27,7 +28,8 @@ struct state {
   ::replay::player player;
   deliver_fn deliver = nullptr;
   std::FILE* frame_log = nullptr;
-  std::string finished_text;  // the last run recorded in memory, once finished
+  std::string finished_text;                   // the last run recorded in memory, once finished
+  std::vector<std::uint32_t> finished_scores;  // the last recorded run's, once finished
 };
 
 state& s() {
@@ -36,13 +38,15 @@ state& s() {
 }
 
 // A new run (or none): everything but the frame log, which outlives runs,
-// and the text of a run finished in memory, which is handed out after it.
+// and the text and scores of a finished run, which are handed out after it.
 void start_over(state& st) {
   std::FILE* log = st.frame_log;
   std::string text = std::move(st.finished_text);
+  std::vector<std::uint32_t> scores = std::move(st.finished_scores);
   st = state{};
   st.frame_log = log;
   st.finished_text = std::move(text);
+  st.finished_scores = std::move(scores);
 }
 
 void deliver_due() {
@@ -58,26 +62,38 @@ void keep_score(std::vector<std::uint32_t>& scores, const game_probe& g) {
   scores[static_cast<std::size_t>(g.game) - 1] = g.score;
 }
 
-void record(const std::string& folder, std::uint32_t seed, probe_fn probe, std::time_t now) {
+void record(const std::string& folder, std::uint32_t seed, const std::string& data, probe_fn probe,
+            std::time_t now) {
   state& st = s();
   start_over(st);
   st.now = mode::recording;
   st.probe = probe;
-  start(st.rec, folder, header{program_version(), data_digest("."), seed, std::nullopt}, now);
+  start(st.rec, folder, header{program_version(), data, seed, std::nullopt}, now);
 }
 
-void record_in_memory(std::uint32_t seed, probe_fn probe) {
+void record_in_memory(std::uint32_t seed, const std::string& data, probe_fn probe) {
   state& st = s();
   start_over(st);
   st.finished_text.clear();
   st.now = mode::recording;
   st.probe = probe;
-  start_in_memory(st.rec, header{program_version(), data_digest("."), seed, std::nullopt});
+  start_in_memory(st.rec, header{program_version(), data, seed, std::nullopt});
+}
+
+const std::vector<std::uint32_t>& scores() {
+  const state& st = s();
+  return st.now == mode::off ? st.finished_scores : st.scores;
 }
 
 std::string recorded_text() {
   const state& st = s();
   if (st.now == mode::recording && st.rec.in_memory) return text(st.rec);
+  return st.finished_text;
+}
+
+std::string recorded_so_far() {
+  const state& st = s();
+  if (st.now == mode::recording && st.rec.in_memory) return text_so_far(st.rec, st.scores);
   return st.finished_text;
 }
 
@@ -130,6 +146,7 @@ void finish(bool quit_requested, bool shown) {
   if (st.now == mode::recording && !shown) ::replay::discard(st.rec);
   if (st.now == mode::recording) ::replay::finish(st.rec, st.scores, {st.presentations, quit_requested});
   if (st.now == mode::recording && st.rec.in_memory) st.finished_text = text(st.rec);
+  st.finished_scores = st.now == mode::recording ? st.scores : std::vector<std::uint32_t>{};
   start_over(st);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The replay of the run in progress, for the window build: either the run
 // is recorded into a folder of replays, every byte the game's keyboard
 // handler gets written down at its position, or a replay is played, its
@@ -48,16 +49,29 @@ void keep_score(std::vector<std::uint32_t>& scores, const game_probe& g);
 using deliver_fn = void (*)(std::uint8_t byte);
 
 // Records this run into `folder` (replay_writer.h): the seed the game takes,
-// and `probe` for the final scores.
-void record(const std::string& folder, std::uint32_t seed, probe_fn probe, std::time_t now);
+// the digest of its data files (data_digest), and `probe` for the final
+// scores.
+void record(const std::string& folder, std::uint32_t seed, const std::string& data, probe_fn probe,
+            std::time_t now);
 
 // Records this run in memory (the web page), as `record` does into a folder.
-void record_in_memory(std::uint32_t seed, probe_fn probe);
+void record_in_memory(std::uint32_t seed, const std::string& data, probe_fn probe);
+
+// The scores of the games of the run being recorded so far, one a game (as
+// keep_score keeps them, up to the last presentation), and once it has
+// finished, its final ones; none while a replay is played. The one place a
+// run's scores are kept: its replay's header, the score marks and the
+// page's kept runs all take them from here.
+const std::vector<std::uint32_t>& scores();
 
 // The run recorded in memory: its replay so far (header without scores,
 // the bytes), or the whole replay once the run has finished. Empty when
 // nothing was recorded in memory.
 std::string recorded_text();
+
+// The run recorded in memory so far with the scores of its games in its
+// header (replay_writer.h, text_so_far); empty as recorded_text is.
+std::string recorded_so_far();
 
 // Plays `r` instead of the keyboard: its bytes go to `deliver`.
 void play(replay r, deliver_fn deliver);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window: opened and closed with SDL's video service, a size it can
 // draw into, the connection to the display lost; and the presentation's
 // steps in order (the fullscreen switch, the picture, the score marks or the

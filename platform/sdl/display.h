@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window: the 320x200 frame shown at 4:3, letterboxed in black, sharp
 // at every size (platform/common/letterbox.h, sharp_scaler.h). The
 // processor enlarges the frame to the shown size and the renderer only

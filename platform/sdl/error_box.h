@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The box that tells the player why the game could not start (a missing or
 // damaged data file), shown after the display has closed.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's events: keys to the keyboard, window changes to the
 // display, closing the window to the quit request.
 #pragma once

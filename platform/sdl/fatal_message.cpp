@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // platform.h's fatal message in the window build: the error box
 // (error_box.h), where there is a screen to show it on.
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One line per presentation: the time the frame was put on the screen, on
 // the system's steady clock in microseconds (so that a measurement can line
 // the frames up with its own clock), then, in microseconds, the waits the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame log for measurements (tools/measure-window/measure): with
 // SKYLANCE_FRAME_LOG=FILE, one line per presentation is appended to FILE.
 #pragma once

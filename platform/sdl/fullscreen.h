@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fullscreen policy: the window covers the screen when the player asks
 // for it (F11, Alt+Enter; --fullscreen and --window, else the settings, at
 // the start). Presses in quick succession are taken together and made

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gamepads through SDL's game-controller API, connected and removed while
 // the game runs, as the keyboard the game knows (platform/common/pad_keys.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/hold.h"
 
 #include "platform/sdl/display.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game held while its window is in the background: minimised or out
 // of focus (unless the settings say otherwise), or by the Pause key. While
 // held, present() does not return: no frame is made or shown, no time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's key events as the bytes a PC keyboard sends (scan code set
 // 1, platform/common/scancodes.h), handed to the game's keyboard handler
 // one at a time. The window's own keys (F11 and Alt+Enter, Ctrl+plus and

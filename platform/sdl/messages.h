@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the program's messages go. Elsewhere the standard error, as it is
 // (fallback/messages.cpp). On Windows (../windows/messages.cpp) a windowed program has no console: its
 // standard error goes to skylance.log in the user's Skylance folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/paused_mark.h"
 
 #include <algorithm>

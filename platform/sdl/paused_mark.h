@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's own marks over the picture: "paused" over the dimmed picture
 // of a held game (hold.h), the speaker's loudness for a moment after the
 // volume keys, and the controls page (F1) over the dimmed picture. White

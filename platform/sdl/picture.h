@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing of the window's picture: the 320x200 frame in the palette's
 // colours, enlarged sharp on the processor to the size shown
 // (../common/sharp_scaler.h) and copied by the renderer, in black bars

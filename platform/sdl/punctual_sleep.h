@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asks the system to wake the game's sleeps on time: its waits for the next
 // frame are a few milliseconds, where a timer batched late shows.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ctrl+C and a polite kill (SIGINT, SIGTERM) ask the game to end, like
 // closing the window. Where there is POSIX, more of them while the game
 // ends change nothing (its replay and settings are written), unless it has

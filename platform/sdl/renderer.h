@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which of SDL's renderers draws the window.
 #pragma once
 

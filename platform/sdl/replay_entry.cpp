@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/replay_entry.h"
 
 #include <cstdio>
@@ -23,7 +24,7 @@ std::FILE* g_frame_log = nullptr;
 
 }  // namespace
 
-started start(const std::string& replay_file, int speed, std::uint32_t seed,
+started start(const std::string& replay_file, int speed, std::uint32_t seed, const std::string& data,
               replay::session::probe_fn probe) {
   // SKYLANCE_FRAME_HASHES=FILE: each presented frame's hash, for the tests
   // that hold a run against its replay.
@@ -34,7 +35,7 @@ started start(const std::string& replay_file, int speed, std::uint32_t seed,
     replay::session::log_frames(g_frame_log);
   }
   if (replay_file.empty()) {
-    replay::session::record(replay::default_folder(), seed, probe, std::time(nullptr));
+    replay::session::record(replay::default_folder(), seed, data, probe, std::time(nullptr));
     return {-1, seed};
   }
   std::string text;
@@ -49,7 +50,7 @@ started start(const std::string& replay_file, int speed, std::uint32_t seed,
     skylance::say("%s:%d: %s", replay_file.c_str(), error.line, error.message.c_str());
     return {kBadReplay, 0};
   }
-  if (std::string refused; !replay::same_data_files(r.head, ".", replay_file, "show", refused)) {
+  if (std::string refused; !replay::same_data_files(r.head, data, replay_file, "show", refused)) {
     skylance::say("%s", refused.c_str());
     return {kBadReplay, 0};
   }

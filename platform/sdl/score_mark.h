@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score marks over the window's picture (../replay/score_marks.h): the
 // score line in the free space under the game-over texts, the best score
 // above the title, "REPLAY" in the lower left corner while a replay is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker of the window build: the speaker's timeline
 // (platform/common/speaker_timeline) stamps each change with its sample and
 // queues it; the audio callback renders it at that sample

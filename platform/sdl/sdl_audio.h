@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker of the window build: a square wave through SDL audio.
 //
 // Tone changes carry their time and are rendered at the right sample, so a

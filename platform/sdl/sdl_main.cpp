@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window build's program: its command line and where its data files
 // are (platform/desktop), then the game's own program from start to end.
 // On Windows what it says goes to a log file (platform/sdl/messages.h).
@@ -71,18 +72,17 @@ bool find_data(const desktop::options& o, const char* argv0) {
   return false;
 }
 
-// The kept runs of the replays folder played with the data files here
-// (the current folder), best first.
-std::vector<replay::best_run> kept_runs(std::size_t count = replay::kListedRuns) {
+// The best `count` kept runs of the replays folder played with the data
+// files of digest `data`, best first.
+std::vector<replay::best_run> kept_runs(const std::string& data, std::size_t count) {
   const std::string folder = replay::default_folder();
   if (folder.empty()) return {};
-  return replay::best_runs(folder, replay::data_digest("."), count);
+  return replay::best_runs(folder, data, count);
 }
 
-// `--replay best` or `--replay N`: the path of the run of that rank; false
-// (said) where there is none.
-bool replay_of_rank(int rank, std::string& path) {
-  const std::vector<replay::best_run> runs = kept_runs(static_cast<std::size_t>(rank));
+// `--replay best` or `--replay N`: the path of the run of that rank among
+// `runs` (the best ones, best first); false (said) where there is none.
+bool replay_of_rank(const std::vector<replay::best_run>& runs, int rank, std::string& path) {
   if (runs.size() < static_cast<std::size_t>(rank)) {
     if (runs.empty()) {
       skylance::say("no kept run with a score to watch (skylance --scores lists them)");
@@ -124,19 +124,25 @@ int main(int argc, char** argv) {
     if (!ec) o.replay = utf8_text(whole);
   }
   if (!find_data(o, argc > 0 ? argv[0] : nullptr)) return kNoData;
+  // The data files' digest, once: the kept runs that count, a replay's
+  // check and this run's own replay all name it.
+  const std::string data = replay::data_digest(".");
   if (o.scores) {
     if (replay::default_folder().empty()) {
       skylance::say("no replays folder: neither XDG_STATE_HOME nor HOME is set");
       return kBadCommandLine;
     }
-    std::fputs(replay::listing(kept_runs(), replay::default_folder()).c_str(), stdout);
+    std::fputs(replay::listing(kept_runs(data, replay::kListedRuns), replay::default_folder()).c_str(),
+               stdout);
     return 0;
   }
-  if (by_rank && !replay_of_rank(rank, o.replay)) return kBadCommandLine;
-  platform::score_mark::start(replay::session::probe_of<skylance::probe_run>,
-                              replay::best_score(kept_runs(1)), !o.replay.empty());
+  // The folder read once: the run of the rank asked for, and the best of all.
+  const std::vector<replay::best_run> runs = kept_runs(data, by_rank ? static_cast<std::size_t>(rank) : 1);
+  if (by_rank && !replay_of_rank(runs, rank, o.replay)) return kBadCommandLine;
+  platform::score_mark::start(replay::session::probe_of<skylance::probe_run>, replay::best_score(runs),
+                              !o.replay.empty());
   const platform::replay_entry::started run =
-      platform::replay_entry::start(o.replay, o.speed == 0 ? 1 : o.speed, skylance::clock_seed(),
+      platform::replay_entry::start(o.replay, o.speed == 0 ? 1 : o.speed, skylance::clock_seed(), data,
                                     replay::session::probe_of<skylance::probe_run>);
   if (run.refused >= 0) return run.refused;
   skylance::fix_random_seed(run.seed);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine of platform.h in a window, through SDL2: the display memory
 // and the rhythm of presentations, the program's mode changes and its end.
 // Each service lives in a file of its own (platform/sdl/README.md).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/settings_file.h"
 
 #include <cstdio>

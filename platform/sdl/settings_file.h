@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's settings in a file of the user's configuration folder
 // (settings_place.h: $XDG_CONFIG_HOME/skylance/settings, else
 // ~/.config/skylance/settings; platform/common/settings_text.h tells the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the settings file (settings_file.h) asks of the system: where the
 // player's settings live. (Writing them whole, on the disk, is
 // platform/common/os.h's.)

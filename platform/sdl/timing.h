@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time in the window build: the high-resolution counter, exact waits, and
 // the rhythm of kFrameRate (platform.h) frames a second.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker's loudness, set in the window with minus and equals (or the
 // keyboard's volume keys) in steps of 10 from 0 to 100, kept in the
 // settings, and shown over the picture for a moment after each step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The icon's pixels come from the build: make_assets draws them from
 // assets/art/icon/icon32.txt into window_icon_pixels.h.
 #include "platform/sdl/window_icon.h"

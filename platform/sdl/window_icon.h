@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's icon: the program's own icon, the same picture the desktop shows.
 #pragma once
 

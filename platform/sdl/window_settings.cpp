@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/window_settings.h"
 
 #include "platform/common/letterbox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's settings kept for the next run (settings_file.h): its size
 // and place out of fullscreen, and fullscreen as the player last chose it.
 // Written when the window closes, and when a switch the player asked for

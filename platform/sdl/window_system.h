@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window system knows better than SDL about the game's window: its
 // real size, whether anyone can make it fullscreen, and the window or the
 // connection to the display taken away from outside.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/web/best_runs.h"
 
 #include <algorithm>
@@ -16,9 +17,12 @@ struct state {
   bool watching = false;
   std::string digest;
   replay::score_board board;
-  std::vector<std::uint32_t> scores;  // this run's games
-  int kept_game = 0;                  // the last game handed to the page
+  int kept_game = 0;  // the last game handed to the page
   std::uint64_t presentations = 0;
+  // The marks of the game as it stands, worked out once a presentation
+  // (or when the kept best changes): has_marks and draw both use them.
+  replay::score_marks marks;
+  bool marks_known = false;
   std::string drawn;
 };
 
@@ -31,50 +35,51 @@ std::uint32_t best_of(const std::vector<std::uint32_t>& scores) {
   return scores.empty() ? 0 : *std::max_element(scores.begin(), scores.end());
 }
 
-// The run so far with the scores of its games in its header, so that it
-// ranks where it is kept as a whole one would (cut short: no end line).
-std::string run_so_far(const std::vector<std::uint32_t>& scores) {
-  const std::string text = replay::session::recorded_text();
-  const std::size_t end = text.find('\n');
-  if (end == std::string::npos) return text;
-  replay::replay r;
-  replay::replay_error error;
-  if (!replay::parse_replay(text.substr(0, end + 1), r, error)) return text;
-  r.head.scores = scores;
-  return replay::header_line(r.head) + text.substr(end + 1);
+// The marks of the game as it stands.
+const replay::score_marks& marks(state& st) {
+  if (!st.marks_known) {
+    st.marks =
+        st.probe ? replay::marks_for(st.board, replay::session::scores(), st.probe()) : replay::score_marks{};
+    st.marks_known = true;
+  }
+  return st.marks;
 }
 
 }  // namespace
 
-void start(replay::session::probe_fn probe, bool watching) {
+void start(replay::session::probe_fn probe, bool watching, const std::string& data) {
   state& st = s();
   st = state{};
   st.probe = probe;
   st.watching = watching;
-  st.digest = replay::data_digest(".");
-  st.board = replay::score_board{page::kept_best(st.digest), watching, {}};
+  st.digest = data;
+  st.board = replay::score_board{page::kept_best(st.digest), watching};
 }
 
 void presented() {
   state& st = s();
   ++st.presentations;
+  st.marks_known = false;
   if (!st.probe || st.watching) return;
   const replay::session::game_probe g = st.probe();
-  replay::session::keep_score(st.scores, g);
   if (g.game_over && g.game != st.kept_game) {
     st.kept_game = g.game;
-    page::keep_run(run_so_far(st.scores), st.digest, best_of(st.scores), st.presentations, false);
+    page::keep_run(replay::session::recorded_so_far(), st.digest, best_of(replay::session::scores()),
+                   st.presentations, false);
   }
 }
 
 void finished() {
   state& st = s();
   if (!st.probe || st.watching) return;
-  page::keep_run(replay::session::recorded_text(), st.digest, best_of(st.scores), st.presentations, true);
+  page::keep_run(replay::session::recorded_text(), st.digest, best_of(replay::session::scores()),
+                 st.presentations, true);
 }
 
 void set_kept_best(std::uint32_t best) {
-  s().board.kept_best = best;
+  state& st = s();
+  st.board.kept_best = best;
+  st.marks_known = false;
   display::needs_redraw();
 }
 
@@ -82,7 +87,7 @@ void draw(std::uint32_t* pixels, const letterbox::Rect& size) {
   state& st = s();
   st.drawn.clear();
   if (!st.probe || size.w <= 0 || size.h <= 0) return;
-  const replay::score_marks m = replay::marks_for(st.board, st.probe());
+  const replay::score_marks& m = marks(st);
   auto fill = [&](const letterbox::Rect& box, bool white) {
     const int x0 = std::max(box.x, 0);
     const int x1 = std::min(box.x + box.w, size.w);
@@ -100,10 +105,7 @@ void draw(std::uint32_t* pixels, const letterbox::Rect& size) {
   }
 }
 
-bool has_marks() {
-  state& st = s();
-  return st.probe && !replay::marks_for(st.board, st.probe()).placed.empty();
-}
+bool has_marks() { return !marks(s()).placed.empty(); }
 
 std::string drawn_marks() { return s().drawn; }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's runs kept in the browser's storage, as the window build keeps
 // them in its replays folder (page/best-runs.js keeps them, by the same
 // rule: the last 100 runs and every run that beat all before it): each run
@@ -18,8 +19,10 @@
 namespace platform::web::best_runs {
 
 // The run begins: `probe` follows the game, `watching` whether a replay is
-// shown (then nothing is kept). The kept best comes from the page.
-void start(replay::session::probe_fn probe, bool watching);
+// shown (then nothing is kept), `data` the digest of the data files (the
+// kept runs that count were played with them). The kept best comes from the
+// page.
+void start(replay::session::probe_fn probe, bool watching, const std::string& data);
 
 // After each presentation: a game that has just ended hands the run so far
 // to the page.

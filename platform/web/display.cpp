@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/web/display.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture in the canvas: the 320x200 frame at 4:3, letterboxed in
 // black, enlarged by the window build's sharp scaler (platform/common) to
 // the canvas's size in real device pixels, so that it is just as sharp at

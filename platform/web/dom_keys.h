@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser's names of key positions (KeyboardEvent.code) as the USB
 // position numbers that platform/common/scancodes.h turns into the bytes a
 // PC keyboard sends. Named by position, so the bytes do not depend on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calls of the page (page/skylance-page.js) into the module: the
 // browser's keys and gamepads, the sound, and what a test may ask.
 #include <emscripten.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gamepads through the Gamepad API (standard mapping) as the keyboard the
 // game knows: the page hands over each pad's buttons and left stick at
 // every poll, and the window build's mapping (platform/common/pad_keys.h:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/web/keys.h"
 
 #include <array>

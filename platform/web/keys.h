@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key bytes the game's handler gets: every key event by its position
 // (KeyboardEvent.code) as the bytes a PC keyboard sends (scan code set 1:
 // E0 prefixes, a held key's repeats as makes), as in the window build,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/web/options.h"
 
 #include <charconv>
@@ -30,13 +31,14 @@ bool refuse(const std::string& why) {
 }
 
 // A replay to watch: checked, then played in place of the keyboard.
-bool watch(const std::string& text, const std::string& name, std::optional<std::uint32_t>& seed) {
+bool watch(const std::string& text, const std::string& name, const std::string& data,
+           std::optional<std::uint32_t>& seed) {
   replay::replay r;
   replay::replay_error error;
   if (!replay::parse_replay(text, r, error)) {
     return refuse("The replay " + name + ", line " + std::to_string(error.line) + ": " + error.message + ".");
   }
-  if (std::string refused; !replay::same_data_files(r.head, ".", "The replay " + name, "show", refused)) {
+  if (std::string refused; !replay::same_data_files(r.head, data, "The replay " + name, "show", refused)) {
     return refuse(refused + ".");
   }
   seed = r.head.seed;
@@ -46,7 +48,7 @@ bool watch(const std::string& text, const std::string& name, std::optional<std::
 
 }  // namespace
 
-bool read(std::optional<std::uint32_t>& seed) {
+bool read(const std::string& data, std::optional<std::uint32_t>& seed) {
   seed.reset();
   if (const auto text = page::option("seed")) {
     std::uint32_t n = 0;
@@ -66,7 +68,8 @@ bool read(std::optional<std::uint32_t>& seed) {
   if (const auto replay_text = page::option("replay")) {
     if (keys_text || seed)
       return refuse("A replay brings its own seed and keys: not with the seed or keys settings.");
-    if (!watch(*replay_text, page::option("replayName").value_or("from the address"), seed)) return false;
+    if (!watch(*replay_text, page::option("replayName").value_or("from the address"), data, seed))
+      return false;
   }
   pacing::set_test_pace(page::option("fast").has_value());
   if (const auto hold = page::option("hold")) {

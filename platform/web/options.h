@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's settings for tests (address parameters, or
 // window.skylanceSettings before the page loads): seed=N, keys=SCRIPT
 // (skylance-run's format, in place of the keyboard), replay=TEXT with its
@@ -8,12 +9,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace platform::web::options {
 
 // Reads the settings and hands each to the part of the machine it sets;
-// the seed (given, or a replay's) comes back. False, with a message in the
-// page, for a setting that cannot be used.
-bool read(std::optional<std::uint32_t>& seed);
+// the seed (given, or a replay's) comes back. A replay is checked against
+// the data files of digest `data`. False, with a message in the page, for a
+// setting that cannot be used.
+bool read(const std::string& data, std::optional<std::uint32_t>& seed);
 
 }  // namespace platform::web::options

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/web/pacing.h"
 
 #include <emscripten.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When a presentation is shown and how long a wait lasts. Frames go on
 // absolute deadlines of performance.now(), 1/30 s apart: after a frame is
 // shown, the wait for the display refresh nearest the next deadline

@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "platform/web/page.h"
 
 #include <emscripten.h>
 
 #include <cstdlib>
+
+#include "platform/platform.h"
 
 // JavaScript inside the macros: kept out of the C++ formatter's reach.
 // clang-format off
@@ -29,7 +32,9 @@ EM_JS(char*, page_option, (const char* name), {
 });
 EM_JS(void, page_poll_gamepads, (), { SkylancePage.pollGamepads(); });
 EM_JS(void, page_program_ended, (int status), { SkylancePage.programEnded(status); });
-EM_JS(double, page_kept_best, (const char* digest), { return SkylanceBestRuns.keptBest(UTF8ToString(digest)); });
+EM_JS(double, page_kept_best, (const char* digest, int frame_rate), {
+  return SkylanceBestRuns.keptBest(UTF8ToString(digest), frame_rate);
+});
 EM_JS(void, page_keep_run, (const char* text, const char* digest, double best, double presentations, int complete), {
   SkylanceBestRuns.keep(UTF8ToString(text), UTF8ToString(digest), best, presentations, complete !== 0);
 });
@@ -66,7 +71,7 @@ void poll_gamepads() { page_poll_gamepads(); }
 void program_ended(int status) { page_program_ended(status); }
 
 std::uint32_t kept_best(const std::string& digest) {
-  const double best = page_kept_best(digest.c_str());
+  const double best = page_kept_best(digest.c_str(), kFrameRate);
   return best > 0 && best <= 4294967295.0 ? static_cast<std::uint32_t>(best) : 0;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calls into the page's own side (page/skylance-page.js), which owns
 // the canvas and the browser's events. The calls the other way, from the
 // page into the module, are in exports.cpp.
@@ -46,7 +47,8 @@ void poll_gamepads();
 void program_ended(int status);
 
 // The best score of the runs the page keeps that were played with data
-// files of digest `digest` (page/best-runs.js; 0 for none).
+// files of digest `digest` (page/best-runs.js; 0 for none). The page learns
+// the game's frame rate with it, for the lengths of the runs it lists.
 std::uint32_t kept_best(const std::string& digest);
 
 // Keeps a run in the page's storage: its replay `text` (whole, or so far),

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the web page's service worker for the build in a folder.
 
     stamp_worker.py TEMPLATE FOLDER

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine of platform.h in a web page, through Emscripten. The page's
 // own side (page/skylance-page.js) owns the canvas and the browser's
 // events; this side owns what the game sees, a file for each service

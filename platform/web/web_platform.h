@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the web machine offers beyond platform.h, for its own main and the
 // page's exports.
 #pragma once

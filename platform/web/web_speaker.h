@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker of the web page: the window build's square wave, volume and
 // low-pass (platform/common/beeper), rendered in the WebAssembly module and
 // played through Web Audio.

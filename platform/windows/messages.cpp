@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The messages on Windows (../sdl/messages.h): the standard error in the
 // log file, the standard output on the console the program was started
 // from.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end signals on Windows (../sdl/quit_signals.h): Ctrl+C, Ctrl+Break and closing
 // the console (where the game was started from one) ask the game to end,
 // as SIGINT and SIGTERM do elsewhere; a second Ctrl+C or Ctrl+Break ends

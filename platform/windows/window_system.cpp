@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window system on Windows (../sdl/window_system.h): SDL's answers
 // stand for the window's size and fullscreen, and one thing more is
 // watched: the end of the Windows session. A shutdown or a log-off asks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window system's answers on X (platform/sdl/window_system.h): the
 // window's attributes, the window manager's check window and its
 // _NET_SUPPORTED list, and the errors Xlib reports about the game's window.

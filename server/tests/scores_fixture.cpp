@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/tests/scores_fixture.h"
 
 #include <signal.h>

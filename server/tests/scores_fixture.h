@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the score server's tests share: replays made by the project's own
 // runner, a server process started on 127.0.0.1 and stopped at the end,
 // and the database it keeps (a fresh SQLite file, or a fresh database in the

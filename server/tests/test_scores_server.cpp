@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score server end to end, as a community runs it: a skylance-scores
 // process on 127.0.0.1 with its own database (SQLite, or PostgreSQL under
 // tests/with-postgres), spoken to over HTTP. Every case runs against both

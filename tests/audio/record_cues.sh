@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Records the cue demo through SDL's disk audio driver (no sound card, no
 # screen needed) and checks every tone of the recording with analyze-tones.
 #

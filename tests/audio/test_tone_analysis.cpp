@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tone analyser on audio from the speaker's own synthesiser: it finds
 // the game's cues as asked, and it fails a recording in which a tone is cut
 // short, swallowed, off pitch, late, or separated from its run by a gap.

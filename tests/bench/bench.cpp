@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of the game's hot paths on the headless machine, with the real data
 // files: one whole frame of a busy scene (activat then page_flip), the strip
 // rotation, a large sprite, the picture loader and the sprite loader; and

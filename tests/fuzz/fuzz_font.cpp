@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the font file and text drawing. Input: x and y (16 bits each,
 // little-endian), the colour, a length byte n and n characters of text, then
 // the font file.

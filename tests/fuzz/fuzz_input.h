@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz targets hand their input to the loaders as a file: the loaders
 // read files by name, as the game does.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes a PCX picture with its palette, decoded into a page of exactly
 // 64000 bytes.
 #include <cstdint>

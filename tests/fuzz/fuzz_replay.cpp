@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the replay reader and the end of a played replay. Input: a replay
 // file. Whatever it holds, the reader answers without reading out of
 // bounds; a fault names a line of the file; each key byte read is written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes a sprite file and its unpacking. The first input byte chooses the
 // sprite number (so strips and ordinary sprites are both reached, and a few
 // values pass a nominal size that does not fit); the rest is the file.

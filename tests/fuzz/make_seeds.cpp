@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes the fuzz targets' seed inputs from the game's own data files:
 //   fuzz_make_seeds DATA_DIR OUT_DIR
 // writes OUT_DIR/sprite/<file> (sprite number, then the file),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // skylance-soak: the whole program on the headless machine, played game
 // after game by the runner's monkey for a given number of presentations.
 //

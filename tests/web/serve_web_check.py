@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """tools/serve-web as a careless or hostile client meets it, on 127.0.0.1:
 a bad --port, a path that cannot be a file's, a link out of its folder, a
 folder without an index, an idle connection.

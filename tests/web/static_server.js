@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A static server for a folder (and texts of its own), on a free port of
 // 127.0.0.1 only: the page's tests and tools/measure-latency/page serve
 // the built page with it. Addresses up to 1 MiB (a page given a very long

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The web page's keys: the browser's name of each key position to the bytes
 // a PC keyboard sends, as the window build sends them.
 #include <gtest/gtest.h>

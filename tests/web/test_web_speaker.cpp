@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The web page's live speaker: the page's audio callback renders buffers of
 // 1024 samples ahead of the game, whose waits wake late as a browser's
 // timers do; every tone must still sound exactly as long as asked, the tones

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The web page of Skylance in real headless Chromium (Debian's), driven by
 // puppeteer-core, checked against the headless runner:
 //  - a scripted run (seed and key script) shows the same frame at every

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window build's program as a user starts it: its command line, where
 # it finds its data files, and what it says without a display.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window build records what it plays: under SDL's dummy drivers, key
 // events pushed at random moments of the real clock (many while the game
 // waits for a sound cue, many right at a presentation, some while the data
@@ -121,8 +122,8 @@ void press_keys(const run_case& c, const fs::path& hashes, const std::atomic<boo
   setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
   setenv("SKYLANCE_FRAME_HASHES", (dir / "window.hashes").c_str(), 1);
   if (chdir(kData.c_str()) != 0) std::_Exit(10);
-  const platform::replay_entry::started run =
-      platform::replay_entry::start("", 1, c.seed, replay::session::probe_of<skylance::probe_run>);
+  const platform::replay_entry::started run = platform::replay_entry::start(
+      "", 1, c.seed, replay::data_digest("."), replay::session::probe_of<skylance::probe_run>);
   if (run.refused >= 0) std::_Exit(11);
   skylance::fix_random_seed(run.seed);
   // Four times the pace: a few thousand presentations in seconds. The
@@ -145,8 +146,9 @@ void press_keys(const run_case& c, const fs::path& hashes, const std::atomic<boo
   setenv("XDG_STATE_HOME", (dir / "watch-state").c_str(), 1);
   setenv("SKYLANCE_FRAME_HASHES", (dir / "watched.hashes").c_str(), 1);
   if (chdir(kData.c_str()) != 0) std::_Exit(10);
-  const platform::replay_entry::started run = platform::replay_entry::start(
-      replay_file.string(), 4, skylance::clock_seed(), replay::session::probe_of<skylance::probe_run>);
+  const platform::replay_entry::started run =
+      platform::replay_entry::start(replay_file.string(), 4, skylance::clock_seed(), replay::data_digest("."),
+                                    replay::session::probe_of<skylance::probe_run>);
   if (run.refused >= 0) std::_Exit(11);
   skylance::fix_random_seed(run.seed);
   const int status = skylance::run_program();

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The best runs of the replays folder and the score marks over the window's
 # picture, on a virtual X screen (Xvfb):
 #

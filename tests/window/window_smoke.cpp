@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window platform end to end under SDL's dummy drivers: the display
 // opens, frames are paced, key events of the window reach the game's
 // handler as PC keyboard bytes, a quit request is seen, and everything

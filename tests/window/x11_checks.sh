@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window build on a virtual X screen (Xvfb), where faults of the real
 # desktop show: the error box and the signals that end the game, the window
 # closed from outside.

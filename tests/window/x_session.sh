@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The X server, the game's end and a failed case, for the checks on a
 # virtual X screen (x11_checks.sh, score_checks.sh): sourced, with the
 # caller's `case_name`, `scratch`, `xvfb_pid` and `game_pid`.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Key scripts and replays for the Windows tests, from a fixed seed (the same
 file on every machine): random presses and releases of the game's keys,
 some of them at wait positions N.W.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The window build under Wine on a virtual X screen (sourced by
 # tests/windows/run, which sets game, work, linux_run, linux_data, pass and
 # fail). Each check is bounded; a game left running is ended.

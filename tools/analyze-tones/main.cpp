@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // analyze-tones: lists the speaker's tones in a raw recording and checks them
 // against the tones that were asked for.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the speaker's tones in a recording.
 //
 // The recording is split into sounding stretches (segments) separated by

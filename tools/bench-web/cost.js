@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of the web page in play beside the window build's, in one run:
 // CPU per process (Chromium's browser, renderer, GPU, audio and other
 // processes; the window build's one process), as a share of one core over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cue-demo: sounds a known row of the game's speaker cues through the window
 // platform, exactly as the game's make_sound does (tone, blocking wait, off),
 // with a few presented frames between the cues, and writes the list of

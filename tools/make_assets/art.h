@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_assets: turns the art sources under assets/art into the game's data files.
 #pragma once
 

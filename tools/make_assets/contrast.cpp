@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contrast check: can a player tell every moving sprite apart from every
 // band of the play background it can fly over?
 //

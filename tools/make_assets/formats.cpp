@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's file formats: .spr sprites (plain or run-length packed) and the PCX picture.
 #include <cstring>
 #include <fstream>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The program's icon, for the desktop, the window (icons.h) and the web page (web/).
 set(SKYLANCE_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
 set(SKYLANCE_ICON_OUTPUTS ${SKYLANCE_ICON_DIR}/window_icon_pixels.h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's icon. Three drawn sources, 16 x 16, 32 x 32 and 48 x 48 (assets/art/icon/),
 // each shown only at whole multiples of its size so that every size stays as crisp as the
 // game's pixels: 16 and 48 as drawn, 32, 64, 128 and 256 from the 32 x 32 one. Colour 0 is

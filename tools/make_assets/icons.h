@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_assets: the program's icon, from assets/art/icon/.
 #pragma once
 

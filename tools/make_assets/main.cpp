@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_assets: builds the game's 40 sprite files, "eng.fnt" and "mugi.pcx" from assets/art.
 //
 //   make_assets --art DIR --out DIR [--preview DIR]   build (and optionally write PNG previews)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The painted pictures: explosions, the three ground strips and the title/backdrop picture.
 // Every knob lives in the art sources; this file only knows how to paint with them.
 #include <algorithm>

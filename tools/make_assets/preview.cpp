@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG previews of the art, for looking at it as a player would.
 #include <algorithm>
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the human-written art sources: palette, settings, letter grids, font.
 #include <cmath>
 #include <fstream>

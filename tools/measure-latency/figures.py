@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The figures of tools/measure-latency: each press against the moment the
 # first frame that can show it was put on the screen, in milliseconds.
 #

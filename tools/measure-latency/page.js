@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's key-to-picture latency in Debian's chromium (see ./page).
 //   node page.js WEB_DIR OUT_DIR PRESSES
 'use strict';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scores-bench: the score server under load on 127.0.0.1. Clients submit a
 // mix of fresh good runs, duplicates and damaged replays for a bounded time
 // (and at most 2000000 requests); then every acknowledged entry is looked up. Prints

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/skylance-run/check.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --check: the object list and the game state, looked at after every
 // presentation.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // skylance-run: the game's real program flow on the headless machine,
 // driven by a key script or the monkey, with a trace and PNG dumps of what
 // it presents.
@@ -40,7 +41,7 @@ constexpr int kStatusCheckFailed = 3;
 constexpr int kStatusReplayDiffers = 4;
 
 int usage_error(const std::string& problem) {
-  skylance::say("%s (usage: %s)", problem.c_str(), kSynopsis);
+  skylance::say("%s (usage: %s)", problem.c_str(), synopsis(can_write_png()).c_str());
   return kStatusUsage;
 }
 
@@ -153,7 +154,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!parse_options(argc, argv, opt, error)) return usage_error(error);
   if (opt.help) {
-    std::printf("usage: %s\n\n%s", kSynopsis, kHelp);
+    std::printf("usage: %s\n\n%s", synopsis(can_write_png()).c_str(), help_text(can_write_png()).c_str());
     return 0;
   }
 
@@ -221,8 +222,8 @@ int main(int argc, char** argv) {
 
   std::optional<std::int64_t> frames = opt.frames;
   if (recorded) {
-    if (std::string refused;
-        !replay::same_data_files(recorded->head, ".", opt.replay_file, "replay", refused)) {
+    if (std::string refused; !replay::same_data_files(recorded->head, replay::data_digest("."),
+                                                      opt.replay_file, "replay", refused)) {
       if (outputs.trace) std::fclose(outputs.trace);
       return failure(refused);
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/skylance-run/monkey.h"
 
 #include <memory>

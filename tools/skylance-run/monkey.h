@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The monkey: random presses and releases of the game's keys, so that a
 // long run plays game after game. It never presses N, so only a frame limit
 // ends such a run.

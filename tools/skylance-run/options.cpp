@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/skylance-run/options.h"
 
 #include <algorithm>
@@ -9,32 +10,37 @@
 
 namespace skylance_run {
 
-const char* const kSynopsis =
-    "skylance-run [--data DIR] [--seed N] [--keys FILE | --replay FILE] [--frames N] [--trace FILE] "
-    "[--dump DIR (--dump-at LIST | --dump-all)] [--fail-alloc N] [--monkey SEED] [--start-score N] [--check]";
+std::string synopsis(bool dumps) {
+  return std::string("skylance-run [--data DIR] [--seed N] [--keys FILE | --replay FILE] [--frames N] ") +
+         "[--trace FILE] " + (dumps ? "[--dump DIR (--dump-at LIST | --dump-all)] " : "") +
+         "[--fail-alloc N] [--monkey SEED] [--start-score N] [--check]";
+}
 
-const char* const kHelp =
-    "Runs Skylance on the headless machine: no window, no sound, a virtual clock.\n"
-    "\n"
-    "  --data DIR        run in DIR, where the game's data files are (default: here)\n"
-    "  --seed N          seed the game's random numbers with N instead of the clock\n"
-    "  --keys FILE       key script: lines 'N down|up|tap KEY', '#' starts a comment;\n"
-    "                    KEY: enter escape space up down left right s n, or 0xNN\n"
-    "  --replay FILE     play a recorded run (its seed and key bytes) and print the\n"
-    "                    final scores; status 4 when they differ from the recording\n"
-    "  --frames N        ask the program to quit after N presentations\n"
-    "  --trace FILE      one JSON line per presentation\n"
-    "  --dump DIR        write presentations as DIR/NNNNNN.png (8-bit indexed)\n"
-    "  --dump-at LIST    ... those numbered in LIST (comma-separated)\n"
-    "  --dump-all        ... every one\n"
-    "  --fail-alloc N    the N-th and every later game-object allocation fails\n"
-    "  --monkey SEED     random presses of the game's keys (needs --frames)\n"
-    "  --start-score N   each game's score becomes N after its first frame, to see\n"
-    "                    what comes later in a game (the awards, the boss)\n"
-    "  --check           check the object list and the game state after every\n"
-    "                    presentation; a violation ends the run with status 3\n"
-    "\n"
-    "The exit status is the game's; 2 for a bad command line or an unreadable file.\n";
+std::string help_text(bool dumps) {
+  return std::string(
+             "Runs Skylance on the headless machine: no window, no sound, a virtual clock.\n"
+             "\n"
+             "  --data DIR        run in DIR, where the game's data files are (default: here)\n"
+             "  --seed N          seed the game's random numbers with N instead of the clock\n"
+             "  --keys FILE       key script: lines 'N down|up|tap KEY', '#' starts a comment;\n"
+             "                    KEY: enter escape space up down left right s n, or 0xNN\n"
+             "  --replay FILE     play a recorded run (its seed and key bytes) and print the\n"
+             "                    final scores; status 4 when they differ from the recording\n"
+             "  --frames N        ask the program to quit after N presentations\n"
+             "  --trace FILE      one JSON line per presentation\n") +
+         (dumps ? "  --dump DIR        write presentations as DIR/NNNNNN.png (8-bit indexed)\n"
+                  "  --dump-at LIST    ... those numbered in LIST (comma-separated)\n"
+                  "  --dump-all        ... every one\n"
+                : "") +
+         "  --fail-alloc N    the N-th and every later game-object allocation fails\n"
+         "  --monkey SEED     random presses of the game's keys (needs --frames)\n"
+         "  --start-score N   each game's score becomes N after its first frame, to see\n"
+         "                    what comes later in a game (the awards, the boss)\n"
+         "  --check           check the object list and the game state after every\n"
+         "                    presentation; a violation ends the run with status 3\n"
+         "\n"
+         "The exit status is the game's; 2 for a bad command line or an unreadable file.\n";
+}
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of skylance-run.
 #pragma once
 
@@ -25,10 +26,11 @@ struct options {
   bool help = false;
 };
 
-// The one-line synopsis, for usage errors.
-extern const char* const kSynopsis;
-// The whole help text, for --help.
-extern const char* const kHelp;
+// The one-line synopsis, for usage errors, and the whole help text, for
+// --help: of a build that writes PNG dumps (`dumps`) or one that does not,
+// which names no option it would refuse.
+std::string synopsis(bool dumps);
+std::string help_text(bool dumps);
 
 // Reads argv[1..argc-1]. On a fault: false, with a one-line description of
 // it (no newline) in `error`.

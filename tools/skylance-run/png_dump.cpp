@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/skylance-run/png_dump.h"
 
 #ifdef SKYLANCE_HAVE_PNG

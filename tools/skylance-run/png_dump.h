@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Presentations written out as PNG pictures.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serial numbers of the game's object records, as the trace shows them and
 // the checks look them up: a record gets the next number when the game
 // allocates it and loses it when the game releases it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/skylance-run/trace.h"
 
 #include <cstdio>

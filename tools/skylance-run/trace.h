@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the runner records of a run: the make_sound calls between
 // presentations, and one JSON line per presentation with the serial numbers
 // of the game's records (records.h).

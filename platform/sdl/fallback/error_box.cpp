@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error box where the system offers no child process that goes with
 // the game (../error_box.h): SDL's box in the game's own process, which
 // ends with it.

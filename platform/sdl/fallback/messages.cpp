@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The messages where the system needs nothing more (../messages.h): the
 // standard error as it is.
 #include "platform/sdl/messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Punctual sleeps where the system has nothing to ask for them
 // (../punctual_sleep.h): the waits' last part watches the clock anyway
 // (timing.cpp).

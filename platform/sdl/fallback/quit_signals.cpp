@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end signals with the C library's signal() alone (../quit_signals.h),
 // where the build has no POSIX: SIGINT and SIGTERM, as far as the system
 // sends them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings' place without POSIX or Windows (../settings_place.h): the
 // folder SDL names for the user's files of the game.
 #include "platform/sdl/settings_place.h"

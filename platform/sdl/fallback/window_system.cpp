@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window system's answers where the build has no way to ask it
 // (../window_system.h): nothing known beyond SDL, so SDL's own size, its
 // own fullscreen and its own events stand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's runs kept in the browser's storage (IndexedDB), as the window
 // build keeps them in its replays folder: the last 100 runs and every run
 // that beat all before it (the module applies that rule,
@@ -12,11 +13,11 @@
   const kDatabase = 'skylance';
   const kStore = 'runs';
   const kListed = 10;
-  const kFrameRate = 30;
 
   let database = null;     // the open database, or null where the browser keeps none
   let runs = [];           // every kept run: { id, name, data, best, presentations, complete, text }
   let digestHere = null;   // the data digest of the page's data files, once the module names it
+  let frameRate = null;    // the game's presentations a second, named by the module with the digest
   let failure = null;      // why the runs cannot be kept, said once in the list
   const runId = Date.now();  // this run's key: its start, in ms
   let writes = Promise.resolve();  // the store's changes, one after another
@@ -101,9 +102,10 @@
       .sort((a, b) => b.best - a.best || a.id - b.id).slice(0, kListed);
   }
 
-  // The module asks for the best before the game starts, naming its data.
-  function keptBest(digest) {
+  // The module asks for the best before the game starts, naming its data and its frame rate.
+  function keptBest(digest, presentationsPerSecond) {
     digestHere = digest;
+    frameRate = presentationsPerSecond;
     render();
     const list = best();
     return list.length > 0 ? list[0].best : 0;
@@ -121,7 +123,7 @@
   }
 
   function lengthOf(run) {
-    const s = Math.floor(run.presentations / kFrameRate);
+    const s = Math.floor(run.presentations / frameRate);
     const two = (n) => String(n).padStart(2, '0');
     const time = s >= 3600 ? `${Math.floor(s / 3600)}:${two(Math.floor(s / 60) % 60)}:${two(s % 60)}`
                            : `${Math.floor(s / 60)}:${two(s % 60)}`;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture through WebGL: the 320x200 frame (RGBA, from the module)
 // uploaded as a texture and enlarged on the GPU with the same look as the
 // window build's sharp scaler: every pixel of the frame a block of one

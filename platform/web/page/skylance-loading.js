@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page while it loads, and the words for what can stop it: a progress
 // display (bytes so far of the module and the data package), and a plain
 // message for a page opened from disk, a browser without WebAssembly, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page around the game: the canvas, the keyboard, the gamepads, the
 // sound, fullscreen, the message at the end, and the settings and figures
 // of a test run (window.skylance).

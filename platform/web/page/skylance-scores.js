@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's side of a score server (server/README.md). Served by
 // skylance-scores (it answers /api/info), the page offers "Submit to the
 // score table" when a run has ended, and a replay file chosen from disk may

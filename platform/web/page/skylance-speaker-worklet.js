@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker's samples on the audio thread: a queue of buffers that the
 // page renders from the module (on its own thread, where the game is) and
 // sends here; the processor asks for the next one while it still holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker's output node: an AudioWorklet (skylance-speaker-worklet.js)
 // that asks the page for each buffer of samples, or where a browser has
 // no AudioWorklet, a ScriptProcessor that does the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's service worker: keeps the files of one build of the page, so
 // that a page once opened plays again without the network. Its cache is
 // named by the build (written in when the page is built), so a new build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // On-screen controls for touch screens: a stick for the four arrows (two
 // at once for a diagonal), Fire (Space), and the keys each page of the game
 // asks for (Start = Enter, Quit = N, Sound = S, End = Escape). They are the

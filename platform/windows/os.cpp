@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // platform/common/os.h on Windows: the wide API, from UTF-8 paths.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: MIT
 // platform/common/os.h on POSIX systems (and in the browser, whose file
 // system emscripten gives the same calls).
+#include "platform/common/os.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,8 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "platform/common/os.h"
 
 namespace platform::os {
 
