@@ -72,12 +72,12 @@ TEST_F(BestRuns, TheFolderGivesItsRunsBestFirst) {
 
   const std::string text = replay::listing(runs, "/home/p/replays");
   EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),
-            "rank    score  date                 length  file\n"
-            "   1     8000  2026-12-07 10:00  cut short  20261207-100000.replay\n");
-  EXPECT_NE(text.find("   2     7730  2026-12-05 10:00    1:02:05  20261205-100000.replay\n"),
+            "rank       score  date                 length  file\n"
+            "   1        8000  2026-12-07 10:00  cut short  20261207-100000.replay\n");
+  EXPECT_NE(text.find("   2        7730  2026-12-05 10:00    1:02:05  20261205-100000.replay\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("   3     4500  2026-12-01 10:00       3:05  20261201-100000.replay\n"),
+  EXPECT_NE(text.find("   3        4500  2026-12-01 10:00       3:05  20261201-100000.replay\n"),
             std::string::npos)
       << text;
   EXPECT_TRUE(text.ends_with("(in /home/p/replays)\n")) << text;
@@ -85,6 +85,51 @@ TEST_F(BestRuns, TheFolderGivesItsRunsBestFirst) {
   // A Windows profile's folder reads as it is: backslashes and letters outside ASCII kept.
   EXPECT_EQ(replay::listing({}, "C:\\Users\\J\xc3\xb6rg\\replays"),
             "No runs with a score are kept in C:\\Users\\J\xc3\xb6rg\\replays yet.\n");
+}
+
+TEST_F(BestRuns, TheListingsColumnsStayInLineForEveryScore) {
+  const std::vector<replay::best_run> runs = {{"20261201-100000.replay", 4294967295u, 30},
+                                              {"20261202-100000.replay", 12345678u, 30},
+                                              {"20261203-100000.replay", 7u, std::nullopt}};
+  const std::string text = replay::listing(runs, "/r");
+  std::vector<std::size_t> dates;
+  for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    if (line.starts_with("(in")) break;
+    dates.push_back(line.find(line.starts_with("rank") ? "date" : "2026-"));
+  }
+  ASSERT_EQ(dates.size(), 4u) << text;
+  for (std::size_t d : dates) EXPECT_EQ(d, dates[0]) << text;
+}
+
+// What this process has read from files so far, in bytes (Linux).
+std::uint64_t bytes_read() {
+  std::ifstream io("/proc/self/io");
+  for (std::string word; io >> word;) {
+    if (word == "rchar:") {
+      std::uint64_t n = 0;
+      io >> n;
+      return n;
+    }
+  }
+  return 0;
+}
+
+// Files of a replay's name that are no replays are given up at their first
+// bytes, not read up to the longest header there could be.
+TEST_F(BestRuns, FilesThatAreNoReplaysAreGivenUpAtOnce) {
+  if (!fs::exists("/proc/self/io")) GTEST_SKIP() << "no /proc/self/io to count the bytes read";
+  for (int i = 0; i < 20; ++i) {
+    const fs::path junk =
+        dir_ / ("2026120" + std::to_string(i % 10) + "-10000" + std::to_string(i / 10) + ".replay");
+    { std::ofstream(junk, std::ios::binary) << ""; }
+    fs::resize_file(junk, std::uint64_t{2} << 20);  // zeros, no line's end
+  }
+  run("20261230-100000.replay", {10}, 30);
+  const std::uint64_t before = bytes_read();
+  EXPECT_EQ(replay::best_runs(dir_.string(), kDigest).size(), 1u);
+  const std::uint64_t read = bytes_read() - before;
+  EXPECT_LT(read, std::uint64_t{1} << 20) << read << " bytes read";
 }
 
 TEST_F(BestRuns, ANameFromElsewhereIsPrintedEscaped) {

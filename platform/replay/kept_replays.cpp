@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 using skylance::utf8_path;
 using skylance::utf8_text;
 
-// Whether the game made this name (replay_writer.h): YYYYMMDD-HHMMSS, then
-// "-N" or nothing, then ".replay".
+}  // namespace
+
 bool made_by_the_game(std::string_view name) {
   auto digits = [&](std::size_t from, std::size_t count) {
     if (from + count > name.size()) return false;
@@ -35,6 +35,8 @@ bool made_by_the_game(std::string_view name) {
   return rest.size() >= 2 && rest.size() <= 4 && rest[0] == '-' && rest[1] != '0' &&
          digits(16, rest.size() - 1);
 }
+
+namespace {
 
 // A replay's name: its start time, fixed-width, then "-N" for the N-th run
 // started within the same second, then ".replay".
@@ -95,7 +97,11 @@ bool trim_replays(const std::string& folder, std::string& error, std::size_t kee
     const std::string name = utf8_text(entry.path().filename());
     if (!made_by_the_game(name) || !fs::is_regular_file(entry.symlink_status(ec))) continue;
     std::ifstream in(entry.path(), std::ios::binary);
-    if (const std::optional<run_header> head = read_run_header(in)) runs.push_back({name, head->best});
+    if (const std::optional<run_header> head = read_run_header(in)) {
+      runs.push_back({name, head->best});
+    } else if (std::error_code size_ec; fs::file_size(entry.path(), size_ec) == 0 && !size_ec) {
+      runs.push_back({name, 0});  // an empty file of the game's name holds nothing of anyone's
+    }
   }
   if (ec) {
     error = "cannot read " + folder + ": " + ec.message();

@@ -8,6 +8,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace replay {
@@ -37,6 +38,11 @@ struct run_header {
 // be anything of any size. None when it does not open with a replay's
 // header.
 std::optional<run_header> read_run_header(std::istream& in);
+
+// Whether the game made this name (replay_writer.h): YYYYMMDD-HHMMSS, then
+// "-N" or nothing, then ".replay". Any other file of the folder is the
+// player's, never completed, renamed or removed.
+bool made_by_the_game(std::string_view name);
 
 // Whether `a` was made before `b`, by their file names (see replay_writer.h).
 bool made_before(const std::string& a, const std::string& b);

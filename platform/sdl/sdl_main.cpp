@@ -14,6 +14,7 @@
 #include "game/chance.h"
 #include "game/flow.h"
 #include "game/hooks.h"
+#include "platform/common/os.h"
 #include "platform/desktop/command_line.h"
 #include "platform/desktop/data_folder.h"
 #include "platform/platform.h"
@@ -82,6 +83,10 @@ std::vector<replay::best_run> kept_runs(std::size_t count = replay::kListedRuns)
 // `--replay best` or `--replay N`: the path of the run of that rank; false
 // (said) where there is none.
 bool replay_of_rank(int rank, std::string& path) {
+  if (replay::default_folder().empty()) {
+    skylance::say("no replays folder to watch a kept run from: %s", platform::os::no_user_folder());
+    return false;
+  }
   const std::vector<replay::best_run> runs = kept_runs(static_cast<std::size_t>(rank));
   if (runs.size() < static_cast<std::size_t>(rank)) {
     if (runs.empty()) {
@@ -93,7 +98,8 @@ bool replay_of_rank(int rank, std::string& path) {
     }
     return false;
   }
-  path = (fs::path(replay::default_folder()) / runs[static_cast<std::size_t>(rank) - 1].name).string();
+  // As UTF-8 both ways: on Windows a plain string is read in the ANSI code page.
+  path = utf8_text(utf8_path(replay::default_folder()) / utf8_path(runs[static_cast<std::size_t>(rank) - 1].name));
   return true;
 }
 
@@ -126,7 +132,7 @@ int main(int argc, char** argv) {
   if (!find_data(o, argc > 0 ? argv[0] : nullptr)) return kNoData;
   if (o.scores) {
     if (replay::default_folder().empty()) {
-      skylance::say("no replays folder: neither XDG_STATE_HOME nor HOME is set");
+      skylance::say("no replays folder: %s", platform::os::no_user_folder());
       return kBadCommandLine;
     }
     std::fputs(replay::listing(kept_runs(), replay::default_folder()).c_str(), stdout);

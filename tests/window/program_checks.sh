@@ -123,6 +123,8 @@ wait
 [[ $status -eq 0 ]] || fail "under a file-size limit: status $status ($(head -c 300 "$scratch/file_size_limit.err"))"
 [[ $(grep -c "not recording this run: .*File too large" "$scratch/file_size_limit.err") -eq 1 ]] ||
   fail "the file-size limit is not said once: $(head -c 300 "$scratch/file_size_limit.err")"
+empty=$(find "$scratch/state/skylance/replays" -type f -empty)
+[[ -z $empty ]] || fail "under a file-size limit the run left empty files: ${empty##*/}"
 
 # ---- a damaged settings file: each bad line said once, the rest kept ----
 mkdir -p "$scratch/config/skylance"
