@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "data_fixture.h"
+#include "game/flow.h"
+#include "game/hooks.h"
+#include "keylib/keylib.h"
+#include "platform/headless/headless.h"
 #include "platform/replay/best_runs.h"
 #include "platform/replay/replay_file.h"
 #include "platform/replay/score_marks.h"
@@ -220,6 +225,47 @@ TEST(ScoreMarks, TheLineTheNoteAndTheReplayMark) {
   const replay::score_marks top = replay::marks_for(board, title);
   ASSERT_EQ(top.placed.size(), 1u);
   EXPECT_LT(top.placed[0].row, 20);
+}
+
+// The score line stands under the game-over texts, sharing their middle,
+// as the game draws them with its own data files.
+TEST(ScoreMarks, TheScoreLineSharesTheMiddleOfTheGameOverTexts) {
+  if (!fs::exists(fs::path(SKYLANCE_DATA_DIR) / "eng.fnt")) GTEST_SKIP() << "no data files";
+  std::vector<std::uint8_t> over;
+  platform::headless::reset();
+  platform::headless::set_key_events({{0, skylance::key::enter},
+                                      {1, static_cast<std::uint8_t>(skylance::key::enter | 0x80)},
+                                      {20, skylance::key::escape},
+                                      {21, static_cast<std::uint8_t>(skylance::key::escape | 0x80)}});
+  platform::headless::set_frame_limit(60);
+  platform::headless::set_present_hook([&over](const platform::headless::Presentation& p) {
+    if (skylance::shown_screen == skylance::screen_kind::gameover)
+      over.assign(p.screen, p.screen + platform::kScreenBytes);
+  });
+  {
+    fixture::in_folder here(SKYLANCE_DATA_DIR);
+    testing::internal::CaptureStdout();
+    skylance::run_program();
+    testing::internal::GetCapturedStdout();
+  }
+  platform::headless::reset();
+  ASSERT_EQ(over.size(), platform::kScreenBytes) << "no game-over screen";
+  // The columns the texts take, above the score line.
+  int left = 320;
+  int right = -1;
+  for (int y = 0; y < 150; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if (over[static_cast<std::size_t>(y * 320 + x)] == over[0]) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  ASSERT_LT(left, right);
+  replay::score_board board{0, false, {}};
+  const replay::score_marks m = replay::marks_for(board, {1, true, 10, false, true});
+  ASSERT_FALSE(m.placed.empty());
+  EXPECT_EQ(m.placed[0].centre, (left + right + 1) / 2)
+      << "the texts span columns " << left << " to " << right;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/replay_entry.h"
 #include "platform/sdl/score_mark.h"
+#include "platform/sdl/settings_file.h"
 #include "platform/version.h"
 
 namespace {
@@ -99,7 +100,8 @@ bool replay_of_rank(int rank, std::string& path) {
     return false;
   }
   // As UTF-8 both ways: on Windows a plain string is read in the ANSI code page.
-  path = utf8_text(utf8_path(replay::default_folder()) / utf8_path(runs[static_cast<std::size_t>(rank) - 1].name));
+  path = utf8_text(utf8_path(replay::default_folder()) /
+                   utf8_path(runs[static_cast<std::size_t>(rank) - 1].name));
   return true;
 }
 
@@ -140,7 +142,8 @@ int main(int argc, char** argv) {
   }
   if (by_rank && !replay_of_rank(rank, o.replay)) return kBadCommandLine;
   platform::score_mark::start(replay::session::probe_of<skylance::probe_run>,
-                              replay::best_score(kept_runs(1)), !o.replay.empty());
+                              replay::best_score(kept_runs(1)), !o.replay.empty(),
+                              o.replay.empty() ? platform::settings_file::first_start : nullptr);
   const platform::replay_entry::started run =
       platform::replay_entry::start(o.replay, o.speed == 0 ? 1 : o.speed, skylance::clock_seed(),
                                     replay::session::probe_of<skylance::probe_run>);
