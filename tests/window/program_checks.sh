@@ -147,6 +147,16 @@ plays binary_settings XDG_CONFIG_HOME="$scratch/binary" "$game_copy" --data "$sc
   [[ $(wc -l <"$scratch/binary_settings.err") -le 7 ]] ||
   fail "the binary settings: $(wc -l <"$scratch/binary_settings.err") lines: $(head -c 600 "$scratch/binary_settings.err")"
 
+# ---- a settings file longer than any: said, read in part, never written over ----
+mkdir -p "$scratch/long/skylance"
+{ for i in $(seq 3000); do echo "# a comment of the player's, line $i"; done; echo "volume = 40"; } \
+  >"$scratch/long/skylance/settings"
+cp "$scratch/long/skylance/settings" "$scratch/long_settings.before"
+plays long_settings XDG_CONFIG_HOME="$scratch/long" "$game_copy" --data "$scratch/own"
+grep -q "settings: longer than 64 KiB: only its first lines are read, and the game will not write over it" \
+  "$scratch/long_settings.err" || fail "the long settings: $(head -c 300 "$scratch/long_settings.err")"
+cmp -s "$scratch/long/skylance/settings" "$scratch/long_settings.before" || fail "the long settings were written over"
+
 # ---- eight games ending at once, one settings folder: each writes the file
 # whole through a name of its own, none fails, nothing is left beside it ----
 rm -rf "$scratch/shared"

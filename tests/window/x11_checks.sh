@@ -208,13 +208,17 @@ case $case_name in
   window-closed)
     start_x
     copy_data
-    start_game
+    SKYLANCE_FRAME_HASHES=$scratch/run.hashes start_game
     window=$(find_window) || fail "no window"
     sleep 1
     xdotool windowclose "$window"
     await_end 5
     [[ $status -eq 0 ]] || fail "status $status after the window was destroyed, want 0 (a quit request)"
     grep -q "X Error" "$scratch/game.err" && fail "X errors printed"
+    # Its replay says the run was ended from outside, after the presentations it made.
+    replay=$(ls "$scratch"/state/skylance/replays/*.replay 2>/dev/null | head -n 1)
+    [[ $(tail -1 "$replay") == "# end $(wc -l <"$scratch/run.hashes") quit" ]] ||
+      fail "the replay ends '$(tail -1 "$replay")' after $(wc -l <"$scratch/run.hashes") presentations"
     ;;
   display-lost)
     start_x
