@@ -976,15 +976,44 @@ TEST(WindowPlace, TheSavedPlaceWhileItIsOnAScreenElseCentredAtTheLargestPreset) 
       {"too large, centred", "window_size = 16384x16384", 0, {wide}, true, 0, 0, 1280, 960},
       {"a preset kept", "window_scale = 2\nwindow_size = 1000x750", 0, {wide}, true, 0, 0, 640, 480},
       {"a preset too large", "window_scale = 8", 0, {wide}, true, 0, 0, 1280, 960},
-      {"--scale over the settings",
+      // A size other than the kept one opens around the kept one's middle,
+      // moved onto its screen where it would stand over an edge.
+      {"--scale over the settings: on the screen whole",
        "window_scale = 2\nwindow_position = 10, 10",
        3,
        {wide},
        false,
-       10,
-       10,
+       0,
+       0,
        960,
        720},
+      {"--scale 3 around the middle",
+       "window_scale = 1\nwindow_position = 800, 420",
+       3,
+       {wide},
+       false,
+       480,
+       180,
+       960,
+       720},
+      {"--scale 3 near the panel",
+       "window_size = 640x480\nwindow_position = 1500, 700",
+       3,
+       {wide},
+       false,
+       960,
+       320,
+       960,
+       720},
+      {"a size of the player's, not 4:3",
+       "window_size = 1000x600\nwindow_position = 40, 60",
+       0,
+       {wide},
+       false,
+       40,
+       60,
+       1000,
+       600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1001,6 +1030,40 @@ TEST(WindowPlace, TheSavedPlaceWhileItIsOnAScreenElseCentredAtTheLargestPreset) 
     }
     EXPECT_EQ(p.w, c.w);
     EXPECT_EQ(p.h, c.h);
+  }
+}
+
+// A run at another size than the kept one (--scale) keeps its middle: the
+// next start, at any size, opens around it.
+TEST(WindowPlace, ARunAtAnotherSizeKeepsItsMiddle) {
+  using platform::window_place::Screen;
+  const std::vector<Screen> wide = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
+  struct Case {
+    const char* what;
+    const char* lines;  // the settings kept
+    int x, y, w, h;     // the window as it closed
+    int scale_next;     // --scale of the next start (0: none)
+    int next_w, next_h;
+  };
+  const std::vector<Case> cases = {
+      {"--scale 1 in the middle, then --scale 3", "", 800, 420, 320, 240, 3, 960, 720},
+      {"--scale 1 in the middle, then the kept size", "", 800, 420, 320, 240, 0, 1280, 960},
+      {"a preset, then --scale 1", "window_scale = 4", 320, 40, 1280, 960, 1, 320, 240},
+      {"a size of the player's, then --scale 2", "window_size = 1000x600", 100, 100, 1000, 600, 2, 640, 480},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::settings::Settings s;
+    std::vector<std::string> problems;
+    platform::settings::parse(c.lines, &s, &problems);
+    s.placed = true;
+    platform::window_place::corner_to_keep(s, wide, c.x, c.y, c.w, c.h, &s.window_x, &s.window_y);
+    const platform::window_place::Place p = platform::window_place::opening_place(s, c.scale_next, wide);
+    ASSERT_FALSE(p.centred);
+    EXPECT_EQ(p.w, c.next_w);
+    EXPECT_EQ(p.h, c.next_h);
+    EXPECT_EQ(p.x + p.w / 2, c.x + c.w / 2) << "the middle moved across";
+    EXPECT_EQ(p.y + p.h / 2, c.y + c.h / 2) << "the middle moved down";
   }
 }
 
