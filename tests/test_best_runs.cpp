@@ -107,19 +107,6 @@ TEST_F(BestRuns, TheListingsColumnsStayInLineForEveryScore) {
   for (std::size_t d : dates) EXPECT_EQ(d, dates[0]) << text;
 }
 
-// What this process has read from files so far, in bytes (Linux).
-std::uint64_t bytes_read() {
-  std::ifstream io("/proc/self/io");
-  for (std::string word; io >> word;) {
-    if (word == "rchar:") {
-      std::uint64_t n = 0;
-      io >> n;
-      return n;
-    }
-  }
-  return 0;
-}
-
 // Files of a replay's name that are no replays are given up at their first
 // bytes, not read up to the longest header there could be.
 TEST_F(BestRuns, FilesThatAreNoReplaysAreGivenUpAtOnce) {
@@ -131,9 +118,9 @@ TEST_F(BestRuns, FilesThatAreNoReplaysAreGivenUpAtOnce) {
     fs::resize_file(junk, std::uint64_t{2} << 20);  // zeros, no line's end
   }
   run("20261230-100000.replay", {10}, 30);
-  const std::uint64_t before = bytes_read();
+  const std::uint64_t before = fixture::bytes_read();
   EXPECT_EQ(replay::best_runs(dir_.string(), kDigest).size(), 1u);
-  const std::uint64_t read = bytes_read() - before;
+  const std::uint64_t read = fixture::bytes_read() - before;
   EXPECT_LT(read, std::uint64_t{1} << 20) << read << " bytes read";
 }
 

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "data_fixture.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/replay/kept_replays.h"
@@ -843,19 +844,6 @@ TEST_F(Recording, ARunEndedBeforeItsFirstPictureLeavesNoReplay) {
   EXPECT_TRUE(names().empty());
 }
 
-// What this process has read from files so far, in bytes (Linux).
-std::uint64_t bytes_read() {
-  std::ifstream io("/proc/self/io");
-  for (std::string word; io >> word;) {
-    if (word == "rchar:") {
-      std::uint64_t n = 0;
-      io >> n;
-      return n;
-    }
-  }
-  return 0;
-}
-
 TEST_F(Recording, TheFolderIsReadNoFurtherThanTheHeaders) {
   if (!fs::exists("/proc/self/io")) GTEST_SKIP() << "no /proc/self/io to count the bytes read";
   // A big file named like a replay, one line without end, and a replay with a
@@ -865,10 +853,10 @@ TEST_F(Recording, TheFolderIsReadNoFurtherThanTheHeaders) {
   fs::resize_file(big, std::uint64_t{256} << 20);
   write_file(dir_ / "20261220-094702.replay",
              std::string(kHeader) + " scores 10\n" + std::string(std::size_t{32} << 20, '#') + "\n# end 1\n");
-  const std::uint64_t before = bytes_read();
+  const std::uint64_t before = fixture::bytes_read();
   std::string error;
   EXPECT_TRUE(replay::trim_replays(dir_.string(), error, 0)) << error;
-  const std::uint64_t read = bytes_read() - before;
+  const std::uint64_t read = fixture::bytes_read() - before;
   EXPECT_LT(read, std::uint64_t{4} << 20) << read << " bytes read";
   EXPECT_TRUE(fs::exists(dir_ / "20261220-094702.replay")) << "the best run stays";
 }
