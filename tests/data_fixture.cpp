@@ -7,12 +7,26 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 #include "assets/sprite_files.h"
 #include "base/program_end.h"
 
 namespace fixture {
+
+std::uint64_t bytes_read() {
+  std::ifstream io("/proc/self/io");
+  for (std::string word; io >> word;) {
+    if (word == "rchar:") {
+      std::uint64_t n = 0;
+      io >> n;
+      return n;
+    }
+  }
+  return 0;
+}
 
 void sprite_size(int num, int& w, int& h) {
   const int p = skylance::sprite_catalogue[num].pixels;

@@ -49,6 +49,10 @@ class loaded_data_set {
 // printed after "skylance: ".
 std::string bad_file_line(const std::function<void()>& f);
 
+// What this process has read from files so far, in bytes (Linux's
+// /proc/self/io; 0 where there is none).
+std::uint64_t bytes_read();
+
 // A fresh folder below the system's temporary folder, made the current
 // directory for as long as the object lives; then the previous directory
 // is current again and the folder is removed.

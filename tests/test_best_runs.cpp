@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "data_fixture.h"
+#include "game/flow.h"
+#include "game/hooks.h"
+#include "keylib/keylib.h"
+#include "platform/headless/headless.h"
 #include "platform/replay/best_runs.h"
 #include "platform/replay/replay_file.h"
 #include "platform/replay/score_marks.h"
@@ -73,12 +78,12 @@ TEST_F(BestRuns, TheFolderGivesItsRunsBestFirst) {
 
   const std::string text = replay::listing(runs, "/home/p/replays");
   EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),
-            "rank    score  date                 length  file\n"
-            "   1     8000  2026-12-07 10:00  cut short  20261207-100000.replay\n");
-  EXPECT_NE(text.find("   2     7730  2026-12-05 10:00    1:02:05  20261205-100000.replay\n"),
+            "rank       score  date                 length  file\n"
+            "   1        8000  2026-12-07 10:00  cut short  20261207-100000.replay\n");
+  EXPECT_NE(text.find("   2        7730  2026-12-05 10:00    1:02:05  20261205-100000.replay\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("   3     4500  2026-12-01 10:00       3:05  20261201-100000.replay\n"),
+  EXPECT_NE(text.find("   3        4500  2026-12-01 10:00       3:05  20261201-100000.replay\n"),
             std::string::npos)
       << text;
   EXPECT_TRUE(text.ends_with("(in /home/p/replays)\n")) << text;
@@ -86,6 +91,38 @@ TEST_F(BestRuns, TheFolderGivesItsRunsBestFirst) {
   // A Windows profile's folder reads as it is: backslashes and letters outside ASCII kept.
   EXPECT_EQ(replay::listing({}, "C:\\Users\\J\xc3\xb6rg\\replays"),
             "No runs with a score are kept in C:\\Users\\J\xc3\xb6rg\\replays yet.\n");
+}
+
+TEST_F(BestRuns, TheListingsColumnsStayInLineForEveryScore) {
+  const std::vector<replay::best_run> runs = {{"20261201-100000.replay", 4294967295u, 30},
+                                              {"20261202-100000.replay", 12345678u, 30},
+                                              {"20261203-100000.replay", 7u, std::nullopt}};
+  const std::string text = replay::listing(runs, "/r");
+  std::vector<std::size_t> dates;
+  for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    if (line.starts_with("(in")) break;
+    dates.push_back(line.find(line.starts_with("rank") ? "date" : "2026-"));
+  }
+  ASSERT_EQ(dates.size(), 4u) << text;
+  for (std::size_t d : dates) EXPECT_EQ(d, dates[0]) << text;
+}
+
+// Files of a replay's name that are no replays are given up at their first
+// bytes, not read up to the longest header there could be.
+TEST_F(BestRuns, FilesThatAreNoReplaysAreGivenUpAtOnce) {
+  if (!fs::exists("/proc/self/io")) GTEST_SKIP() << "no /proc/self/io to count the bytes read";
+  for (int i = 0; i < 20; ++i) {
+    const fs::path junk =
+        dir_ / ("2026120" + std::to_string(i % 10) + "-10000" + std::to_string(i / 10) + ".replay");
+    { std::ofstream(junk, std::ios::binary) << ""; }
+    fs::resize_file(junk, std::uint64_t{2} << 20);  // zeros, no line's end
+  }
+  run("20261230-100000.replay", {10}, 30);
+  const std::uint64_t before = fixture::bytes_read();
+  EXPECT_EQ(replay::best_runs(dir_.string(), kDigest).size(), 1u);
+  const std::uint64_t read = fixture::bytes_read() - before;
+  EXPECT_LT(read, std::uint64_t{1} << 20) << read << " bytes read";
 }
 
 TEST_F(BestRuns, ANameFromElsewhereIsPrintedEscaped) {
@@ -179,6 +216,47 @@ TEST(ScoreMarks, TheLineTheNoteAndTheReplayMark) {
   const replay::score_marks top = replay::marks_for(board, scores, title);
   ASSERT_EQ(top.placed.size(), 1u);
   EXPECT_LT(top.placed[0].row, 20);
+}
+
+// The score line stands under the game-over texts, sharing their middle,
+// as the game draws them with its own data files.
+TEST(ScoreMarks, TheScoreLineSharesTheMiddleOfTheGameOverTexts) {
+  if (!fs::exists(fs::path(SKYLANCE_DATA_DIR) / "eng.fnt")) GTEST_SKIP() << "no data files";
+  std::vector<std::uint8_t> over;
+  platform::headless::reset();
+  platform::headless::set_key_events({{0, skylance::key::enter},
+                                      {1, static_cast<std::uint8_t>(skylance::key::enter | 0x80)},
+                                      {20, skylance::key::escape},
+                                      {21, static_cast<std::uint8_t>(skylance::key::escape | 0x80)}});
+  platform::headless::set_frame_limit(60);
+  platform::headless::set_present_hook([&over](const platform::headless::Presentation& p) {
+    if (skylance::shown_screen == skylance::screen_kind::gameover)
+      over.assign(p.screen, p.screen + platform::kScreenBytes);
+  });
+  {
+    fixture::in_folder here(SKYLANCE_DATA_DIR);
+    testing::internal::CaptureStdout();
+    skylance::run_program();
+    testing::internal::GetCapturedStdout();
+  }
+  platform::headless::reset();
+  ASSERT_EQ(over.size(), platform::kScreenBytes) << "no game-over screen";
+  // The columns the texts take, above the score line.
+  int left = 320;
+  int right = -1;
+  for (int y = 0; y < 150; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if (over[static_cast<std::size_t>(y * 320 + x)] == over[0]) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  ASSERT_LT(left, right);
+  replay::score_board board{0, false};
+  const replay::score_marks m = replay::marks_for(board, {}, {1, true, 10, false, true});
+  ASSERT_FALSE(m.placed.empty());
+  EXPECT_EQ(m.placed[0].centre, (left + right + 1) / 2)
+      << "the texts span columns " << left << " to " << right;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "base/utf8_path.h"
 #include "data_fixture.h"
+#include "platform/common/controls_page.h"
 #include "platform/common/frame_pacer.h"
 #include "platform/common/letterbox.h"
 #include "platform/common/os.h"
@@ -609,6 +610,73 @@ TEST(Settings, WrittenTextReadsBackTheSame) {
   EXPECT_TRUE(back == s);
 }
 
+// Rewriting the file changes the lines of the settings that changed, and
+// nothing else of what the player wrote.
+TEST(Settings, RewritingKeepsThePlayersLines) {
+  struct Case {
+    std::string text;
+    int volume;  // the new loudness
+    std::string after;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<Case> cases = {
+      {"# my keys\nkey_fire = Space, LeftCtrl\nvolume = 40\n", 50,
+       "# my keys\nkey_fire = Space, LeftCtrl\nvolume = 50\n"},
+      {"volume = 10\n  volume=40 \r\n# the end", 60, "volume = 10\nvolume = 60\n# the end\n"},
+      {bom + "volume = 40\nwindow_scale = 2\n", 70, bom + "volume = 70\nwindow_scale = 2\n"},
+      {"# nothing but this\n", 80, "# nothing but this\nvolume = 80\n"},
+      {"", 90, "volume = 90\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    platform::settings::Settings was;
+    std::vector<std::string> problems;
+    platform::settings::parse(c.text, &was, &problems);
+    platform::settings::Settings now = was;
+    now.volume = c.volume;
+    const std::string after = platform::settings::update(c.text, was, now);
+    EXPECT_EQ(after, c.after);
+    platform::settings::Settings back;
+    platform::settings::parse(after, &back, &problems);
+    EXPECT_TRUE(back == now);
+  }
+  // A byte-order mark before the first line is no part of its name.
+  platform::settings::Settings s;
+  std::vector<std::string> problems;
+  platform::settings::parse(bom + "window_scale = 3\n", &s, &problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(s.window_scale, 3);
+}
+
+// Beyond the first few problems, the lines they are in are counted.
+TEST(Settings, TheProblemsBeyondTheFirstAreCountedByLine) {
+  std::string one_line = "key_fire =";
+  for (int i = 0; i < 3000; ++i) one_line += " bad" + std::to_string(i) + ",";
+  std::string many_lines;
+  for (int i = 0; i < 12; ++i) many_lines += "junk " + std::to_string(i) + "\n";
+  struct Case {
+    std::string text;
+    std::vector<std::string> tail;  // what is said after the five named
+  };
+  const std::vector<Case> cases = {
+      {one_line, {"2996 more names in the lines above that do not fit left out"}},
+      {many_lines, {"7 more lines that do not fit left out"}},
+      {one_line + "\n" + many_lines,
+       {"2996 more names in the lines above that do not fit left out",
+        "12 more lines that do not fit left out"}},
+      {"a\nb\nc\nd\ne\nf\n", {"1 more line that does not fit left out"}},
+  };
+  for (const Case& c : cases) {
+    platform::settings::Settings s;
+    std::vector<std::string> problems;
+    platform::settings::parse(c.text, &s, &problems);
+    const std::vector<std::string> said = platform::settings::report(problems);
+    ASSERT_EQ(said.size(), 5 + c.tail.size());
+    EXPECT_NE(said[0].find("(left out)"), std::string::npos) << said[0];
+    EXPECT_EQ(std::vector<std::string>(said.begin() + 5, said.end()), c.tail);
+  }
+}
+
 TEST(Settings, LinesThatDoNotFitAreLeftOutAndSaid) {
   struct Case {
     const char* line;
@@ -678,6 +746,8 @@ TEST(Settings, KeyBindingLinesKeepTheGoodNamesAndSayTheRest) {
         "line 1: 'F11' is the window's own key (key_quit)"}},
       {"key_sound =", GameKey::sound, {}, {"line 1: '' is no key's name (key_sound)"}},
       {"key_fire = Space\nkey_fire = X", GameKey::fire, {27}, {}},  // the last line counts
+      {"key_fire = Comma, .", GameKey::fire, {54, 55}, {}},         // the comma by its name
+      {"key_fire = Pause", GameKey::fire, {}, {"line 1: 'Pause' is the window's own key (key_fire)"}},
   };
   // The pad's buttons (pad_keys.h inputs), the same way.
   using platform::pad::Input;
@@ -741,6 +811,77 @@ TEST(KeyBindings, ABoundKeyHasOnlyTheKeysItNames) {
   }
 }
 
+// A key bound away from the game key it served by default is said, and
+// the controls page shows what that game key is left with.
+TEST(KeyBindings, AKeyTakenFromAnotherIsSaidAndShown) {
+  struct Case {
+    const char* lines;
+    std::vector<std::string> said;
+    const char* shown;  // a line of the controls page
+  };
+  const std::vector<Case> cases = {
+      {"key_down = Down, S", {"'S' (key_down) was key_sound's key: key_sound has none now"}, "no key "},
+      {"key_quit = Escape", {"'Escape' (key_quit) was key_escape's key: key_escape has none now"}, "no key "},
+      {"key_fire = Up", {"'Up' (key_fire) was key_up's key: key_up has Keypad 8 now"}, "keypad 8 "},
+      {"key_up = Up, W\nkey_down = Down, X", {}, "up, w "},
+      {"key_sound = Q\nkey_down = Down, S", {}, "down, s "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    platform::settings::Settings s;
+    std::vector<std::string> problems;
+    platform::settings::parse(c.lines, &s, &problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(platform::bindings::keys_taken(s.keys), c.said);
+    const std::vector<std::string> page = platform::controls_page::lines(s.keys, 40);
+    bool found = false;
+    for (const std::string& line : page) found = found || line.starts_with(c.shown);
+    EXPECT_TRUE(found) << "no line begins '" << c.shown << "'";
+  }
+}
+
+// The controls page fits the picture at every window size preset, however
+// long the bindings, and leaves no key out.
+TEST(ControlsPage, FitsThePictureAtEveryScaleWithLongBindings) {
+  const std::vector<const char*> bindings = {
+      "",
+      "key_up = Up, W\nkey_down = Down, X",
+      "key_fire = Space, Left Ctrl, Right Ctrl, Left Alt, Keypad 0",
+      "key_up = Up, W, Keypad 8, I, Home\nkey_down = Down, X, Keypad 2, K, End\n"
+      "key_left = Left, A, Keypad 4, J, Delete\nkey_right = Right, D, Keypad 6, L, PageDown\n"
+      "key_fire = Space, Left Ctrl, Right Ctrl, Left Alt, Keypad 0\n"
+      "key_enter = Return, Keypad Enter, Tab, Backspace\nkey_escape = Escape, F12, Insert\n"
+      "key_sound = S, F2, F3\nkey_quit = N, F4, F5",
+  };
+  for (const char* lines : bindings) {
+    platform::settings::Settings s;
+    std::vector<std::string> problems;
+    platform::settings::parse(lines, &s, &problems);
+    ASSERT_TRUE(problems.empty()) << problems.front();
+    for (int scale = 1; scale <= 4; ++scale) {
+      SCOPED_TRACE(std::string(lines) + " at " + std::to_string(scale) + "x");
+      const platform::letterbox::Rect shown = platform::letterbox::layout_for(320 * scale, 240 * scale).shown;
+      const platform::controls_page::layout page = platform::controls_page::fit(s.keys, shown);
+      EXPECT_GE(page.box.x, shown.x);
+      EXPECT_GE(page.box.y, shown.y);
+      EXPECT_LE(page.box.x + page.box.w, shown.x + shown.w);
+      EXPECT_LE(page.box.y + page.box.h, shown.y + shown.h);
+      ASSERT_GE(page.lines.size(), 2u);
+      EXPECT_EQ(page.lines.front(), "controls");
+      EXPECT_EQ(page.lines.back(), "press a key");
+      std::string all;
+      for (const std::string& l : page.lines) all += l + "\n";
+      for (const auto& keys : s.keys) {
+        for (int usb : keys) {
+          std::string name = platform::bindings::name_of(usb);
+          for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+          EXPECT_NE(all.find(name), std::string::npos) << name << " left out of\n" << all;
+        }
+      }
+    }
+  }
+}
+
 TEST(KeyBindings, TheWindowsOwnKeysActWithTheirModifiersAndAreNeverBound) {
   using platform::bindings::WindowAction;
   struct Case {
@@ -768,7 +909,9 @@ TEST(KeyBindings, TheWindowsOwnKeysActWithTheirModifiersAndAreNeverBound) {
       {"Ctrl+Volume Down", 129, false, true, WindowAction::softer, true},
       {"Alt+P", 19, true, false, WindowAction::hold, true},
       {"F1", 58, false, false, WindowAction::controls, true},
-      {"Pause (its bytes go to the game)", 72, false, false, WindowAction::none, true},
+      {"Pause", 72, false, false, WindowAction::hold, true},
+      {"Ctrl+Q", 20, false, true, WindowAction::quit, false},
+      {"Q", 20, false, false, WindowAction::none, false},
       {"Ctrl+Space", 44, false, true, WindowAction::none, false},
   };
   for (const Case& c : cases) {
@@ -834,15 +977,44 @@ TEST(WindowPlace, TheSavedPlaceWhileItIsOnAScreenElseCentredAtTheLargestPreset) 
       {"too large, centred", "window_size = 16384x16384", 0, {wide}, true, 0, 0, 1280, 960},
       {"a preset kept", "window_scale = 2\nwindow_size = 1000x750", 0, {wide}, true, 0, 0, 640, 480},
       {"a preset too large", "window_scale = 8", 0, {wide}, true, 0, 0, 1280, 960},
-      {"--scale over the settings",
+      // A size other than the kept one opens around the kept one's middle,
+      // moved onto its screen where it would stand over an edge.
+      {"--scale over the settings: on the screen whole",
        "window_scale = 2\nwindow_position = 10, 10",
        3,
        {wide},
        false,
-       10,
-       10,
+       0,
+       0,
        960,
        720},
+      {"--scale 3 around the middle",
+       "window_scale = 1\nwindow_position = 800, 420",
+       3,
+       {wide},
+       false,
+       480,
+       180,
+       960,
+       720},
+      {"--scale 3 near the panel",
+       "window_size = 640x480\nwindow_position = 1500, 700",
+       3,
+       {wide},
+       false,
+       960,
+       320,
+       960,
+       720},
+      {"a size of the player's, not 4:3",
+       "window_size = 1000x600\nwindow_position = 40, 60",
+       0,
+       {wide},
+       false,
+       40,
+       60,
+       1000,
+       600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -859,6 +1031,40 @@ TEST(WindowPlace, TheSavedPlaceWhileItIsOnAScreenElseCentredAtTheLargestPreset) 
     }
     EXPECT_EQ(p.w, c.w);
     EXPECT_EQ(p.h, c.h);
+  }
+}
+
+// A run at another size than the kept one (--scale) keeps its middle: the
+// next start, at any size, opens around it.
+TEST(WindowPlace, ARunAtAnotherSizeKeepsItsMiddle) {
+  using platform::window_place::Screen;
+  const std::vector<Screen> wide = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
+  struct Case {
+    const char* what;
+    const char* lines;  // the settings kept
+    int x, y, w, h;     // the window as it closed
+    int scale_next;     // --scale of the next start (0: none)
+    int next_w, next_h;
+  };
+  const std::vector<Case> cases = {
+      {"--scale 1 in the middle, then --scale 3", "", 800, 420, 320, 240, 3, 960, 720},
+      {"--scale 1 in the middle, then the kept size", "", 800, 420, 320, 240, 0, 1280, 960},
+      {"a preset, then --scale 1", "window_scale = 4", 320, 40, 1280, 960, 1, 320, 240},
+      {"a size of the player's, then --scale 2", "window_size = 1000x600", 100, 100, 1000, 600, 2, 640, 480},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::settings::Settings s;
+    std::vector<std::string> problems;
+    platform::settings::parse(c.lines, &s, &problems);
+    s.placed = true;
+    platform::window_place::corner_to_keep(s, wide, c.x, c.y, c.w, c.h, &s.window_x, &s.window_y);
+    const platform::window_place::Place p = platform::window_place::opening_place(s, c.scale_next, wide);
+    ASSERT_FALSE(p.centred);
+    EXPECT_EQ(p.w, c.next_w);
+    EXPECT_EQ(p.h, c.next_h);
+    EXPECT_EQ(p.x + p.w / 2, c.x + c.w / 2) << "the middle moved across";
+    EXPECT_EQ(p.y + p.h / 2, c.y + c.h / 2) << "the middle moved down";
   }
 }
 

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "data_fixture.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/replay/best_runs.h"
@@ -202,6 +203,8 @@ TEST(ReplayFile, DamageIsNamedByItsLine) {
       // The writer puts bytes down in the order they came.
       {h + "0 0x1c\n61 0x39\n40 0xb9\n", 4, "a position before the one of the key byte above"},
       {h + "3.2 0x1c\n3.1 0x9c\n", 3, "a position before the one of the key byte above"},
+      // Nor does any run hand the game a byte after its end.
+      {h + "52 0x1c\n300 0x9c\n# end 10 quit\n", 4, "before the key byte at presentation 300"},
   };
   for (const auto& [text, line, fragment] : cases) {
     SCOPED_TRACE(text);
@@ -211,6 +214,10 @@ TEST(ReplayFile, DamageIsNamedByItsLine) {
     EXPECT_EQ(error.line, line);
     EXPECT_NE(error.message.find(fragment), std::string::npos) << error.message;
   }
+  // A byte in the frame after the last presentation is still the run's.
+  replay::replay r;
+  replay::replay_error error;
+  EXPECT_TRUE(replay::parse_replay(h + "10.2 0x1c\n# end 10 quit\n", r, error)) << error.message;
 }
 
 TEST(ReplayFile, ACutLastLineIsLeftOut) {
@@ -598,7 +605,7 @@ TEST_F(Recording, WritesAsTheRunGoesAndCompletesAtTheEnd) {
   // A second run in the same second gets a name of its own, after the first.
   replay::recording second;
   replay::start(second, dir_.string(), kHead, 1766224021);
-  replay::finish(second, {}, {0, true});
+  replay::finish(second, {}, {1, true});
   ASSERT_EQ(names().size(), 2u);
   EXPECT_TRUE(replay::made_before(done, names()[0] == done ? names()[1] : names()[0]));
 }
@@ -635,19 +642,44 @@ TEST_F(Recording, InMemoryTheSameReplayAsInAFolder) {
   ASSERT_EQ(names().size(), 1u) << "the memory wrote no file";
   EXPECT_EQ(replay::text(memory), fixture::read_file((dir_ / names()[0]).string()));
   EXPECT_EQ(replay::text_so_far(memory, {120}), replay::text(memory)) << "once finished: the whole replay";
+}
 
-  // Past its limit the replay stops where its lines do: a run cut short,
-  // never a complete one that lacks bytes.
-  replay::recording small;
-  replay::start_in_memory(small, kHead, 40);
-  for (const replay::KeyEvent& e : bytes) replay::add_byte(small, e);
-  replay::finish(small, {120}, {58, false});
-  replay::replay r;
-  replay::replay_error error;
-  ASSERT_TRUE(replay::parse_replay(replay::text(small), r, error)) << error.message;
-  EXPECT_EQ(r.events.size(), 2u);
-  EXPECT_FALSE(r.end);
-  EXPECT_FALSE(r.head.scores);
+// A replay grows no larger than the readers take: at its limit it is
+// finished as a run ended from outside there, said once, and the run goes
+// on unrecorded; in a folder and in memory alike.
+TEST_F(Recording, AReplayAtItsLimitIsFinishedThereAndPlaysBack) {
+  for (const bool in_memory : {false, true}) {
+    SCOPED_TRACE(in_memory ? "in memory" : "in a folder");
+    replay::recording rec;
+    if (in_memory) {
+      replay::start_in_memory(rec, kHead);
+    } else {
+      replay::start(rec, dir_.string(), kHead, 1766224021);
+    }
+    rec.limit = 400;
+    testing::internal::CaptureStderr();
+    std::uint64_t n = 0;
+    for (; n < 100; ++n) {
+      replay::add_byte(rec, {n, static_cast<std::uint8_t>(n % 2 ? 0xB9 : 0x39)}, {1200});
+      replay::presented(rec);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("it ends here, the game goes on unrecorded"), std::string::npos) << err;
+    replay::finish(rec, {1200, 3400}, {n, false});
+    const std::string text =
+        in_memory ? replay::text(rec) : fixture::read_file((dir_ / names().at(0)).string());
+    EXPECT_LE(text.size(), 400u);
+    replay::replay r;
+    replay::replay_error error;
+    ASSERT_TRUE(replay::parse_replay(text, r, error)) << error.message;
+    ASSERT_TRUE(r.end);
+    EXPECT_TRUE(r.end->quit);
+    ASSERT_FALSE(r.events.empty());
+    EXPECT_EQ(r.end->presentations, r.events.back().at + 1) << "ended at the byte that did not fit";
+    EXPECT_EQ(r.head.scores, (std::vector<std::uint32_t>{1200}));
+    if (!in_memory) fs::remove(dir_ / names().at(0));
+  }
 }
 
 // What the session's probe reports of the game, set by the test.
@@ -860,13 +892,13 @@ TEST_F(Recording, RunsAcrossTheTurnsOfYearsAreNamedKeptAndListedInOrder) {
     made.push_back(name);
   }
   const std::string listed = replay::listing(replay::best_runs(dir_.string(), kHead.data), dir_.string());
-  EXPECT_NE(listed.find("   1      900  2026-12-31 23:59       1:05  20261231-235959.replay\n"),
+  EXPECT_NE(listed.find("   1         900  2026-12-31 23:59       1:05  20261231-235959.replay\n"),
             std::string::npos)
       << listed;
-  EXPECT_NE(listed.find("   4       97  2038-01-19 03:14       1:05  20380119-031408.replay\n"),
+  EXPECT_NE(listed.find("   4          97  2038-01-19 03:14       1:05  20380119-031408.replay\n"),
             std::string::npos)
       << listed;
-  EXPECT_NE(listed.find("   6       95  2100-01-01 00:00       1:05  21000101-000000.replay\n"),
+  EXPECT_NE(listed.find("   6          95  2100-01-01 00:00       1:05  21000101-000000.replay\n"),
             std::string::npos)
       << listed;
 
@@ -951,17 +983,38 @@ TEST_F(Recording, OnlyTheGamesOwnRunsArePruned) {
   EXPECT_EQ(names().size(), players.size() + 3) << "of the game's three runs the last stays";
 }
 
-// What this process has read from files so far, in bytes (Linux).
-std::uint64_t bytes_read() {
-  std::ifstream io("/proc/self/io");
-  for (std::string word; io >> word;) {
-    if (word == "rchar:") {
-      std::uint64_t n = 0;
-      io >> n;
-      return n;
-    }
-  }
-  return 0;
+// Only the game's own parts are completed by the next run: the player's
+// files of that ending stay as they are, and a part or replay that holds
+// nothing (a run whose very first write failed) goes.
+TEST_F(Recording, OnlyTheGamesOwnPartsAreCompletedAndEmptyOnesGo) {
+  const std::string part = std::string(kHeader) + "\n0 0x1c\n";
+  const std::vector<std::string> players = {"notes.replay.part", "mine.replay.part",
+                                            "20261220-0947.replay.part"};
+  for (const std::string& name : players) write_file(dir_ / name, part);
+  write_file(dir_ / "20261220-094700.replay.part", part);  // a crashed run's
+  write_file(dir_ / "20261220-094701.replay.part", "");    // its first write failed
+  write_file(dir_ / "20261220-094702.replay", "");         // as an earlier version completed it
+  replay::recording rec;
+  replay::start(rec, dir_.string(), kHead, 1766224021);
+  replay::presented(rec);
+  for (const std::string& name : players) EXPECT_EQ(fixture::read_file((dir_ / name).string()), part) << name;
+  EXPECT_EQ(fixture::read_file((dir_ / "20261220-094700.replay").string()), part);
+  EXPECT_FALSE(fs::exists(dir_ / "20261220-094701.replay.part"));
+  EXPECT_FALSE(fs::exists(dir_ / "20261220-094701.replay"));
+  replay::finish(rec, {}, {1, true});
+  std::string error;
+  ASSERT_TRUE(replay::trim_replays(dir_.string(), error, 0)) << error;
+  EXPECT_FALSE(fs::exists(dir_ / "20261220-094702.replay")) << "an empty run is pruned like any other";
+}
+
+// A run that ended before its first picture (a data file missing) leaves
+// no replay: there is nothing in it to watch.
+TEST_F(Recording, ARunEndedBeforeItsFirstPictureLeavesNoReplay) {
+  replay::recording rec;
+  replay::start(rec, dir_.string(), kHead, 1766224021);
+  replay::add_byte(rec, {0, 0x1C});
+  replay::finish(rec, {}, {0, false});
+  EXPECT_TRUE(names().empty());
 }
 
 TEST_F(Recording, TheFolderIsReadNoFurtherThanTheHeaders) {
@@ -973,10 +1026,10 @@ TEST_F(Recording, TheFolderIsReadNoFurtherThanTheHeaders) {
   fs::resize_file(big, std::uint64_t{256} << 20);
   write_file(dir_ / "20261220-094702.replay",
              std::string(kHeader) + " scores 10\n" + std::string(std::size_t{32} << 20, '#') + "\n# end 1\n");
-  const std::uint64_t before = bytes_read();
+  const std::uint64_t before = fixture::bytes_read();
   std::string error;
   EXPECT_TRUE(replay::trim_replays(dir_.string(), error, 0)) << error;
-  const std::uint64_t read = bytes_read() - before;
+  const std::uint64_t read = fixture::bytes_read() - before;
   EXPECT_LT(read, std::uint64_t{4} << 20) << read << " bytes read";
   EXPECT_TRUE(fs::exists(dir_ / "20261220-094702.replay")) << "the best run stays";
 }

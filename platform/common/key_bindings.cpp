@@ -13,30 +13,55 @@ struct Named {
 };
 
 constexpr Named kNames[] = {
-    {"Return", 40},      {"Enter", 40},
-    {"Escape", 41},      {"Backspace", 42},
-    {"Tab", 43},         {"Space", 44},
-    {"-", 45},           {"=", 46},
-    {"[", 47},           {"]", 48},
-    {"\\", 49},          {"#", 50},
-    {";", 51},           {"'", 52},
-    {"`", 53},           {",", 54},
-    {".", 55},           {"/", 56},
-    {"CapsLock", 57},    {"PrintScreen", 70},
-    {"ScrollLock", 71},  {"Pause", 72},
-    {"Insert", 73},      {"Home", 74},
-    {"PageUp", 75},      {"Delete", 76},
-    {"End", 77},         {"PageDown", 78},
-    {"Right", 79},       {"Left", 80},
-    {"Down", 81},        {"Up", 82},
-    {"Numlock", 83},     {"Keypad /", 84},
-    {"Keypad *", 85},    {"Keypad -", 86},
-    {"Keypad +", 87},    {"Keypad Enter", 88},
-    {"Keypad .", 99},    {"Menu", 101},
-    {"Left Ctrl", 224},  {"Left Shift", 225},
-    {"Left Alt", 226},   {"Left GUI", 227},
-    {"Right Ctrl", 228}, {"Right Shift", 229},
-    {"Right Alt", 230},  {"Right GUI", 231},
+    {"Return", 40},
+    {"Enter", 40},
+    {"Escape", 41},
+    {"Backspace", 42},
+    {"Tab", 43},
+    {"Space", 44},
+    {"-", 45},
+    {"=", 46},
+    {"[", 47},
+    {"]", 48},
+    {"\\", 49},
+    {"#", 50},
+    {";", 51},
+    {"'", 52},
+    {"`", 53},
+    {"Comma", 54},
+    {",", 54},
+    {".", 55},
+    {"/", 56},
+    {"CapsLock", 57},
+    {"PrintScreen", 70},
+    {"ScrollLock", 71},
+    {"Pause", 72},
+    {"Insert", 73},
+    {"Home", 74},
+    {"PageUp", 75},
+    {"Delete", 76},
+    {"End", 77},
+    {"PageDown", 78},
+    {"Right", 79},
+    {"Left", 80},
+    {"Down", 81},
+    {"Up", 82},
+    {"Numlock", 83},
+    {"Keypad /", 84},
+    {"Keypad *", 85},
+    {"Keypad -", 86},
+    {"Keypad +", 87},
+    {"Keypad Enter", 88},
+    {"Keypad .", 99},
+    {"Menu", 101},
+    {"Left Ctrl", 224},
+    {"Left Shift", 225},
+    {"Left Alt", 226},
+    {"Left GUI", 227},
+    {"Right Ctrl", 228},
+    {"Right Shift", 229},
+    {"Right Alt", 230},
+    {"Right GUI", 231},
 };
 
 constexpr const char* kSettingNames[kGameKeys] = {"key_up",     "key_down",  "key_left",
@@ -68,6 +93,8 @@ constexpr OwnKey kOwnKeys[] = {
     {129, false, false, WindowAction::softer},     // Volume Down
     {19, false, false, WindowAction::hold},        // P
     {58, false, false, WindowAction::controls},    // F1
+    {72, false, false, WindowAction::hold},        // Pause
+    {20, false, true, WindowAction::quit},         // Ctrl+Q
 };
 
 // The last byte of a key's make: the code the game knows it by.
@@ -147,7 +174,6 @@ WindowAction window_action(int usb, bool alt, bool ctrl) {
 }
 
 bool window_own(int usb) {
-  if (usb == keys::kUsbPause) return true;
   for (const OwnKey& k : kOwnKeys) {
     if (k.usb == usb && !k.alt && !k.ctrl) return true;
   }
@@ -172,6 +198,35 @@ Table make_table(const Bound& bound) {
     }
   }
   return t;
+}
+
+std::vector<int> keys_sending(const Table& t, GameKey k) {
+  std::vector<int> all;
+  const int code = code_of(kUsbs[static_cast<int>(k)]);
+  for (int usb = 0; usb < keys::kUsbLimit; ++usb) {
+    if (t.sends[usb] >= 0 && code_of(t.sends[usb]) == code) all.push_back(usb);
+  }
+  return all;
+}
+
+std::vector<std::string> keys_taken(const Bound& bound) {
+  std::vector<std::string> said;
+  const Table t = make_table(bound);
+  for (int k = 0; k < kGameKeys; ++k) {
+    if (!bound[k].empty()) continue;
+    for (int other = 0; other < kGameKeys; ++other) {
+      bool took = false;
+      for (int usb : bound[other]) took = took || usb == kUsbs[k];
+      if (!took) continue;
+      std::string left;
+      for (int usb : keys_sending(t, static_cast<GameKey>(k)))
+        left += (left.empty() ? "" : ", ") + name_of(usb);
+      said.push_back("'" + name_of(kUsbs[k]) + "' (" + kSettingNames[other] + ") was " + kSettingNames[k] +
+                     "'s key: " + kSettingNames[k] +
+                     (left.empty() ? " has none now" : " has " + left + " now"));
+    }
+  }
+  return said;
 }
 
 }  // namespace platform::bindings

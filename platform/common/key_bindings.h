@@ -4,7 +4,8 @@
 // which of the game's keys. A game key that is not bound keeps every key
 // that sends its bytes today (both Enters, the arrows and the keypad's);
 // a bound one has only the keys it names. Key names are those SDL gives
-// the positions ("Left Ctrl", "Space", "W", "Keypad 8", ...), in any case.
+// the positions ("Left Ctrl", "Space", "W", "Keypad 8", ...), in any case;
+// the comma key is "Comma", since a comma parts the names of a line.
 // Nothing here knows about SDL: positions are USB numbers, as in
 // platform/common/scancodes.h.
 #pragma once
@@ -40,17 +41,18 @@ std::string name_of(int usb);
 // What a key of the window itself does: F11 and Alt+Enter switch
 // fullscreen, Ctrl+plus and Ctrl+minus step the window's size, minus and
 // equals (and the keyboard's volume keys) set the speaker's loudness, P
-// holds the game as Pause does, F1 shows the controls. `none` for a key
-// that goes to the game.
-enum class WindowAction { none, fullscreen, bigger, smaller, louder, softer, hold, controls };
+// and Pause hold the game, F1 shows the controls, Ctrl+Q ends the program
+// (on the title and the game-over page; in play it is Q). `none` for a
+// key that goes to the game.
+enum class WindowAction { none, fullscreen, bigger, smaller, louder, softer, hold, controls, quit };
 
 // The window's own action of the key at `usb`, pressed with Alt or Ctrl
 // held or not (a key that wants neither acts with them held too).
 WindowAction window_action(int usb, bool alt, bool ctrl);
 
-// Keys of the window itself, never bound: those of window_action that
-// want no Alt or Ctrl (F1, F11, P, minus, equals, the volume keys), and
-// Pause, whose bytes go on to the game while the window holds it.
+// Keys of the window itself, never bound and never the game's: those of
+// window_action that want no Alt or Ctrl (F1, F11, P, Pause, minus,
+// equals, the volume keys).
 bool window_own(int usb);
 
 // For each game key, the positions bound to it (empty: as by default).
@@ -63,5 +65,13 @@ struct Table {
 };
 
 Table make_table(const Bound& bound);
+
+// The positions that send the bytes of game key `k` under `t`.
+std::vector<int> keys_sending(const Table& t, GameKey k);
+
+// What to tell the player of each game key left as by default whose own
+// key another binding took ("'S' (key_down) was key_sound's key:
+// key_sound has none now").
+std::vector<std::string> keys_taken(const Bound& bound);
 
 }  // namespace platform::bindings

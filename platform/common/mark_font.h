@@ -10,9 +10,9 @@
 // never into the frame, so frames and their hashes stay the game's alone.
 // Each back end fills the rectangles the way it draws.
 //
-// It holds the digits, the capitals the marks use (A B C E L N O P R S T W
-// Y), the small letters, and + - = , . for the volume mark and the
-// controls page; any other character is a blank.
+// It holds the digits, the capitals the marks use (A B C E F L N O P R S T
+// W Y), the small letters, and + - = , . : for the volume mark, the hints
+// and the controls page; any other character is a blank.
 #pragma once
 
 #include <functional>

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "platform/common/settings_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <set>
 #include <string_view>
 
 #include "platform/common/pad_keys.h"
 
 namespace platform::settings {
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -145,6 +149,7 @@ bool operator==(const Settings& a, const Settings& b) {
 
 void parse(const std::string& text, Settings* out, std::vector<std::string>* problems) {
   std::string_view rest = text;
+  if (rest.starts_with(kByteOrderMark)) rest.remove_prefix(kByteOrderMark.size());  // a UTF-8 editor's mark
   int number = 0;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
@@ -173,46 +178,138 @@ void parse(const std::string& text, Settings* out, std::vector<std::string>* pro
   }
 }
 
-std::string format(const Settings& s) {
-  char text[1024];
-  const std::string place =
-      s.placed ? std::to_string(s.window_x) + ", " + std::to_string(s.window_y) : std::string("centred");
-  const std::string size =
-      s.sized ? "window_size = " + std::to_string(s.window_w) + "x" + std::to_string(s.window_h) + "\n"
-              : std::string();
-  const std::string scale = s.window_scale > 0 ? std::to_string(s.window_scale) : std::string("none");
-  std::snprintf(text, sizeof text,
-                "# Skylance's settings, one a line. The game writes this file when a setting changes.\n"
-                "%s"
-                "# the window's size as 1 to 8 times 320x240 (Ctrl+plus, Ctrl+minus), or none\n"
-                "window_scale = %s\n"
-                "window_position = %s\n"
-                "fullscreen = %s\n"
-                "# the speaker's loudness, 0 to 100 (%% of full scale)\n"
-                "volume = %d\n"
-                "# hold the game while its window is minimised or out of focus\n"
-                "pause_on_focus_loss = %s\n"
-                "gamepad = %s\n",
-                size.c_str(), scale.c_str(), place.c_str(), s.fullscreen ? "yes" : "no", s.volume,
-                s.pause_on_focus_loss ? "yes" : "no", s.gamepad ? "yes" : "no");
-  std::string all = text;
+namespace {
+
+// Every setting's name, in the order a new file holds them.
+std::vector<std::string> setting_names() {
+  std::vector<std::string> names = {"window_size", "window_scale",        "window_position", "fullscreen",
+                                    "volume",      "pause_on_focus_loss", "gamepad"};
+  for (int k = 0; k < bindings::kGameKeys; ++k)
+    names.emplace_back(bindings::setting_name(static_cast<bindings::GameKey>(k)));
+  for (int k = 0; k < bindings::kGameKeys; ++k)
+    names.push_back(std::string("pad_") + (bindings::setting_name(static_cast<bindings::GameKey>(k)) + 4));
+  return names;
+}
+
+// The value a file writes for setting `name`; empty where it writes none
+// (no size kept, a key as by default).
+std::string value_of(const Settings& s, std::string_view name) {
+  auto yes = [](bool b) { return std::string(b ? "yes" : "no"); };
+  if (name == "window_size")
+    return s.sized ? std::to_string(s.window_w) + "x" + std::to_string(s.window_h) : std::string();
+  if (name == "window_scale")
+    return s.window_scale > 0 ? std::to_string(s.window_scale) : std::string("none");
+  if (name == "window_position")
+    return s.placed ? std::to_string(s.window_x) + ", " + std::to_string(s.window_y) : std::string("centred");
+  if (name == "fullscreen") return yes(s.fullscreen);
+  if (name == "volume") return std::to_string(s.volume);
+  if (name == "pause_on_focus_loss") return yes(s.pause_on_focus_loss);
+  if (name == "gamepad") return yes(s.gamepad);
   for (int k = 0; k < bindings::kGameKeys; ++k) {
-    if (s.keys[k].empty()) continue;
-    all += bindings::setting_name(static_cast<bindings::GameKey>(k));
-    for (std::size_t i = 0; i < s.keys[k].size(); ++i) {
-      all += (i == 0 ? " = " : ", ") + bindings::name_of(s.keys[k][i]);
+    const std::string key = bindings::setting_name(static_cast<bindings::GameKey>(k));
+    std::string names;
+    if (name == key) {
+      for (int usb : s.keys[k]) names += (names.empty() ? "" : ", ") + bindings::name_of(usb);
+      return names;
     }
-    all += "\n";
+    if (name == "pad_" + key.substr(4)) {
+      for (int in : s.pad[k])
+        names += (names.empty() ? "" : ", ") + platform::pad::name_of(static_cast<platform::pad::Input>(in));
+      return names;
+    }
   }
-  for (int k = 0; k < bindings::kGameKeys; ++k) {
-    if (s.pad[k].empty()) continue;
-    all += std::string("pad_") + (bindings::setting_name(static_cast<bindings::GameKey>(k)) + 4);
-    for (std::size_t i = 0; i < s.pad[k].size(); ++i) {
-      all += (i == 0 ? " = " : ", ") + platform::pad::name_of(static_cast<platform::pad::Input>(s.pad[k][i]));
-    }
-    all += "\n";
+  return {};
+}
+
+// What a new file says above a setting's line.
+const char* comment_above(std::string_view name) {
+  if (name == "window_scale")
+    return "# the window's size as 1 to 8 times 320x240 (Ctrl+plus, Ctrl+minus), or none\n";
+  if (name == "volume") return "# the speaker's loudness, 0 to 100 (% of full scale)\n";
+  if (name == "pause_on_focus_loss") return "# hold the game while its window is minimised or out of focus\n";
+  return "";
+}
+
+// The name of the setting a line of a file sets; empty for a comment, a
+// blank line or a line without "=".
+std::string_view name_in(std::string_view line) {
+  line = trimmed(line);
+  const std::size_t eq = line.find('=');
+  if (line.empty() || line.front() == '#' || eq == std::string_view::npos) return {};
+  return trimmed(line.substr(0, eq));
+}
+
+}  // namespace
+
+std::string format(const Settings& s) {
+  std::string all = "# Skylance's settings, one a line. The game writes this file when a setting changes.\n";
+  for (const std::string& name : setting_names()) {
+    const std::string value = value_of(s, name);
+    if (value.empty()) continue;
+    all += comment_above(name);
+    all += name + " = " + value + "\n";
   }
   return all;
+}
+
+std::string update(const std::string& text, const Settings& was, const Settings& now) {
+  // The file's lines, each with its line end as it was.
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(at, next - at));
+    at = next;
+  }
+  if (!lines.empty() && !lines.back().ends_with('\n')) lines.back() += '\n';
+  std::string added;
+  for (const std::string& name : setting_names()) {
+    const std::string value = value_of(now, name);
+    if (value == value_of(was, name)) continue;
+    std::size_t last = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::string_view line = lines[i];
+      if (i == 0 && line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+      if (name_in(line) == name) last = i;
+    }
+    const std::string line = value.empty() ? std::string() : name + " = " + value + "\n";
+    if (last < lines.size()) {
+      const bool marked = last == 0 && lines[0].starts_with(kByteOrderMark);
+      lines[last] = (marked ? std::string(kByteOrderMark) : std::string()) + line;
+    } else {
+      added += line;
+    }
+  }
+  std::string all;
+  for (const std::string& line : lines) all += line;
+  return all + added;
+}
+
+std::vector<std::string> report(const std::vector<std::string>& problems, std::size_t named) {
+  std::vector<std::string> said;
+  for (std::size_t i = 0; i < problems.size() && i < named; ++i) said.push_back(problems[i] + " (left out)");
+  if (problems.size() <= named) return said;
+  // Each problem begins "line N: ": count the lines beyond those named.
+  auto line_of = [](const std::string& p) { return p.substr(0, p.find(':')); };
+  std::set<std::string> lines;
+  for (std::size_t i = 0; i < named; ++i) lines.insert(line_of(problems[i]));
+  std::size_t more_lines = 0;
+  std::size_t more_in_named = 0;
+  for (std::size_t i = named; i < problems.size(); ++i) {
+    const std::string line = line_of(problems[i]);
+    if (lines.contains(line)) {
+      ++more_in_named;
+      continue;
+    }
+    lines.insert(line);
+    ++more_lines;
+  }
+  if (more_in_named > 0)
+    said.push_back(std::to_string(more_in_named) + " more names in the lines above that do not fit left out");
+  if (more_lines > 0)
+    said.push_back(std::to_string(more_lines) + (more_lines == 1 ? " more line that does not fit left out"
+                                                                 : " more lines that do not fit left out"));
+  return said;
 }
 
 }  // namespace platform::settings

@@ -42,4 +42,15 @@ void parse(const std::string& text, Settings* out, std::vector<std::string>* pro
 // The text of the settings, every one of them, with a heading comment.
 std::string format(const Settings& s);
 
+// The text of a settings file that held `text` (read as `was`), now with
+// the settings of `now`: only the lines of the settings that changed are
+// rewritten (the last of a name; a setting that was not there is added at
+// the end); every other line stays as the player wrote it: comments, blank
+// lines, lines the game left out, a byte-order mark.
+std::string update(const std::string& text, const Settings& was, const Settings& now);
+
+// What to say of `problems`: the first `named` as they are, then how many
+// more there are, counted by the lines they are in.
+std::vector<std::string> report(const std::vector<std::string>& problems, std::size_t named = 5);
+
 }  // namespace platform::settings

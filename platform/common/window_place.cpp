@@ -30,35 +30,54 @@ Place preset(int scale) {
 
 int scale_of(int w, int h) { return fitting_scale({0, 0, w, h}); }
 
-Place opening_place(const settings::Settings& s, int scale_asked, const std::vector<Screen>& screens) {
-  const Screen main = screens.empty() ? Screen{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}} : screens.front();
-  const Place fallback = preset(fitting_scale(main.usable));
-  Place p = fallback;
-  if (scale_asked > 0) {
-    p = preset(scale_asked);
-  } else if (s.window_scale > 0) {
+namespace {
+
+Screen main_of(const std::vector<Screen>& screens) {
+  return screens.empty() ? Screen{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}} : screens.front();
+}
+
+}  // namespace
+
+Place kept_size(const settings::Settings& s, const std::vector<Screen>& screens) {
+  Place p = preset(fitting_scale(main_of(screens).usable));
+  if (s.window_scale > 0) {
     p = preset(s.window_scale);
   } else if (s.sized) {
     p.w = s.window_w;
     p.h = s.window_h;
-    letterbox::window_size_for(p.w, p.h);
   }
+  return p;
+}
+
+void corner_to_keep(const settings::Settings& s, const std::vector<Screen>& screens, int x, int y, int w,
+                    int h, int* keep_x, int* keep_y) {
+  const Place kept = kept_size(s, screens);
+  *keep_x = x + w / 2 - kept.w / 2;
+  *keep_y = y + h / 2 - kept.h / 2;
+}
+
+Place opening_place(const settings::Settings& s, int scale_asked, const std::vector<Screen>& screens) {
+  const Place fallback = preset(fitting_scale(main_of(screens).usable));
+  Place p = scale_asked > 0 ? preset(scale_asked) : kept_size(s, screens);
   if (s.placed) {
-    // The corner that holds the title bar and the window's middle must be
-    // on one screen, and the window must fit that screen.
+    // The saved corner is the one of a window of the kept size: its middle
+    // stays where it was, whatever size the window opens at now, and the
+    // window is kept on the screen that middle is on (its title bar too).
+    const Place kept = kept_size(s, screens);
+    const int middle_x = s.window_x + kept.w / 2;
+    const int middle_y = s.window_y + kept.h / 2;
     for (const Screen& screen : screens) {
-      if (contains(screen.bounds, s.window_x, s.window_y) &&
-          contains(screen.bounds, s.window_x + p.w / 2, s.window_y + p.h / 2) &&
-          fits(screen.usable, p.w, p.h)) {
-        p.centred = false;
-        p.x = s.window_x;
-        p.y = s.window_y;
-        return p;
-      }
+      if (!contains(screen.bounds, middle_x, middle_y)) continue;
+      if (!fits(screen.usable, p.w, p.h)) break;
+      const letterbox::Rect& u = screen.usable;
+      p.centred = false;
+      p.x = std::clamp(middle_x - p.w / 2, u.x, u.x + u.w - p.w);
+      p.y = std::clamp(middle_y - p.h / 2, u.y, u.y + u.h - p.h);
+      return p;
     }
     return fallback;  // the screen is gone, or the window no longer fits it
   }
-  if (!fits(main.usable, p.w, p.h)) return fallback;
+  if (!fits(main_of(screens).usable, p.w, p.h)) return fallback;
   return p;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Where and how large the window opens: the saved place while it is still
-// on a screen that exists (its top-left corner, where the title bar is, and
-// its middle) and the saved size still fits that screen, else
+// Where and how large the window opens: around its saved middle while that
+// is on a screen that exists and the size still fits that screen, moved
+// as far as it takes to lie on that screen whole, else
 // centred at the default size, the largest preset (a whole multiple of
 // 320x240) that fits the screen's usable area. Nothing here knows about
 // SDL: the window build hands in its screens.
@@ -38,6 +38,17 @@ Place preset(int scale);
 
 // The preset the window's size is at or just above (1 for smaller ones).
 int scale_of(int w, int h);
+
+// The size the window opens at without --scale: the settings' preset, or
+// their size as it is, else the largest preset that fits the main screen.
+Place kept_size(const settings::Settings& s, const std::vector<Screen>& screens);
+
+// The corner to keep in the settings `s` (already holding the size to keep)
+// for a window at x, y of w by h: the corner a window of the kept size
+// has with the same middle, so that the window opens around its middle at
+// whatever size it opens at next.
+void corner_to_keep(const settings::Settings& s, const std::vector<Screen>& screens, int x, int y, int w,
+                    int h, int* keep_x, int* keep_y);
 
 // The place the window opens at, for the settings `s`, `scale_asked` (the
 // command line's --scale, 0 without) and the screens (the first the main

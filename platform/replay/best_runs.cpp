@@ -106,10 +106,10 @@ std::string length_of(const std::optional<std::uint64_t>& presentations) {
 
 std::string listing(const std::vector<best_run>& runs, const std::string& folder) {
   if (runs.empty()) return "No runs with a score are kept in " + skylance::shown_text(folder) + " yet.\n";
-  std::string out = "rank    score  date                 length  file\n";
+  std::string out = "rank       score  date                 length  file\n";
   for (std::size_t i = 0; i < runs.size(); ++i) {
     char line[96];
-    std::snprintf(line, sizeof line, "%4zu  %7lu  %-16s  %9s  ", i + 1,
+    std::snprintf(line, sizeof line, "%4zu  %10lu  %-16s  %9s  ", i + 1,
                   static_cast<unsigned long>(runs[i].score), date_of(runs[i].name).c_str(),
                   length_of(runs[i].presentations).c_str());
     out += line + skylance::shown_text(runs[i].name) + "\n";

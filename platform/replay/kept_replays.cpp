@@ -116,7 +116,11 @@ bool trim_replays(const std::string& folder, std::string& error, std::size_t kee
     const std::string name = utf8_text(entry.path().filename());
     if (!made_by_the_game(name) || !fs::is_regular_file(entry.symlink_status(ec))) continue;
     std::ifstream in(entry.path(), std::ios::binary);
-    if (const std::optional<run_header> head = read_run_header(in)) runs.push_back({name, head->best});
+    if (const std::optional<run_header> head = read_run_header(in)) {
+      runs.push_back({name, head->best});
+    } else if (std::error_code size_ec; fs::file_size(entry.path(), size_ec) == 0 && !size_ec) {
+      runs.push_back({name, 0});  // an empty file of the game's name holds nothing of anyone's
+    }
   }
   if (ec) {
     error = "cannot read " + folder + ": " + ec.message();

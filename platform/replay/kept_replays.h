@@ -42,7 +42,8 @@ struct run_header {
 std::optional<run_header> read_run_header(std::istream& in);
 
 // Whether the game made this name (replay_writer.h): YYYYMMDD-HHMMSS, then
-// "-N" (2 to 999) or nothing, then ".replay".
+// "-N" (2 to 999) or nothing, then ".replay". Any other file of the folder
+// is the player's, never completed, renamed or removed.
 bool made_by_the_game(std::string_view name);
 
 // Whether `a` was made before `b`, by their file names (see replay_writer.h).

@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::string_view kHeaderStart = "# Skylance replay";
 constexpr std::string_view kEndStart = "# end";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::vector<std::string_view> words_of(std::string_view text) {
   std::vector<std::string_view> words;
@@ -133,6 +134,13 @@ std::string read_header_line(std::istream& in) {
     in.read(chunk, sizeof chunk);
     const std::size_t from = line.size();
     line.append(chunk, static_cast<std::size_t>(in.gcount()));
+    // A file that does not open as a replay (after a byte-order mark, as
+    // the reader takes) is given up at its first bytes.
+    std::string_view opening = line;
+    if (opening.starts_with(kByteOrderMark)) opening.remove_prefix(kByteOrderMark.size());
+    if (!kByteOrderMark.starts_with(opening) && !opening.starts_with(kHeaderStart) &&
+        !kHeaderStart.starts_with(opening))
+      return {};
     const std::size_t end = line.find('\n', from);
     if (end != std::string::npos) return end < kMaxHeaderBytes ? line.substr(0, end + 1) : std::string();
   }
@@ -149,8 +157,7 @@ bool parse_replay(std::string_view text, replay& out, replay_error& error) {
     error = {line, std::move(message)};
     return false;
   };
-  if (text.starts_with("\xEF\xBB\xBF"))
-    text.remove_prefix(3);  // a UTF-8 byte-order mark, as key scripts take
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());  // as key scripts take
   if (text.empty()) return fail(1, "an empty file, not a replay");
   // The writer ends every line: a last line without its newline was cut
   // short by a crash and is left out.
@@ -185,6 +192,12 @@ bool parse_replay(std::string_view text, replay& out, replay_error& error) {
       if (!parse_end(line, e))
         return fail(line_number, "a damaged end line (expected '# end N' or '# end N quit', N at most " +
                                      std::to_string(kMostPresentations) + ")");
+      // No run hands the game a byte after it has ended.
+      if (!out.events.empty() && last.at > e.presentations) {
+        return fail(line_number, "the end line's " + std::to_string(e.presentations) +
+                                     " presentations come before the key byte at presentation " +
+                                     std::to_string(last.at) + " above");
+      }
       out.end = e;
       continue;
     }

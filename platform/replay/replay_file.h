@@ -75,7 +75,8 @@ inline constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
 
 // The header line of a replay file read from `in` (a file's start), with
 // its newline; empty where there is none within kMaxHeaderBytes bytes. No
-// more is read than that, whatever the file holds.
+// more is read than that, whatever the file holds, and of a file that does
+// not open as a replay no more than its first bytes.
 std::string read_header_line(std::istream& in);
 
 // Reads the replay at `path` (a regular file of at most kMaxReplayBytes,

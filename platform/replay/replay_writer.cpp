@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "base/say.h"
 #include "base/utf8_path.h"
@@ -37,18 +38,25 @@ void give_up(recording& rec, const std::string& why) {
 // Parts that no running program holds were left by a crash: each becomes a
 // replay as it stands (cut short, without scores), unless its replay is
 // there already (the run ended between the two steps of finish): then the
-// part goes. A link at a part's name is left alone, never followed.
+// part goes. So does a part without a whole header line (its first write
+// failed): there is nothing in it to watch. Only the game's own names are
+// completed: a part of the player's (notes.replay.part) is left alone, as
+// is a link at a part's name, never followed.
 void complete_crashed_parts(const std::string& folder) {
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(utf8_path(folder), ec)) {
-    const std::string path = utf8_text(entry.path());
-    if (!path.ends_with(std::string(".replay") + kPartSuffix) ||
+    const std::string name = utf8_text(entry.path().filename());
+    if (!name.ends_with(kPartSuffix) ||
+        !made_by_the_game(name.substr(0, name.size() - std::strlen(kPartSuffix))) ||
         !fs::is_regular_file(entry.symlink_status(ec)))
       continue;
-    if (!platform::os::held_by_another(path)) {
-      const std::string finished = path.substr(0, path.size() - std::strlen(kPartSuffix));
-      if (!platform::os::rename_unless_there(path, finished)) platform::os::remove_file(path);
-    }
+    const std::string path = utf8_text(entry.path());
+    if (platform::os::held_by_another(path)) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const bool headed = read_run_header(in).has_value();
+    in.close();
+    const std::string finished = path.substr(0, path.size() - std::strlen(kPartSuffix));
+    if (!headed || !platform::os::rename_unless_there(path, finished)) platform::os::remove_file(path);
   }
 }
 
@@ -162,7 +170,11 @@ void open_part(recording& rec) {
   if (!rec.part.is_open()) return give_up(rec, "no free name for a replay in " + folder);
   if (!plan.odd.empty())
     skylance::say("%s: this run's replay is named %s", plan.odd.c_str(), rec.name.c_str());
-  if (!rec.part.write_all(rec.head.data(), rec.head.size(), why)) give_up(rec, part_path(rec) + ": " + why);
+  if (!rec.part.write_all(rec.head.data(), rec.head.size(), why)) {
+    // Not even the header: the part holds nothing to watch.
+    give_up(rec, part_path(rec) + ": " + why);
+    platform::os::remove_file(part_path(rec));
+  }
 }
 
 }  // namespace
@@ -193,19 +205,35 @@ void open_once(recording& rec) {
 
 }  // namespace
 
-void start_in_memory(recording& rec, const header& head, std::size_t limit) {
+void start_in_memory(recording& rec, const header& head) {
   rec = recording{};
   rec.in_memory = true;
-  rec.memory_limit = limit;
   rec.head = unscored_line(head);
 }
 
-void add_byte(recording& rec, const KeyEvent& event) {
-  if (rec.finished || rec.cut) return;
+namespace {
+
+// Whether a line of `more` bytes still leaves the replay, once finished,
+// within what a reader takes: room for the scores of the games so far and
+// of two more (each at most 10 digits and a space) and for the longest end
+// line. The header stays within what a reader of headers takes, too.
+bool room_for(const recording& rec, std::size_t more, const std::vector<std::uint32_t>& scores) {
+  constexpr std::size_t kScoreBytes = 11;
+  constexpr std::size_t kEndLineBytes = 32;  // "# end N quit\n", N at most kMostPresentations
+  const std::size_t header = rec.head.size() + std::strlen(" scores") + kScoreBytes * (scores.size() + 2);
+  return header < kMaxHeaderBytes && header + rec.body.size() + more + kEndLineBytes <= rec.limit;
+}
+
+}  // namespace
+
+void add_byte(recording& rec, const KeyEvent& event, const std::vector<std::uint32_t>& scores) {
+  if (rec.finished) return;
   const std::string line = event_line(event);
-  if (rec.in_memory && rec.body.size() + line.size() > rec.memory_limit) {
-    rec.cut = true;
-    return;
+  if (!room_for(rec, line.size(), scores)) {
+    skylance::say(
+        "this run's replay holds all a replay may (%llu MiB): it ends here, the game goes on unrecorded",
+        static_cast<unsigned long long>(rec.limit >> 20));
+    return finish(rec, scores, {event.at, true});
   }
   rec.body += line;
 }
@@ -230,10 +258,13 @@ void discard(recording& rec) {
 
 void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end) {
   if (rec.finished) return;
+  // A run that ended before its first picture (a data file missing) has
+  // nothing to watch: no replay.
+  if (end.presentations == 0 && !rec.in_memory) return discard(rec);
   open_once(rec);
   rec.finished = true;
   if (rec.in_memory) {
-    if (!rec.cut) rec.whole = whole_text(rec, scores, end);
+    rec.whole = whole_text(rec, scores, end);
     return;
   }
   if (rec.failed || !rec.part.is_open() || !rec.complete) return;

@@ -18,7 +18,9 @@
 //
 // Nothing here stops the game: a folder that cannot be made or written, a
 // full disk, print one line on the standard error, once, and the run goes
-// on unrecorded.
+// on unrecorded. So does a replay that has grown to the most a replay may
+// hold (kMaxReplayBytes, what every reader takes): it is finished there, as
+// a run ended from outside at that presentation, so that it plays back.
 //
 // A recording can also be kept in memory only (the web page, which has no
 // folder): the same lines, handed out by text().
@@ -33,11 +35,6 @@
 #include "platform/replay/replay_file.h"
 
 namespace replay {
-
-// The most bytes of key lines a recording in memory keeps (days of play):
-// past it the replay ends where its lines do, as a run cut short, never a
-// complete one that lacks bytes.
-inline constexpr std::size_t kMaxMemoryBytes = std::size_t{64} << 20;
 
 struct recording {
   std::string folder;
@@ -55,10 +52,9 @@ struct recording {
   // records only in memory links none of it: no folders, no files).
   void (*open)(recording& rec) = nullptr;
   void (*complete)(recording& rec, const std::string& whole) = nullptr;
-  bool in_memory = false;  // no file: text() hands the replay out
-  bool cut = false;        // in memory, past `memory_limit`: kept as a run cut short
-  std::size_t memory_limit = kMaxMemoryBytes;
-  std::string whole;  // in memory, once finished: the complete replay
+  bool in_memory = false;                 // no file: text() hands the replay out
+  std::uint64_t limit = kMaxReplayBytes;  // the whole replay's most bytes
+  std::string whole;                      // in memory, once finished: the complete replay
 };
 
 // The folder of the user's replays: $XDG_STATE_HOME/skylance/replays, or
@@ -70,10 +66,14 @@ std::string default_folder();
 // and the part file come then.
 void start(recording& rec, const std::string& folder, const header& head, std::time_t now);
 
-// Starts recording a run in memory, its key lines at most `limit` bytes.
-void start_in_memory(recording& rec, const header& head, std::size_t limit = kMaxMemoryBytes);
+// Starts recording a run in memory.
+void start_in_memory(recording& rec, const header& head);
 
-void add_byte(recording& rec, const KeyEvent& event);
+// A byte handed to the game at its position; `scores` as they stand (the
+// room the header needs). A byte for which the replay has no room any more
+// finishes it at the byte's presentation, as a run ended from outside, and
+// says so once.
+void add_byte(recording& rec, const KeyEvent& event, const std::vector<std::uint32_t>& scores = {});
 
 // At each presentation: what was recorded since the last one goes to the file.
 void presented(recording& rec);
@@ -85,8 +85,7 @@ void discard(recording& rec);
 void finish(recording& rec, const std::vector<std::uint32_t>& scores, const run_end& end);
 
 // A recording in memory as a replay: while the run goes on its header
-// without scores and its bytes so far; once finished, the whole replay
-// (still cut short where it was cut).
+// without scores and its bytes so far; once finished, the whole replay.
 std::string text(const recording& rec);
 
 // A recording in memory while the run goes on, its header with the scores

@@ -13,9 +13,9 @@ constexpr int kGameOverLineRow = 162;
 constexpr int kGameOverNoteRow = 176;
 constexpr int kTitleLineRow = 8;
 constexpr int kReplayMarkRow = 188;
-// The game-over texts stand from column 100 to 252: the marks under them
+// The game-over texts stand from column 95 to 246: the marks under them
 // share their middle.
-constexpr int kGameOverCentre = 176;
+constexpr int kGameOverCentre = 171;
 constexpr int kMiddle = 160;
 
 // The best of the kept runs and of this run's games before game `game`.

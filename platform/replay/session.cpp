@@ -109,7 +109,7 @@ bool playing() { return s().now == mode::playing; }
 
 void byte_delivered(std::uint8_t byte) {
   state& st = s();
-  if (st.now == mode::recording) add_byte(st.rec, {st.presentations, byte, st.waits});
+  if (st.now == mode::recording) add_byte(st.rec, {st.presentations, byte, st.waits}, st.scores);
 }
 
 void presented(const std::uint8_t* screen) {

@@ -278,7 +278,8 @@ void set_palette(const std::uint8_t rgb[768]) { picture::set_palette(rgb); }
 bool draw(const std::uint8_t* frame) {
   before_drawing();
   const int volume_shown = volume::shown_now();
-  if (volume_shown >= 0) picture::needs_redraw();  // the mark over each new picture
+  if (volume_shown >= 0 || score_mark::changing())
+    picture::needs_redraw();  // the marks over each new picture
   letterbox::Rect shown;
   if (!picture::draw(target(), frame, false, &shown)) return false;
   score_mark::draw(win().renderer, shown);
@@ -294,9 +295,9 @@ void show_paused() {
   if (!picture::draw(target(), picture::last_frame(), true, &shown)) return;
   if (shown.w > 0 && shown.h > 0) {
     if (hold::controls_shown()) {
-      draw_text_box(win().renderer, shown, controls_lines(settings_file::current().keys));
+      draw_controls(win().renderer, shown, settings_file::current().keys);
     } else {
-      draw_paused_mark(win().renderer, shown);
+      draw_paused_mark(win().renderer, shown, hold::held_by_key());
     }
     if (const int v = volume::shown_now(); v >= 0) draw_volume_mark(win().renderer, shown, v);
   }

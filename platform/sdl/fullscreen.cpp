@@ -59,12 +59,17 @@ void give_back_place(SDL_Window* window) {
 
 void frame_position(SDL_Window* window, int* x, int* y) {
   SDL_GetWindowPosition(window, x, y);
+#ifndef _WIN32
+  // Elsewhere a window opened at a corner has its frame there.
   int top = 0;
   int left = 0;
   if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) == 0) {
     *x -= left;
     *y -= top;
   }
+#endif
+  // (On Windows a window is made and moved by its inside's corner: the
+  // frame's, kept, put the inside up and to the left on every start.)
 }
 
 void start_as(bool on) { g_start_as = on ? 1 : 0; }

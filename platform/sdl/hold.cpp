@@ -58,6 +58,8 @@ void controls_key() {
   display::needs_redraw();
 }
 
+bool held_by_key() { return g.by_key; }
+
 bool held() { return g.by_key || g.controls || (g.on_focus_loss && (g.unfocused || g.minimised)); }
 
 void wait_while_held(bool (*quit)()) {

@@ -28,6 +28,8 @@ bool controls_shown();
 void controls_key();
 
 bool held();
+// Held by P or Pause, which let it go on again (not the window's focus).
+bool held_by_key();
 
 // Blocks while the game is held (called by present()); returns at once
 // otherwise, or when the program is asked to end.

@@ -85,6 +85,14 @@ bool window_key(const SDL_KeyboardEvent& e) {
     case bindings::WindowAction::controls:
       if (!e.repeat) hold::show_controls();
       return true;
+    case bindings::WindowAction::quit: {
+      // Between games the program ends, as when its window is closed; in
+      // play Ctrl+Q is Q (a game key may be bound to it).
+      bool (*between)() = keys_state().between_games;
+      if (!between || !between()) return false;
+      if (!e.repeat) events::request_quit();
+      return true;
+    }
     case bindings::WindowAction::none:
       break;
   }
@@ -122,13 +130,11 @@ void on_key(const SDL_KeyboardEvent& e) {
     }
     if (replay::session::playing()) {  // watching a replay: the keyboard only ends or holds it
       if (sc == SDL_SCANCODE_ESCAPE) events::request_quit();
-      if (sc == SDL_SCANCODE_PAUSE && !e.repeat) hold::pause_key();
       return;
     }
     if (k.swallowed[sc] && e.repeat) return;  // Alt let go while Enter repeats
     k.swallowed[sc] = false;
-    const bool pause = sc == SDL_SCANCODE_PAUSE;
-    if (hold::held() && !pause) return;  // the game is held: only Pause lets it go on
+    if (hold::held()) return;  // the game is held: only P or Pause lets it go on
     const int to = k.held[sc] ? k.sent_as[sc] : k.table.sends[sc];
     if (to < 0 || (held_back(to) && !k.held[sc])) {
       k.swallowed[sc] = true;  // bound away, or Escape between games
@@ -145,7 +151,6 @@ void on_key(const SDL_KeyboardEvent& e) {
       if (gamepad::shared_key(to) && !e.repeat && !gamepad::keyboard_key(to, true)) return;
     }
     deliver_all(b.make, b.make_length);
-    if (pause && !e.repeat) hold::pause_key();
   } else {
     if (k.swallowed[sc]) {
       k.swallowed[sc] = false;

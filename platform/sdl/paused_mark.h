@@ -24,16 +24,15 @@ namespace platform {
 // The marks' rectangles filled by the renderer `r` (black or white).
 mark_font::fill_fn renderer_fill(SDL_Renderer* r);
 
-// Draws the mark into the picture lying at `shown`.
-void draw_paused_mark(SDL_Renderer* r, const letterbox::Rect& shown);
+// Draws the mark into the picture lying at `shown`: "paused", and how to
+// go on where P or Pause held the game (`by_key`).
+void draw_paused_mark(SDL_Renderer* r, const letterbox::Rect& shown, bool by_key);
 
 // Draws "volume N" (N: 0 to 100) near the top of the picture.
 void draw_volume_mark(SDL_Renderer* r, const letterbox::Rect& shown, int volume);
 
-// Draws `lines` left-aligned in one box centred on the picture.
-void draw_text_box(SDL_Renderer* r, const letterbox::Rect& shown, const std::vector<std::string>& lines);
-
-// The controls page's lines, with the game's keys as the player bound them.
-std::vector<std::string> controls_lines(const bindings::Bound& bound);
+// Draws the controls page (../common/controls_page.h), the game's keys as
+// the player bound them, in one box centred on the picture and within it.
+void draw_controls(SDL_Renderer* r, const letterbox::Rect& shown, const bindings::Bound& bound);
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include "game/chance.h"
 #include "game/flow.h"
 #include "game/hooks.h"
+#include "platform/common/os.h"
 #include "platform/desktop/command_line.h"
 #include "platform/desktop/data_folder.h"
 #include "platform/platform.h"
@@ -28,6 +29,7 @@
 #include "platform/sdl/quit_signals.h"
 #include "platform/sdl/replay_entry.h"
 #include "platform/sdl/score_mark.h"
+#include "platform/sdl/settings_file.h"
 #include "platform/version.h"
 
 namespace {
@@ -83,6 +85,10 @@ std::vector<replay::best_run> kept_runs(const std::string& data, std::size_t cou
 // `--replay best` or `--replay N`: the path of the run of that rank among
 // `runs` (the best ones, best first); false (said) where there is none.
 bool replay_of_rank(const std::vector<replay::best_run>& runs, int rank, std::string& path) {
+  if (replay::default_folder().empty()) {
+    skylance::say("no replays folder to watch a kept run from: %s", platform::os::no_user_folder());
+    return false;
+  }
   if (runs.size() < static_cast<std::size_t>(rank)) {
     if (runs.empty()) {
       skylance::say("no kept run with a score to watch (skylance --scores lists them)");
@@ -93,7 +99,9 @@ bool replay_of_rank(const std::vector<replay::best_run>& runs, int rank, std::st
     }
     return false;
   }
-  path = (fs::path(replay::default_folder()) / runs[static_cast<std::size_t>(rank) - 1].name).string();
+  // As UTF-8 both ways: on Windows a plain string is read in the ANSI code page.
+  path = utf8_text(utf8_path(replay::default_folder()) /
+                   utf8_path(runs[static_cast<std::size_t>(rank) - 1].name));
   return true;
 }
 
@@ -129,7 +137,7 @@ int main(int argc, char** argv) {
   const std::string data = replay::data_digest(".");
   if (o.scores) {
     if (replay::default_folder().empty()) {
-      skylance::say("no replays folder: neither XDG_STATE_HOME nor HOME is set");
+      skylance::say("no replays folder: %s", platform::os::no_user_folder());
       return kBadCommandLine;
     }
     std::fputs(replay::listing(kept_runs(data, replay::kListedRuns), replay::default_folder()).c_str(),
@@ -140,7 +148,8 @@ int main(int argc, char** argv) {
   const std::vector<replay::best_run> runs = kept_runs(data, by_rank ? static_cast<std::size_t>(rank) : 1);
   if (by_rank && !replay_of_rank(runs, rank, o.replay)) return kBadCommandLine;
   platform::score_mark::start(replay::session::probe_of<skylance::probe_run>, replay::best_score(runs),
-                              !o.replay.empty());
+                              !o.replay.empty(),
+                              o.replay.empty() ? platform::settings_file::first_start : nullptr);
   const platform::replay_entry::started run =
       platform::replay_entry::start(o.replay, o.speed == 0 ? 1 : o.speed, skylance::clock_seed(), data,
                                     replay::session::probe_of<skylance::probe_run>);

@@ -96,8 +96,13 @@ void wait_ms(int ms) {
 std::uint32_t calendar_seconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
 bool quit_requested() {
-  return g_no_display || events::quit_seen() || quit_signals::received() || display::window_gone() ||
-         replay::session::quit_due();
+  // Once asked, always: the window destroyed from outside is forgotten with
+  // the display, and the run's replay, finished after that, must still say
+  // that the run was ended from outside.
+  static bool asked = false;
+  asked = asked || g_no_display || events::quit_seen() || quit_signals::received() ||
+          display::window_gone() || replay::session::quit_due();
+  return asked;
 }
 
 }  // namespace platform

@@ -14,9 +14,16 @@ namespace platform::settings_file {
 // no file: the defaults).
 settings::Settings& current();
 
+// Whether there was no settings file when this run started (the first
+// start).
+bool first_start();
+
 // Writes the settings where they differ from what the file holds: to a
 // new file of this run's own beside it, then renamed over it, so that the
-// file is never half-written. The folder is made when first needed.
+// file is never half-written; of a file that was there only the lines of
+// the settings that changed are rewritten. A file longer than any settings
+// file (read only in part) is never written over. The folder is made when
+// first needed.
 void save();
 
 }  // namespace platform::settings_file

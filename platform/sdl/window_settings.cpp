@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/sdl/window_settings.h"
 
+#include <vector>
+
 #include "platform/common/letterbox.h"
 #include "platform/common/window_place.h"
 #include "platform/sdl/fullscreen.h"
@@ -13,6 +15,15 @@ namespace {
 // choice for one run, kept out of the settings unless the player changes it.
 int g_asked_w = 0;
 int g_asked_h = 0;
+
+// The main screen, whose largest preset is the size kept where none is named.
+std::vector<window_place::Screen> main_screen() {
+  SDL_Rect b{};
+  SDL_Rect u{};
+  if (SDL_GetDisplayBounds(0, &b) != 0) return {};
+  if (SDL_GetDisplayUsableBounds(0, &u) != 0) u = b;
+  return {{{b.x, b.y, b.w, b.h}, {u.x, u.y, u.w, u.h}}};
+}
 
 }  // namespace
 
@@ -30,16 +41,17 @@ void switched(SDL_Window* window) {
 }
 
 void save(SDL_Window* window) {
-  if (window) {
+  // A maximised window is kept as it was before: its next start is that
+  // size, not the screen's, and on the screen whole.
+  const bool maximised =
+      window && (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0 && !fullscreen::on();
+  if (window && !maximised) {
     settings::Settings& s = settings_file::current();
     int w = 0;
     int h = 0;
     int x = 0;
     int y = 0;
     fullscreen::windowed_place(window, &w, &h, &x, &y);
-    letterbox::window_size_for(w, h);
-    s.window_x = x;
-    s.window_y = y;
     s.placed = true;
     if (w != g_asked_w || h != g_asked_h) {
       s.sized = true;
@@ -49,6 +61,7 @@ void save(SDL_Window* window) {
       const window_place::Place p = window_place::preset(s.window_scale);
       if (s.window_scale > 0 && (p.w != w || p.h != h)) s.window_scale = 0;
     }
+    window_place::corner_to_keep(s, main_screen(), x, y, w, h, &s.window_x, &s.window_y);
   }
   settings_file::save();
 }

@@ -425,13 +425,14 @@ TEST_F(ScoresServer, BoundsTheLengthOfARun) {
   EXPECT_NE(r->body.find("longer than this table replays (1801 presentations; at most 1800)"),
             std::string::npos)
       << r->body;
-  // A run that goes on past the end it claims is stopped at the limit.
+  // A run whose key bytes go on past the end it claims is no replay.
   std::string longer = replay_of(s, 6, 1801).text;
   longer.replace(longer.rfind("# end 1801 quit"), 15, "# end 1700");
   const httplib::Result past = post_run(server, "LONG", longer);
   ASSERT_TRUE(past);
   EXPECT_EQ(past->status, 422);
-  EXPECT_NE(past->body.find("does not replay as recorded"), std::string::npos) << past->body;
+  EXPECT_NE(past->body.find("the end line's 1700 presentations come before the key byte"), std::string::npos)
+      << past->body;
   EXPECT_EQ(runs_of(server)["total"], 0);
 }
 

@@ -141,6 +141,8 @@ wait
 [[ $status -eq 0 ]] || fail "under a file-size limit: status $status ($(head -c 300 "$scratch/file_size_limit.err"))"
 [[ $(grep -c "not recording this run: .*File too large" "$scratch/file_size_limit.err") -eq 1 ]] ||
   fail "the file-size limit is not said once: $(head -c 300 "$scratch/file_size_limit.err")"
+empty=$(find "$scratch/state/skylance/replays" -type f -empty)
+[[ -z $empty ]] || fail "under a file-size limit the run left empty files: ${empty##*/}"
 
 # ---- a damaged settings file: each bad line said once, the rest kept ----
 mkdir -p "$scratch/config/skylance"
@@ -162,6 +164,16 @@ plays binary_settings XDG_CONFIG_HOME="$scratch/binary" "$game_copy" --data "$sc
   [[ $(grep -c "binary/skylance/settings: [0-9]* more lines that do not fit left out" "$scratch/binary_settings.err") -eq 1 ]] &&
   [[ $(wc -l <"$scratch/binary_settings.err") -le 7 ]] ||
   fail "the binary settings: $(wc -l <"$scratch/binary_settings.err") lines: $(head -c 600 "$scratch/binary_settings.err")"
+
+# ---- a settings file longer than any: said, read in part, never written over ----
+mkdir -p "$scratch/long/skylance"
+{ for i in $(seq 3000); do echo "# a comment of the player's, line $i"; done; echo "volume = 40"; } \
+  >"$scratch/long/skylance/settings"
+cp "$scratch/long/skylance/settings" "$scratch/long_settings.before"
+plays long_settings XDG_CONFIG_HOME="$scratch/long" "$game_copy" --data "$scratch/own"
+grep -q "settings: longer than 64 KiB: only its first lines are read, and the game will not write over it" \
+  "$scratch/long_settings.err" || fail "the long settings: $(head -c 300 "$scratch/long_settings.err")"
+cmp -s "$scratch/long/skylance/settings" "$scratch/long_settings.before" || fail "the long settings were written over"
 
 # ---- eight games ending at once, one settings folder: each writes the file
 # whole through a name of its own, none fails, nothing is left beside it ----

@@ -164,7 +164,7 @@ case $case_name in
   list)
     make_folder
     (cd "$data" && "$game" --scores >"$scratch/list.out" 2>"$scratch/game.err") || fail "--scores ended with $?"
-    [[ $(head -1 "$scratch/list.out") == "rank    score  date                 length  file" ]] ||
+    [[ $(head -1 "$scratch/list.out") == "rank       score  date                 length  file" ]] ||
       fail "no column names: $(head -1 "$scratch/list.out")"
     expected=$(for row in "${runs[@]}"; do
       read -r name _ _ rank score <<<"$row"
@@ -175,9 +175,18 @@ case $case_name in
 $(cat "$scratch/list.out")
 want (rank score file)
 $expected"
-    grep -q "^   1      110  2026-12-02 08:00       0:20  20261202-080000.replay$" "$scratch/list.out" ||
+    grep -q "^   1         110  2026-12-02 08:00       0:20  20261202-080000.replay$" "$scratch/list.out" ||
       fail "the best run's line: $(sed -n 2p "$scratch/list.out")"
     [[ -s $scratch/game.err ]] && fail "--scores said something"
+    # A home folder that is no absolute path: both say that there is no folder, and why.
+    for ask in --scores "--replay best"; do
+      # shellcheck disable=SC2086
+      (cd "$data" && HOME=rel XDG_STATE_HOME= "$game" $ask >/dev/null 2>"$scratch/rel.err")
+      status=$?
+      ((status == 2)) || fail "$ask with HOME=rel ended with $status"
+      grep -q "no replays folder.*HOME is unset or not an absolute path" "$scratch/rel.err" ||
+        fail "$ask with HOME=rel said: $(cat "$scratch/rel.err")"
+    done
     ;;
   watch-best)
     make_folder
@@ -210,6 +219,8 @@ $expected"
     # What the folder holds before the game's own run (the part left there
     # becomes a replay of its own name when the game starts).
     kept_before=$(ls -A "$replays" | sed 's/\.part$//' | sort)
+    mkdir -p "$XDG_CONFIG_HOME/skylance"
+    : >"$XDG_CONFIG_HOME/skylance/settings" # no first start: no hint under the title
     start_x
     start_game --window
     w=$(find_window) || fail "no window"

@@ -152,9 +152,8 @@ void play_a_round(quit_by how) {
   push_key(SDL_KEYUP, SDL_SCANCODE_PAUSE);
   push_key(SDL_KEYDOWN, SDL_SCANCODE_PAUSE);
   push_key(SDL_KEYUP, SDL_SCANCODE_PAUSE);
-  expect_bytes(after_present(), {0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA, 0xE1, 0x1D,
-                                 0x45, 0xE1, 0x9D, 0xC5, 0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5},
-               "Print Screen and Pause");
+  expect_bytes(after_present(), {0xE0, 0x2A, 0xE0, 0x37, 0xE0, 0xB7, 0xE0, 0xAA},
+               "Print Screen, and Pause (the window's own key)");
   ++presentations;
 
   // Auto-repeat repeats the make code; losing the focus releases held keys.
@@ -196,7 +195,7 @@ void play_a_round(quit_by how) {
   ++presentations;
   EXPECT_LT(seconds_since(t), 0.025) << "the frame after the hold is shown at once";
 
-  // The Pause key holds the game too, and its bytes still reach the game.
+  // The Pause key holds the game too, and its bytes never reach the game.
   push_key(SDL_KEYDOWN, SDL_SCANCODE_PAUSE);
   push_key(SDL_KEYUP, SDL_SCANCODE_PAUSE);
   std::thread unpause([] {
@@ -210,8 +209,7 @@ void play_a_round(quit_by how) {
   unpause.join();
   ++presentations;
   EXPECT_GE(paused_for, 0.29) << "Pause did not hold the game";
-  expect_bytes(got, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5, 0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5},
-               "Pause pressed twice");
+  expect_bytes(got, {}, "Pause pressed twice");
 
   // A gamepad plugged in while the game runs: SDL's virtual pad, seen by
   // the game as the keyboard's bytes; the stick and the keyboard together

@@ -221,13 +221,17 @@ case $case_name in
   window-closed)
     start_x
     copy_data
-    start_game
+    SKYLANCE_FRAME_HASHES=$scratch/run.hashes start_game
     window=$(find_window) || fail "no window"
     sleep 1
     xdotool windowclose "$window"
     await_end 5
     [[ $status -eq 0 ]] || fail "status $status after the window was destroyed, want 0 (a quit request)"
     grep -q "X Error" "$scratch/game.err" && fail "X errors printed"
+    # Its replay says the run was ended from outside, after the presentations it made.
+    replay=$(ls "$scratch"/state/skylance/replays/*.replay 2>/dev/null | head -n 1)
+    [[ $(tail -1 "$replay") == "# end $(wc -l <"$scratch/run.hashes") quit" ]] ||
+      fail "the replay ends '$(tail -1 "$replay")' after $(wc -l <"$scratch/run.hashes") presentations"
     ;;
   display-lost)
     start_x
@@ -391,7 +395,7 @@ case $case_name in
     copy_data
     mkdir -p "$scratch/config/skylance"
     file=$scratch/config/skylance/settings
-    printf 'key_fire = Left Ctrl, X\nkey_up = Up, W\nvolume = 40\n' >"$file"
+    printf '# my keys\nkey_fire = Left Ctrl, X\nkey_up = Up, W\nkey_sound = S, Lft\nvolume = 40\n' >"$file"
     SKYLANCE_FRAME_HASHES=$scratch/run.hashes start_game --scale 2
     window=$(find_window) || fail "no window"
     sleep 1
@@ -428,6 +432,7 @@ case $case_name in
       (($(frames "$scratch/run.hashes") > before + 5)) || fail "$4: $3 did not let the game go on"
     }
     held_by p paused p "P"
+    held_by Pause paused-by-pause Pause "Pause"
     held_by F1 controls space "F1 (the controls page)"
     shot playing
     kill -TERM "$game_pid"
@@ -435,6 +440,9 @@ case $case_name in
     [[ $status -eq 0 ]] || fail "status $status"
     [[ -n ${KEEP_SHOTS:-} ]] && cp "$file" "$KEEP_SHOTS/settings"
     grep -qx "volume = 50" "$file" || fail "the volume is not kept: $(cat "$file")"
+    # The player's lines stay as written: the comment, a key name the game left out.
+    [[ $(head -1 "$file") == "# my keys" ]] && grep -qx "key_sound = S, Lft" "$file" ||
+      fail "the player's lines are lost: $(cat "$file")"
     grep -qx "key_fire = Left Ctrl, X" "$file" && grep -qx "key_up = Up, W" "$file" ||
       fail "the bindings are not kept: $(cat "$file")"
     replay=$(ls "$scratch"/state/skylance/replays/*.replay 2>/dev/null | head -n 1)
@@ -443,7 +451,7 @@ case $case_name in
     # W and Up: Up's bytes twice; Left Ctrl and X: Space's make twice, Space itself nothing.
     [[ $(bytes 48) -eq 2 && $(bytes 39) -eq 2 && $(bytes 1d) -eq 0 && $(bytes 2d) -eq 0 ]] ||
       fail "the bound keys sent other bytes: $(cat "$replay")"
-    for own in 0d 0c 19 3b; do # =, -, P, F1
+    for own in 0d 0c 19 3b e1; do # =, -, P, F1, Pause
       [[ $(bytes "$own") -eq 0 ]] || fail "a key of the window's (0x$own) reached the game: $(cat "$replay")"
     done
     SKYLANCE_FRAME_HASHES=$scratch/replay.hashes start_game --replay "$replay" --speed 4
@@ -451,6 +459,51 @@ case $case_name in
     [[ $status -eq 0 ]] || fail "the replay: status $status"
     cmp -s "$scratch/run.hashes" "$scratch/replay.hashes" ||
       fail "the replay shows other frames ($(frames "$scratch/run.hashes") and $(frames "$scratch/replay.hashes"))"
+    ;;
+  title-keys)
+    # At the first start the title says "F1: controls" for a few seconds;
+    # Ctrl+Q ends the program from the title and from the game-over page,
+    # reaching the game no more than closing the window does.
+    start_x
+    copy_data
+    white_at_foot() { # white pixels in the picture's lowest 12 frame rows of window $1
+      local w h x y
+      read -r w h x y <<<"$(geometry "$1")"
+      import -window root -crop "${w}x$((h * 12 / 200))+${x}+$((y + h * 188 / 200))" +repage "$scratch/foot.png" \
+        2>/dev/null || fail "no screenshot"
+      convert "$scratch/foot.png" -fill black +opaque white -fill white -opaque white -format '%[fx:round(mean*w*h)]' info:
+    }
+    start_game --scale 2
+    window=$(find_window) || fail "no window"
+    sleep 1
+    hint=$(white_at_foot "$window")
+    [[ -n ${KEEP_SHOTS:-} ]] && import -window "$window" "$KEEP_SHOTS/title-hint.png" 2>/dev/null
+    sleep 5.5
+    after=$(white_at_foot "$window")
+    ((hint > 100 && after == 0)) || fail "the hint: $hint white pixels at first, $after after 6 s"
+    press "$window" ctrl+q 1
+    await_end 5
+    [[ $status -eq 0 ]] || fail "Ctrl+Q on the title: status $status"
+    # The next start is no first start: no hint.
+    start_game --scale 2
+    window=$(find_window) || fail "no window"
+    sleep 1
+    (($(white_at_foot "$window") == 0)) || fail "the hint at the second start"
+    press "$window" Return 1
+    sleep 0.5
+    press "$window" ctrl+q 1 # in play: Q, which the game ignores
+    sleep 0.5
+    kill -0 "$game_pid" 2>/dev/null || fail "Ctrl+Q in play ended the program"
+    press "$window" Escape 1
+    sleep 1
+    press "$window" ctrl+q 1
+    await_end 5
+    [[ $status -eq 0 ]] || fail "Ctrl+Q on the game-over page: status $status"
+    last=$(ls "$scratch"/state/skylance/replays/*.replay | sort | tail -1)
+    tail -1 "$last" | grep -q "^# end [0-9]* quit$" || fail "the run's end: $(tail -1 "$last")"
+    # Q's bytes went to the game in play only, once down and once up; Ctrl's did not count.
+    [[ $(grep -c " 0x10\b" "$last") -eq 1 && $(grep -c " 0x90\b" "$last") -eq 1 ]] ||
+      fail "Q's bytes: $(grep -E ' 0x(10|90)\b' "$last")"
     ;;
   *)
     echo "x11_checks.sh: no case $case_name" >&2

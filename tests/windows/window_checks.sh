@@ -181,11 +181,20 @@ mkdir -p "$replays"
 printf '# Skylance replay version 1.0.0 data %s seed 1 scores 98760\n# end 1 quit\n' "$digest" \
   >"$replays/20261201-120000.replay"
 (cd "$work" && timeout 60 wine "$game/skylance.exe" --scores >"$work/scores.out" 2>"$work/scores.err") || true
-if tr -d '\r' <"$work/scores.out" | grep -q "^   1    98760  2026-12-01 12:00 .* 20261201-120000.replay$" &&
+if tr -d '\r' <"$work/scores.out" | grep -q "^   1       98760  2026-12-01 12:00 .* 20261201-120000.replay$" &&
    tr -d '\r' <"$work/scores.out" | grep -qF "(in C:\users\\$USER\AppData\Local\Skylance\replays)"; then
   pass "--scores: the kept run ranked first, in $USER's folder: $(tr -d '\r' <"$work/scores.out" | tail -1)"
 else
   fail "--scores: $(tr -d '\r' <"$work/scores.out" "$work/scores.err" | head -c 400)"
+fi
+
+# The same run watched by its rank: found by its path outside ASCII.
+start_game --replay best --speed 4
+await_end 60
+if [ "$status" = 0 ] && ! grep -q "cannot read the replay" "$log"; then
+  pass "--replay best: the kept run in $USER's folder watched"
+else
+  fail "--replay best: status $status, the log says $(tail -c 300 "$log")"
 fi
 
 # ---- a missing data file: the box, closed by the player: status 1 -----------------------------
