@@ -582,6 +582,12 @@ class http_server::impl {
     const std::string canonical = canonical_replay(parsed);
     const std::string hash = sha256_hex(canonical);
     if (const std::optional<std::string> id = table_.id_of_hash(hash)) return duplicate(res, *id);
+    if (const std::optional<std::string> id = copy_of_entry(parsed)) return duplicate(res, *id);
+    if (parsed.head.version != replay::program_version()) {
+      return refuse(res, 422,
+                    "it was recorded by Skylance " + loggable(parsed.head.version.substr(0, 40)) +
+                        ": this table ranks runs of Skylance " + replay::program_version());
+    }
 
     const std::int64_t now = unix_now();
     const std::int64_t issued_after = now - std::int64_t{settings_.seed_minutes} * 60;
@@ -610,9 +616,14 @@ class http_server::impl {
     run.seed = parsed.head.seed;
     run.issued_seed = settings_.issued_seeds;
     run.submitted_at = now;
+    const best_game best = best_game_of(parsed, v.scores, v.ends);
+    run.identity = run_identity(parsed, best);
+    run.best_before = static_cast<std::int64_t>(best.before);
+    run.best_open = best.open;
     switch (table_.add_run(run, canonical, settings_.issued_seeds, issued_after)) {
       case add_outcome::duplicate:
-        return duplicate(res, run.id);
+        if (const auto same = table_.entry_of_identity(run.identity)) return duplicate(res, same->first);
+        return duplicate(res, table_.id_of_hash(hash).value_or(run.id));
       case add_outcome::seed_refused:
         return refuse(res, 422,
                       "its seed " + std::to_string(run.seed) +
@@ -629,6 +640,22 @@ class http_server::impl {
                {"issued_seed", run.issued_seed},
                {"replay", "/runs/" + run.id + ".replay"},
                {"table", "/scores"}});
+  }
+
+  // The entry whose best game this run plays too, found without playing it:
+  // the run's bytes up to where that entry's best game ends are that
+  // entry's, so its games up to there are the same; that game stays its best
+  // unless it claims a better one after it (then it is played and judged).
+  std::optional<std::string> copy_of_entry(const replay::replay& parsed) {
+    const std::uint32_t claimed = *std::max_element(parsed.head.scores->begin(), parsed.head.scores->end());
+    for (const game_bound& bound : table_.best_game_bounds(parsed.head.seed)) {
+      const best_game best{static_cast<std::uint64_t>(bound.before), bound.open};
+      if (const auto entry = table_.entry_of_identity(run_identity(parsed, best));
+          entry && claimed <= entry->second) {
+        return entry->first;
+      }
+    }
+    return std::nullopt;
   }
 
   void duplicate(httplib::Response& res, const std::string& id) {

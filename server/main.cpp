@@ -54,6 +54,36 @@ bool to_int(const std::string& text, int low, int high, int& out) {
   return true;
 }
 
+// Entries stored before runs had an identity get theirs by being played
+// again (once: the identity is kept). One whose best game another entry has
+// already is left without one, and said.
+void identify_old_entries(scores::store& table, scores::verifier& verify) {
+  const std::vector<scores::stored_replay> old = table.runs_without_identity();
+  if (old.empty()) return;
+  skylance::say("playing %zu entries again to give them their identity", old.size());
+  for (const scores::stored_replay& entry : old) {
+    replay::replay parsed;
+    replay::replay_error error;
+    if (!replay::parse_replay(entry.replay, parsed, error)) {
+      skylance::say("the entry %s does not read: line %d: %s", entry.id.c_str(), error.line,
+                    error.message.c_str());
+      continue;
+    }
+    const scores::verdict v = verify.play(entry.replay, parsed);
+    if (v.outcome != scores::verdict::kind::accepted) {
+      skylance::say("the entry %s does not replay: %s", entry.id.c_str(),
+                    (v.reason.empty() ? v.detail : v.reason).c_str());
+      continue;
+    }
+    const scores::best_game best = scores::best_game_of(parsed, v.scores, v.ends);
+    if (!table.set_identity(entry.hash, scores::run_identity(parsed, best),
+                            {static_cast<std::int64_t>(best.before), best.open})) {
+      skylance::say("the entry %s plays the best game of an earlier entry: it keeps no identity",
+                    entry.id.c_str());
+    }
+  }
+}
+
 int usage(const std::string& problem) {
   std::fprintf(stderr, "skylance-scores: %s\n%s", problem.c_str(), kUsage);
   return 2;
@@ -155,6 +185,7 @@ int main(int argc, char** argv) {
       return verdict == "ok" ? 0 : 1;
     }
     scores::verifier verify(check);
+    identify_old_entries(table, verify);
     scores::http_server http(server, table, verify);
     std::string error;
     if (!http.bind(error)) {

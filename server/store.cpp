@@ -28,6 +28,14 @@ constexpr const char* kMigrations[] = {
     "  seed BIGINT PRIMARY KEY,"
     "  issued_at BIGINT NOT NULL,"
     "  used_at BIGINT);",
+    // 2: a run's identity (its data, seed and key bytes up to the end of its
+    // best game), unique; entries stored before are given theirs by playing
+    // them again at the server's start.
+    "ALTER TABLE runs ADD COLUMN identity TEXT;"
+    "ALTER TABLE runs ADD COLUMN best_before BIGINT;"
+    "ALTER TABLE runs ADD COLUMN best_open INTEGER;"
+    "CREATE UNIQUE INDEX runs_identity ON runs (identity);"
+    "CREATE INDEX runs_seed ON runs (seed);",
 };
 
 std::int64_t number(const std::optional<std::string>& text) {
@@ -36,6 +44,10 @@ std::int64_t number(const std::optional<std::string>& text) {
 }
 
 std::string text(const std::optional<std::string>& value) { return value.value_or(""); }
+
+bool id_of_identity_on(connection& c, const std::string& identity) {
+  return !c.query("SELECT id FROM runs WHERE identity = $1", {identity}).empty();
+}
 
 // Rolls back what is still open when it goes out of scope (an exception).
 class transaction {
@@ -121,6 +133,60 @@ std::optional<std::string> store::id_of_hash(const std::string& hash) {
   return text(rows[0][0]);
 }
 
+std::optional<std::pair<std::string, std::int64_t>> store::entry_of_identity(const std::string& identity) {
+  lease c(*this);
+  const std::vector<row> rows = c->query("SELECT id, score FROM runs WHERE identity = $1", {identity});
+  if (rows.empty()) return std::nullopt;
+  return std::make_pair(text(rows[0].at(0)), number(rows[0].at(1)));
+}
+
+std::vector<game_bound> store::best_game_bounds(std::int64_t seed) {
+  lease c(*this);
+  std::vector<game_bound> out;
+  for (const row& r : c->query("SELECT DISTINCT best_before, best_open FROM runs WHERE seed = $1 AND "
+                               "identity IS NOT NULL ORDER BY best_before, best_open LIMIT 1000",
+                               {seed})) {
+    out.push_back({number(r.at(0)), number(r.at(1)) != 0});
+  }
+  return out;
+}
+
+std::vector<stored_replay> store::runs_without_identity() {
+  lease c(*this);
+  std::vector<stored_replay> out;
+  for (const row& r : c->query("SELECT hash, id, scores, replay FROM runs WHERE identity IS NULL ORDER BY "
+                               "submitted_at, id")) {
+    out.push_back({text(r.at(0)), text(r.at(1)), text(r.at(2)), text(r.at(3))});
+  }
+  return out;
+}
+
+bool store::set_identity(const std::string& hash, const std::string& identity, const game_bound& best) {
+  lease c(*this);
+  if (id_of_identity_on(*c, identity)) return false;
+  c->query("UPDATE runs SET identity = $2, best_before = $3, best_open = $4 WHERE hash = $1",
+           {hash, identity, best.before, std::int64_t{best.open ? 1 : 0}});
+  return true;
+}
+
+void store::each_replay(const std::function<void(const stored_replay&)>& each) {
+  std::string after;
+  for (;;) {
+    std::vector<stored_replay> batch;
+    {
+      lease c(*this);
+      for (const row& r : c->query("SELECT hash, id, scores, replay FROM runs WHERE hash > $1 ORDER BY hash "
+                                   "LIMIT 200",
+                                   {after})) {
+        batch.push_back({text(r.at(0)), text(r.at(1)), text(r.at(2)), text(r.at(3))});
+      }
+    }
+    if (batch.empty()) return;
+    after = batch.back().hash;
+    for (const stored_replay& r : batch) each(r);
+  }
+}
+
 add_outcome store::add_run(const run_entry& run, const std::string& replay_text, bool consume_seed,
                            std::int64_t issued_after) {
   lease c(*this);
@@ -134,10 +200,11 @@ add_outcome store::add_run(const run_entry& run, const std::string& replay_text,
   }
   const std::vector<row> added = c->query(
       "INSERT INTO runs (hash, id, name, score, scores, presentations, seed, issued_seed, submitted_at, "
-      "replay) "
-      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) ON CONFLICT (hash) DO NOTHING RETURNING id",
+      "replay, identity, best_before, best_open) "
+      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13) ON CONFLICT DO NOTHING RETURNING id",
       {run.hash, run.id, run.name, run.score, run.scores, run.presentations, run.seed,
-       std::int64_t{run.issued_seed ? 1 : 0}, run.submitted_at, replay_text});
+       std::int64_t{run.issued_seed ? 1 : 0}, run.submitted_at, replay_text, run.identity, run.best_before,
+       std::int64_t{run.best_open ? 1 : 0}});
   if (added.empty()) return add_outcome::duplicate;  // the seed stays unused: rolled back
   t.commit();
   return add_outcome::added;

@@ -63,6 +63,24 @@ struct run_entry {
   std::int64_t seed = 0;
   bool issued_seed = false;       // the seed was handed out by the server for this run
   std::int64_t submitted_at = 0;  // Unix seconds
+  // What makes it this run (verifier.h, run_identity): no two entries share it.
+  std::string identity;
+  std::int64_t best_before = 0;  // the key bytes before this position decide the best game
+  bool best_open = false;        // the run ended during its best game
+};
+
+// Where the best game of an entry on a seed ends.
+struct game_bound {
+  std::int64_t before = 0;
+  bool open = false;
+};
+
+// An entry's replay as stored, to be played again.
+struct stored_replay {
+  std::string hash;
+  std::string id;
+  std::string scores;
+  std::string replay;
 };
 
 struct ranked_entry {
@@ -79,7 +97,18 @@ class store {
 
   // The entry of the replay with this hash, if it is in the table.
   std::optional<std::string> id_of_hash(const std::string& hash);
-  // Adds `run` (with the replay's text) and commits. With `consume_seed`
+  // The entry with this identity, if it is in the table: its id and score.
+  std::optional<std::pair<std::string, std::int64_t>> entry_of_identity(const std::string& identity);
+  // Where the best games of the entries on `seed` end (each bound once).
+  std::vector<game_bound> best_game_bounds(std::int64_t seed);
+  // The entries whose identity is not known yet (stored before it was kept).
+  std::vector<stored_replay> runs_without_identity();
+  // Records an entry's identity; false when another entry has it.
+  bool set_identity(const std::string& hash, const std::string& identity, const game_bound& best);
+  // Calls `each` with every entry's replay, a batch at a time.
+  void each_replay(const std::function<void(const stored_replay&)>& each);
+  // Adds `run` (with the replay's text) and commits; `duplicate` when an
+  // entry has its hash or its identity. With `consume_seed`
   // the seed must have been issued no earlier than `issued_after` and not
   // used yet: it is used up in the same transaction.
   add_outcome add_run(const run_entry& run, const std::string& replay_text, bool consume_seed,

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -78,6 +79,28 @@ std::string canonical_replay(const replay::replay& r) {
   for (const replay::KeyEvent& e : r.events) text += replay::event_line(e);
   if (r.end) text += replay::end_line(*r.end);
   return text;
+}
+
+best_game best_game_of(const replay::replay& r, const std::vector<std::uint32_t>& scores,
+                       const std::vector<std::uint64_t>& ends) {
+  const auto at = static_cast<std::size_t>(std::max_element(scores.begin(), scores.end()) - scores.begin());
+  best_game best;
+  if (at < ends.size() && ends[at] > 0) {
+    best.before = ends[at];
+  } else {
+    best.open = true;
+    best.before = r.end ? r.end->presentations : replay::presentations_to_play(r);
+  }
+  return best;
+}
+
+std::string run_identity(const replay::replay& r, const best_game& best) {
+  std::string text = "skylance run data " + r.head.data + " seed " + std::to_string(r.head.seed) +
+                     (best.open ? std::string(" open") : " ends " + std::to_string(best.before)) + "\n";
+  for (const replay::KeyEvent& e : r.events) {
+    if (e.at < best.before) text += replay::event_line(e);
+  }
+  return sha256_hex(text);
 }
 
 std::string sha256_hex(const std::string& bytes) {
@@ -183,7 +206,7 @@ verdict verifier::run_child(const std::string& text, const replay::replay& parse
   // calls that are safe in a copy of a threaded process.
   const std::string frames = std::to_string(settings_.max_presentations + 1);
   std::vector<std::string> args = {settings_.runner, "--data", settings_.data_dir, "--replay", file,
-                                   "--frames",       frames};
+                                   "--frames",       frames,   "--game-ends"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -293,6 +316,11 @@ verdict verifier::run_child(const std::string& text, const replay::replay& parse
   in >> word;
   if (word != "scores") return failed("the runner printed no scores: " + stdout_text.substr(0, 80));
   for (unsigned long long s = 0; in >> s;) replayed.push_back(static_cast<std::uint32_t>(s));
+  in.clear();
+  std::vector<std::uint64_t> ends;
+  in >> word;
+  if (word != "ends") return failed("the runner printed no game ends: " + stdout_text.substr(0, 80));
+  for (unsigned long long e = 0; in >> e;) ends.push_back(e);
   // The runner compares too; the table keeps only what the replay reached.
   if (!parsed.head.scores || *parsed.head.scores != replayed) {
     return refused("its scores do not replay: the file claims " +
@@ -303,6 +331,7 @@ verdict verifier::run_child(const std::string& text, const replay::replay& parse
   verdict v;
   v.outcome = verdict::kind::accepted;
   v.scores = std::move(replayed);
+  v.ends = std::move(ends);
   v.detail = "replayed: scores " + score_list(v.scores);
   return v;
 }

@@ -119,7 +119,7 @@ class ScoresServer : public ::testing::Test {
 };
 
 TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
-  server_process server(s, db, {"--max-body", "65536"});
+  server_process server(s, db, {"--max-body", "262144"});
   ASSERT_TRUE(server.started()) << server.log();
   std::string other_data = good.text;
   other_data.replace(other_data.find(" data ") + 6, 16, "0123456789abcdef");
@@ -133,6 +133,18 @@ TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
   const std::string markup = "<b>&\"x'</b>";
   const std::string sql = "'); DROP TABLE--";
   const std::vector<std::uint32_t> markup_scores = replay_of(s, 2).scores;
+  // Copies: the same best game whatever the file says around it.
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  const std::string own_version = std::string("version ") + replay::program_version();
+  const std::string other_version = replaced(good.text, own_version, "version 9");
+  const std::string end_moved = replaced(good.text, "# end 300 quit", "# end 301 quit");
+  // A run whose one game ends (the game-over screen) before its end.
+  const made_replay& finished = replay_of(s, 5, 16000);
+  const std::string keys_after = replaced(finished.text, "# end 16000 quit",
+                                          "15995 0x2a\n15996 0xaa\n16100 0x1c\n16101 0x9c\n# end 16400 quit");
+  const std::string fresh_other_version = replaced(replay_of(s, 4).text, own_version, "version 9");
 
   struct submission_case {
     const char* what;
@@ -145,14 +157,22 @@ TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
       {"the same replay again", submission("ACE again", good.text), 200, "\"duplicate\":true"},
       {"the same run with comments, blank lines and spaces added", submission("ACE again", commented), 200,
        "\"duplicate\":true"},
+      {"the same run under another version", submission("THIEF", other_version), 200, "\"duplicate\":true"},
+      {"the same run with its end moved on", submission("THIEF", end_moved), 200, "\"duplicate\":true"},
+      {"a finished game", submission("FIN", finished.text), 201, "\"rank\":"},
+      {"that game with keys and a later end added after it", submission("THIEF", keys_after), 200,
+       "\"duplicate\":true"},
+      {"a new run of another version", submission("X", fresh_other_version), 422,
+       std::string("refused: it was recorded by Skylance 9: this table ranks runs of Skylance ") +
+           replay::program_version()},
       {"a damaged replay", submission("X", damaged), 422, "refused: the replay is damaged: line 6: "},
       {"one from other data files", submission("X", other_data), 422, "recorded with other data files"},
       {"a cut-short run", submission("X", cut), 422, "cut short"},
       {"a higher score than it reaches", submission("X", higher), 422,
        "scores " + std::to_string(best(good.scores) + 1000) + " recorded, scores " + score_text(good.scores) +
            " replayed"},
-      {"a body over the limit", submission("X", good.text + std::string(70000, '#')), 413,
-       "larger than 65536 bytes"},
+      {"a body over the limit", submission("X", good.text + std::string(270000, '#')), 413,
+       "larger than 262144 bytes"},
       {"not JSON", "replay=" + good.text, 400, "not a JSON object"},
       {"an empty name", submission("", replay_of(s, 3).text), 422, "the name is empty"},
       {"a name of 17 characters", submission("ABCDEFGHIJKLMNOPQ", replay_of(s, 3).text), 422,
@@ -172,12 +192,15 @@ TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
     }
   }
 
-  // Three entries, each with the scores its replay reached, names as given.
+  // Four entries, each with the scores its replay reached, under the name
+  // that sent it first.
   const json table = runs_of(server);
-  ASSERT_EQ(table["total"], 3) << table.dump();
+  ASSERT_EQ(table["total"], 4) << table.dump();
   std::map<std::string, json> by_name;
   for (const json& e : table["runs"]) by_name[e["name"].get<std::string>()] = e;
-  ASSERT_EQ(by_name.size(), 3u) << table.dump();
+  ASSERT_EQ(by_name.size(), 4u) << table.dump();
+  EXPECT_EQ(by_name.count("THIEF"), 0u) << table.dump();
+  EXPECT_EQ(by_name["FIN"]["scores"], json(finished.scores));
   EXPECT_EQ(by_name["ACE"]["score"], best(good.scores));
   EXPECT_EQ(by_name["ACE"]["scores"], json(good.scores));
   EXPECT_EQ(by_name[markup]["scores"], json(markup_scores));

@@ -60,6 +60,8 @@ struct run_outputs {
   std::optional<std::uint32_t> start_score;
   int scored_game = 0;                // the last game whose score was set
   std::vector<std::uint32_t> scores;  // each game's score at its last presentation in play or game over
+  // Each game's end: the presentations made when its game-over screen first showed (0: not yet).
+  std::vector<std::uint64_t> ends;
 };
 
 run_outputs outputs;
@@ -94,7 +96,13 @@ void on_presentation(const platform::headless::Presentation& p) {
     skylance::score = *outputs.start_score;
   }
   // Each game's score as a recording keeps it, to compare with the replay's.
-  replay::session::keep_score(outputs.scores, replay::session::probe_of<skylance::probe_run>());
+  const replay::session::game_probe game = replay::session::probe_of<skylance::probe_run>();
+  replay::session::keep_score(outputs.scores, game);
+  if (game.game > 0) {
+    outputs.ends.resize(std::max<std::size_t>(outputs.ends.size(), static_cast<std::size_t>(game.game)), 0);
+    std::uint64_t& end = outputs.ends[static_cast<std::size_t>(game.game) - 1];
+    if (game.game_over && end == 0) end = p.number + 1;
+  }
   if (outputs.check) {
     const std::string problem = check_invariants();
     if (!problem.empty()) {
@@ -120,6 +128,12 @@ std::string score_list(const std::vector<std::uint32_t>& scores, std::size_t mos
 // ended in a failure of its own.
 int replay_verdict(const replay::replay& recorded, const options& opt, int status) {
   std::printf("scores%s\n", score_list(outputs.scores).c_str());
+  if (opt.game_ends) {
+    std::string ends;
+    for (std::size_t i = 0; i < outputs.scores.size(); ++i)
+      ends.append(" ").append(std::to_string(i < outputs.ends.size() ? outputs.ends[i] : 0));
+    std::printf("ends%s\n", ends.c_str());
+  }
   if (status != 0) return status;  // the run failed here (out of memory, say): that is the answer
   const std::uint64_t made = platform::headless::presentations_made();
   // Cut by --frames before the recorded end: a part of the run was asked

@@ -11,7 +11,8 @@ namespace skylance_run {
 
 const char* const kSynopsis =
     "skylance-run [--data DIR] [--seed N] [--keys FILE | --replay FILE] [--frames N] [--trace FILE] "
-    "[--dump DIR (--dump-at LIST | --dump-all)] [--fail-alloc N] [--monkey SEED] [--start-score N] [--check]";
+    "[--dump DIR (--dump-at LIST | --dump-all)] [--fail-alloc N] [--monkey SEED] [--start-score N] [--check] "
+    "[--game-ends]";
 
 const char* const kHelp =
     "Runs Skylance on the headless machine: no window, no sound, a virtual clock.\n"
@@ -22,6 +23,8 @@ const char* const kHelp =
     "                    KEY: enter escape space up down left right s n, or 0xNN\n"
     "  --replay FILE     play a recorded run (its seed and key bytes) and print the\n"
     "                    final scores; status 4 when they differ from the recording\n"
+    "  --game-ends       with --replay: print also where each game ended (the\n"
+    "                    presentations made at its first game-over screen; 0: never)\n"
     "  --frames N        ask the program to quit after N presentations\n"
     "  --trace FILE      one JSON line per presentation\n"
     "  --dump DIR        write presentations as DIR/NNNNNN.png (8-bit indexed)\n"
@@ -89,6 +92,10 @@ bool parse_options(int argc, const char* const* argv, options& out, std::string&
     }
     if (arg == "--check") {
       if (!flag(out.check)) return false;
+      continue;
+    }
+    if (arg == "--game-ends") {
+      if (!flag(out.game_ends)) return false;
       continue;
     }
 
@@ -169,6 +176,10 @@ bool parse_options(int argc, const char* const* argv, options& out, std::string&
   }
   if (!out.replay_file.empty() && (!out.keys_file.empty() || out.seed || out.monkey)) {
     error = "--replay brings its own seed and keys: no --keys, --seed or --monkey with it";
+    return false;
+  }
+  if (out.game_ends && out.replay_file.empty()) {
+    error = "--game-ends needs --replay";
     return false;
   }
   if (out.monkey && !out.frames) {

@@ -22,6 +22,7 @@ struct options {
   std::optional<std::uint64_t> monkey;       // seed of the random key presser
   std::optional<std::uint32_t> start_score;  // the score after each game's first frame
   bool check = false;
+  bool game_ends = false;  // with --replay: where each game's game-over screen first showed
   bool help = false;
 };
 
