@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/rand.h>
@@ -16,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <fstream>
@@ -29,6 +31,11 @@
 #include "server/pages.h"
 
 namespace scores {
+
+std::string address_text(const std::string& host, int port) {
+  const bool v6 = host.find(':') != std::string::npos;
+  return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
 
 namespace {
 
@@ -321,16 +328,63 @@ class http_server::impl {
       error = "the web folder " + settings_.web_dir + " is missing (tools/build-web makes it)";
       return false;
     }
+    // One listener a port: SO_REUSEADDR only (a restart finds the port free
+    // at once), never SO_REUSEPORT, with which a second server on the same
+    // port would start and take half of the connections. An IPv6 listener
+    // takes IPv4 connections too (dual-stack).
+    svr_.set_socket_options([this](socket_t sock) {
+      const int yes = 1;
+      const int no = 0;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      int domain = 0;
+      socklen_t size = sizeof domain;
+      if (::getsockopt(sock, SOL_SOCKET, SO_DOMAIN, &domain, &size) == 0 && domain == AF_INET6) {
+        ::setsockopt(sock, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
+      }
+      listener_ = sock;
+    });
     if (settings_.port == 0) {
       port_ = svr_.bind_to_any_port(settings_.host);
     } else if (svr_.bind_to_port(settings_.host, settings_.port)) {
       port_ = settings_.port;
     }
     if (port_ <= 0) {
-      error = "cannot listen on " + settings_.host + ":" + std::to_string(settings_.port);
+      error = "cannot listen on " + address_text(settings_.host, settings_.port) + ": " + bind_problem();
+      return false;
+    }
+    // The library listens with a backlog of 5: a burst past it gets resets
+    // and retransmitted SYNs instead of the 503 below. Listening again on
+    // the bound socket sets the backlog the server was given.
+    if (::listen(listener_, settings_.backlog) != 0) {
+      error = "cannot listen on " + address_text(settings_.host, port_) + ": " + std::strerror(errno);
       return false;
     }
     return true;
+  }
+
+  // Why the address cannot be bound, found by binding it as the server does.
+  std::string bind_problem() const {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string port = std::to_string(settings_.port);
+    if (::getaddrinfo(settings_.host.c_str(), port.c_str(), &hints, &found) != 0 || found == nullptr) {
+      return "no such address";
+    }
+    std::string why = "it cannot be bound";
+    const int sock = ::socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+    if (sock >= 0) {
+      const int yes = 1;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      if (::bind(sock, found->ai_addr, found->ai_addrlen) != 0) {
+        why = errno == EADDRINUSE ? "the port is in use (is another server listening there?)"
+                                  : std::string(std::strerror(errno));
+      }
+      ::close(sock);
+    }
+    ::freeaddrinfo(found);
+    return why;
   }
   int port() const { return port_; }
   void serve() { svr_.listen_after_bind(); }
@@ -357,6 +411,12 @@ class http_server::impl {
           "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 2\r\nContent-Type: text/plain\r\n"
           "Content-Length: 16\r\nConnection: close\r\n\r\nserver is busy.\n";
       ::send(sock, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      // What the client has sent is read first: a socket closed with bytes
+      // unread is reset, and a reset may cost the client the answer.
+      char ignored[4096];
+      for (int i = 0; i < 16 && ::recv(sock, ignored, sizeof ignored, MSG_DONTWAIT) > 0; ++i) {
+      }
+      ::shutdown(sock, SHUT_WR);
       log_line("-", "(connection)", 503, "more connections than threads and places in line");
       ::close(sock);
       return false;
@@ -740,6 +800,7 @@ class http_server::impl {
   server svr_;
   std::string web_root_;
   int port_ = 0;
+  int listener_ = -1;
   std::atomic<bool> stopping_{false};
   std::mutex log_mutex_;
 };

@@ -37,7 +37,8 @@ constexpr const char* kHelp =
     "  --max-body BYTES     the largest submission (default 2097152)\n"
     "  --request-seconds S  the time a client has to send a whole request (default 10)\n"
     "  --per-minute N       submissions per client address per minute (default 6); more get 429\n"
-    "  --threads N          connections served at once (default 32)\n"
+    "  --threads N          connections served at once (default 32; twice as many may wait for one)\n"
+    "  --backlog N          connections the system holds until the server takes them (default 512)\n"
     "  --issued-seeds       rank only runs on a seed this server handed out, once each\n"
     "  --seed-minutes M     how long a handed-out seed stays good (default 180)\n"
     "  --behind-proxy       a reverse proxy on this machine forwards the requests: a client's address is\n"
@@ -143,6 +144,10 @@ int main(int argc, char** argv) {
       good =
           colon != std::string::npos && colon > 0 && to_int(value.substr(colon + 1), 0, 65535, server.port);
       if (good) server.host = value.substr(0, colon);
+      // [::1]:8080, as a URL writes it
+      if (good && server.host.size() > 2 && server.host.front() == '[' && server.host.back() == ']') {
+        server.host = server.host.substr(1, server.host.size() - 2);
+      }
     } else if (arg == "--web") {
       server.web_dir = value;
     } else if (arg == "--data") {
@@ -165,6 +170,8 @@ int main(int argc, char** argv) {
       good = to_int(value, 1, 100000000, server.submissions_per_minute);
     } else if (arg == "--threads") {
       good = to_int(value, 1, 1024, server.http_threads);
+    } else if (arg == "--backlog") {
+      good = to_int(value, 16, 65535, server.backlog);
     } else if (arg == "--seed-minutes") {
       good = to_int(value, 1, 100000, server.seed_minutes);
     } else {
@@ -173,6 +180,7 @@ int main(int argc, char** argv) {
     if (!good) return usage("a bad value for " + arg + ": " + value);
   }
   check.queue = queue >= 0 ? queue : 2 * check.workers;
+  server.pending_connections = 2 * server.http_threads;
   check.max_presentations = std::int64_t{minutes} * 60 * platform::kFrameRate;
   server.max_body = static_cast<std::size_t>(max_body);
 
@@ -192,11 +200,11 @@ int main(int argc, char** argv) {
       skylance::say("%s", error.c_str());
       return 1;
     }
+    const std::string at = scores::address_text(server.host, http.port());
     std::printf(
-        "skylance-scores: the score table at http://%s:%d/scores, the game at http://%s:%d/ (%s; %d "
-        "replay workers)\n",
-        server.host.c_str(), http.port(), server.host.c_str(), http.port(),
-        scores::describe_database(db).c_str(), check.workers);
+        "skylance-scores: the score table at http://%s/scores, the game at http://%s/ (%s; %d replay "
+        "workers)\n",
+        at.c_str(), at.c_str(), scores::describe_database(db).c_str(), check.workers);
     std::fflush(stdout);
     std::thread stopper([&http, stops] {
       int signal = 0;

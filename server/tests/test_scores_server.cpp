@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -357,6 +358,100 @@ TEST_F(ScoresServer, CutsOffSlowClientsAndServesOthersMeanwhile) {
   }
   EXPECT_TRUE(server.log_shows("cut off: the request took longer than 2 s")) << server.log();
   EXPECT_EQ(runs_of(server)["total"], 0);
+}
+
+// `count` connections opened at once, each sending `request`: every answer
+// (empty where the connection was reset or never made) and the slowest one.
+struct burst_result {
+  std::vector<std::string> answers;
+  std::chrono::milliseconds slowest{0};
+};
+burst_result burst(int port, int count, const std::string& request) {
+  struct conn {
+    int fd = -1;
+    bool sent = false;
+    bool done = false;
+    std::string answer;
+    std::chrono::steady_clock::time_point finished;
+  };
+  std::vector<conn> conns(static_cast<std::size_t>(count));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto start = std::chrono::steady_clock::now();
+  for (conn& c : conns) {
+    c.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(c.fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  std::size_t open = conns.size();
+  while (open > 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    std::vector<pollfd> fds;
+    for (conn& c : conns) {
+      if (!c.done) fds.push_back({c.fd, static_cast<short>(c.sent ? POLLIN : POLLOUT), 0});
+    }
+    ::poll(fds.data(), fds.size(), 100);
+    for (const pollfd& p : fds) {
+      if (p.revents == 0) continue;
+      conn& c = *std::find_if(conns.begin(), conns.end(), [&](const conn& x) { return x.fd == p.fd; });
+      if (!c.sent) {
+        c.sent = ::send(c.fd, request.data(), request.size(), MSG_NOSIGNAL) > 0;
+        if (c.sent) continue;
+      }
+      char buffer[4096];
+      const ssize_t n = c.sent ? ::recv(c.fd, buffer, sizeof buffer, 0) : -1;
+      if (n > 0) {
+        c.answer.append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EAGAIN) {
+        c.done = true;
+        c.finished = std::chrono::steady_clock::now();
+        --open;
+      }
+    }
+  }
+  burst_result r;
+  for (conn& c : conns) {
+    ::close(c.fd);
+    r.answers.push_back(c.answer);
+    const auto took = c.done ? c.finished - start : std::chrono::steady_clock::now() - start;
+    r.slowest = std::max(r.slowest, std::chrono::duration_cast<std::chrono::milliseconds>(took));
+  }
+  return r;
+}
+
+TEST_F(ScoresServer, OneListenerAPortAndA503AtOncePastTheLimit) {
+  server_process server(s, db, {"--threads", "2", "--request-seconds", "20"});
+  ASSERT_TRUE(server.started()) << server.log();
+  // A second server on the same port does not start beside it.
+  server_process second(s, fresh_database(s), {"--listen", "127.0.0.1:" + std::to_string(server.port())});
+  EXPECT_FALSE(second.started());
+  EXPECT_NE(second.log().find("cannot listen on 127.0.0.1:" + std::to_string(server.port()) +
+                              ": the port is in use"),
+            std::string::npos)
+      << second.log();
+
+  // Two threads and four places in line, taken by clients that say nothing:
+  // every connection of a burst past them gets the 503 at once, none a
+  // reset or a SYN sent again (a second late).
+  std::vector<int> idle;
+  for (int i = 0; i < 6; ++i) {
+    idle.push_back(connect_to(server.port()));
+    ASSERT_GE(idle.back(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // taken by a thread, or in line
+  }
+  const burst_result r = burst(server.port(), 300, "GET /api/info HTTP/1.1\r\nHost: x\r\n\r\n");
+  for (int fd : idle) ::close(fd);
+  const auto busy = std::count_if(r.answers.begin(), r.answers.end(), [](const std::string& a) {
+    return a.rfind("HTTP/1.1 503", 0) == 0 && a.find("Retry-After: 2") != std::string::npos;
+  });
+  EXPECT_EQ(busy, 300);
+  std::printf("[ burst ] 300 connections past the limit, the slowest answered in %lld ms\n",
+              static_cast<long long>(r.slowest.count()));
+  EXPECT_LT(r.slowest, std::chrono::milliseconds(1000));
+  // Served again once the line is free.
+  const httplib::Result info = server.client().Get("/api/info");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->status, 200);
 }
 
 TEST_F(ScoresServer, RefusesMoreSubmissionsAMinuteThanItsLimit) {
