@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -450,9 +451,31 @@ class http_server::impl {
       if (!ok || closed || t_close_after) break;
     }
     t_stream = nullptr;
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
+    linger_and_close(sock);
     return ok;
+  }
+
+  // Ends a connection so that the client reads the last answer: the server
+  // says it is done, then reads (and drops) what the client is still
+  // sending for a moment, since a socket closed with bytes unread is reset
+  // and a reset may cost the client an answer it has not read yet (a 413 in
+  // the middle of a body).
+  static void linger_and_close(int sock) {
+    ::shutdown(sock, SHUT_WR);
+    const auto until = clock_type::now() + std::chrono::seconds(1);
+    std::size_t dropped = 0;
+    char ignored[16384];
+    while (dropped < (std::size_t{4} << 20) && clock_type::now() < until) {
+      pollfd p{sock, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) {
+        if (clock_type::now() >= until) break;
+        continue;
+      }
+      const ssize_t n = ::recv(sock, ignored, sizeof ignored, 0);
+      if (n <= 0) break;
+      dropped += static_cast<std::size_t>(n);
+    }
+    ::close(sock);
   }
 
   void log_line(const std::string& ip, const std::string& what, int status, const std::string& detail) {
@@ -489,6 +512,28 @@ class http_server::impl {
         return httplib::Server::HandlerResponse::Handled;
       }
       if (req.method == "POST") {
+        int status = 0;
+        if (const std::string why = post_problem(req, status); !why.empty()) {
+          t_close_after = true;  // the body is left unread: the connection ends here
+          res.set_header("Connection", "close");
+          refuse(res, status, why);
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        if (req.path == "/api/seeds" && !has_body_header(req)) {
+          // A bodiless POST without a Content-Length: answered without
+          // reading on (the library would read to the end of the connection).
+          t_close_after = true;
+          res.set_header("Connection", "close");
+          int retry = 0;
+          if (!seeds_.take(client_address(req), retry)) {
+            res.set_header("Retry-After", std::to_string(retry));
+            plain(res, 429,
+                  "too many requests from this address: try again in " + std::to_string(retry) + " s");
+          } else {
+            issue_seed(res);
+          }
+          return httplib::Server::HandlerResponse::Handled;
+        }
         rate_limit& limit = req.path == "/api/seeds" ? seeds_ : submissions_;
         int retry = 0;
         if (!limit.take(client_address(req), retry)) {
@@ -503,25 +548,35 @@ class http_server::impl {
       return httplib::Server::HandlerResponse::Unhandled;
     });
 
-    svr_.set_error_handler(
-        httplib::Server::HandlerWithResponse([this](const httplib::Request&, httplib::Response& res) {
-          if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-          switch (res.status) {
-            case 404:
-              plain(res, 404, "not found");
-              break;
-            case 413:
-              plain(res, 413, "the request is larger than " + std::to_string(settings_.max_body) + " bytes");
-              break;
-            case 414:
-              plain(res, 414, "the address is too long");
-              break;
-            default:
-              plain(res, res.status, "bad request");
-              break;
+    svr_.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request&,
+                                                                       httplib::Response& res) {
+      if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+      switch (res.status) {
+        case 404:
+          plain(res, 404, "not found");
+          break;
+        case 413:
+          plain(res, 413, "the request is larger than " + std::to_string(settings_.max_body) + " bytes");
+          break;
+        case 400:
+          // A chunked body read past the byte budget fails as a broken
+          // body; it is one that is too large.
+          if (t_stream != nullptr && t_stream->over_budget()) {
+            res.status = 413;
+            plain(res, 413, "the request is larger than " + std::to_string(settings_.max_body) + " bytes");
+          } else {
+            plain(res, 400, "bad request");
           }
-          return httplib::Server::HandlerResponse::Handled;
-        }));
+          break;
+        case 414:
+          plain(res, 414, "the address is too long");
+          break;
+        default:
+          plain(res, res.status, "bad request");
+          break;
+      }
+      return httplib::Server::HandlerResponse::Handled;
+    }));
 
     svr_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
       try {
@@ -579,6 +634,62 @@ class http_server::impl {
     });
     svr_.Get(R"(/.*)",
              [this](const httplib::Request& req, httplib::Response& res) { static_file(req, res); });
+  }
+
+  static bool has_body_header(const httplib::Request& req) {
+    return req.has_header("Content-Length") || req.has_header("Transfer-Encoding");
+  }
+
+  // What refuses a POST on its head alone, answered before its body is
+  // read: a page of another site (any page can make its visitors' browsers
+  // post a form or plain text anywhere, each from the visitor's own
+  // address), a body that is not JSON, a length that is missing, unreadable
+  // or over the limit. Empty when none; else the reason, with its status.
+  std::string post_problem(const httplib::Request& req, int& status) const {
+    status = 403;
+    if (req.has_header("Origin") && !own_origin(req)) {
+      return "a submission from another site's page (Origin " + loggable(req.get_header_value("Origin")) +
+             ")";
+    }
+    if (req.path != "/api/runs") return {};
+    status = 415;
+    std::string type = req.get_header_value("Content-Type");
+    type = type.substr(0, type.find(';'));
+    type.erase(type.find_last_not_of(" \t") + 1);
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (type != "application/json") return "a submission is JSON (Content-Type: application/json)";
+    status = 400;
+    if (req.has_header("Transfer-Encoding")) {
+      if (req.has_header("Content-Length")) return "both a Content-Length and a Transfer-Encoding";
+      if (req.get_header_value("Transfer-Encoding") != "chunked")
+        return "a Transfer-Encoding other than chunked";
+      return {};  // its length is held to the limit as it is read
+    }
+    if (!req.has_header("Content-Length")) return "a submission needs its Content-Length";
+    if (req.get_header_value_count("Content-Length") != 1) return "more than one Content-Length";
+    const std::string length = req.get_header_value("Content-Length");
+    if (length.empty() || length.size() > 18 || length.find_first_not_of("0123456789") != std::string::npos) {
+      return "a Content-Length that is not a length";
+    }
+    if (std::stoull(length) > settings_.max_body) {
+      status = 413;
+      return "the request is larger than " + std::to_string(settings_.max_body) + " bytes";
+    }
+    return {};
+  }
+
+  // Whether the page that sent the request is one of this server's: its
+  // Origin names the host the request was sent to (the proxy's, behind one).
+  bool own_origin(const httplib::Request& req) const {
+    const std::string origin = req.get_header_value("Origin");
+    const std::size_t scheme = origin.find("://");
+    if (scheme == std::string::npos) return false;  // "null": a sandbox, a file, a redirect
+    const std::string host = origin.substr(scheme + 3);
+    if (host.empty() || host.find('/') != std::string::npos) return false;
+    if (settings_.behind_proxy && req.has_header("X-Forwarded-Host")) {
+      return host == req.get_header_value("X-Forwarded-Host");
+    }
+    return host == req.get_header_value("Host");
   }
 
   // The client's address: the peer's, or behind a proxy of this machine the

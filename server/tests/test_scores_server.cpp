@@ -245,6 +245,71 @@ TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
   EXPECT_NE(log.find("refused: the replay is damaged: line 6"), std::string::npos) << log;
 }
 
+TEST_F(ScoresServer, RefusesASubmissionOnItsHeadAtOnce) {
+  server_process server(s, db, {"--max-body", "65536"});
+  ASSERT_TRUE(server.started()) << server.log();
+  const std::string own = "127.0.0.1:" + std::to_string(server.port());
+  const std::string body = submission("", good.text);  // a name the table refuses, once past the head
+  auto post = [&](const std::string& headers, const std::string& content) {
+    return "POST /api/runs HTTP/1.1\r\nHost: " + own + "\r\nConnection: close\r\n" + headers + "\r\n" +
+           content;
+  };
+  auto sized = [&](const std::string& type, const std::string& content) {
+    return post("Content-Type: " + type + "\r\nContent-Length: " + std::to_string(content.size()) + "\r\n",
+                content);
+  };
+  std::string chunked;
+  for (int i = 0; i < 48; ++i) chunked += "10000\r\n" + std::string(0x10000, ' ') + "\r\n";  // 3 MiB
+  chunked += "0\r\n\r\n";
+  struct head_case {
+    const char* what;
+    std::string request;
+    const char* answer;  // how the answer starts
+    const char* says;
+  };
+  const head_case cases[] = {
+      {"JSON from the page's own origin", sized("application/json; charset=utf-8", body), "HTTP/1.1 422",
+       "the name is empty"},
+      {"a form", sized("application/x-www-form-urlencoded", "name=X&replay=" + good.text), "HTTP/1.1 415",
+       "a submission is JSON"},
+      {"plain text", sized("text/plain", body), "HTTP/1.1 415", "a submission is JSON"},
+      {"no type", post("Content-Length: " + std::to_string(body.size()) + "\r\n", body), "HTTP/1.1 415",
+       "a submission is JSON"},
+      {"another site's page",
+       post("Origin: http://example.com\r\nContent-Type: application/json\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n",
+            body),
+       "HTTP/1.1 403", "another site's page"},
+      {"a page with no origin",
+       post("Origin: null\r\nContent-Type: application/json\r\nContent-Length: 2\r\n", "{}"), "HTTP/1.1 403",
+       "another site's page"},
+      {"the server's own page",
+       post("Origin: http://" + own + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n",
+            body),
+       "HTTP/1.1 422", "the name is empty"},
+      {"no Content-Length", post("Content-Type: application/json\r\n", body), "HTTP/1.1 400",
+       "needs its Content-Length"},
+      {"a Content-Length of -1", post("Content-Type: application/json\r\nContent-Length: -1\r\n", body),
+       "HTTP/1.1 400", "not a length"},
+      {"a Content-Length past the limit",
+       post("Content-Type: application/json\r\nContent-Length: 99999999999\r\n", body), "HTTP/1.1 413",
+       "larger than 65536 bytes"},
+      {"a chunked body past the limit",
+       post("Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n", chunked), "HTTP/1.1 413",
+       "larger than 65536 bytes"},
+  };
+  for (const head_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string answer = raw_request(server.port(), c.request);
+    EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << answer.substr(0, 300);
+    EXPECT_NE(answer.find(c.says), std::string::npos) << answer.substr(0, 300);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "answered at once";
+  }
+  EXPECT_EQ(runs_of(server)["total"], 0);
+}
+
 TEST_F(ScoresServer, ServesOnlyTheFilesOfItsWebFolder) {
   server_process server(s, db);
   ASSERT_TRUE(server.started()) << server.log();
@@ -448,10 +513,14 @@ TEST_F(ScoresServer, OneListenerAPortAndA503AtOncePastTheLimit) {
   std::printf("[ burst ] 300 connections past the limit, the slowest answered in %lld ms\n",
               static_cast<long long>(r.slowest.count()));
   EXPECT_LT(r.slowest, std::chrono::milliseconds(1000));
-  // Served again once the line is free.
-  const httplib::Result info = server.client().Get("/api/info");
-  ASSERT_TRUE(info);
-  EXPECT_EQ(info->status, 200);
+  // Served again once the line is free (the threads see the idle clients go).
+  int status = 0;
+  for (int i = 0; i < 30 && status != 200; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const httplib::Result info = server.client().Get("/api/info");
+    status = info ? info->status : -1;
+  }
+  EXPECT_EQ(status, 200);
 }
 
 TEST_F(ScoresServer, RefusesMoreSubmissionsAMinuteThanItsLimit) {
