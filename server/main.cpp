@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "server/http_server.h"
 #include "server/store.h"
+#include "server/table_check.h"
 #include "server/verifier.h"
 
 namespace {
@@ -43,7 +44,8 @@ constexpr const char* kHelp =
     "  --seed-minutes M     how long a handed-out seed stays good (default 180)\n"
     "  --behind-proxy       a reverse proxy on this machine forwards the requests: a client's address is\n"
     "                       the last one its X-Forwarded-For names\n"
-    "  --check              check the database (its own check, and every entry against its replay), then "
+    "  --check              check the database (its own check where it has one) and play every entry\n"
+    "                       again, its scores held against the stored ones (with --workers at once), then "
     "end\n"
     "  --help               this text\n";
 
@@ -185,14 +187,9 @@ int main(int argc, char** argv) {
   server.max_body = static_cast<std::size_t>(max_body);
 
   try {
-    scores::store table(db, check_only ? 1 : std::min(server.http_threads, 8));
-    if (check_only) {
-      const std::string verdict = table.check(scores::sha256_hex);
-      std::printf("%s: %s (%lld runs)\n", scores::describe_database(db).c_str(), verdict.c_str(),
-                  static_cast<long long>(table.count()));
-      return verdict == "ok" ? 0 : 1;
-    }
+    scores::store table(db, check_only ? 2 : std::min(server.http_threads, 8));
     scores::verifier verify(check);
+    if (check_only) return scores::check_table(table, verify, scores::describe_database(db), stdout);
     identify_old_entries(table, verify);
     scores::http_server http(server, table, verify);
     std::string error;

@@ -1,7 +1,6 @@
 #include "server/store.h"
 
 #include <algorithm>
-#include <sstream>
 
 namespace scores {
 
@@ -44,6 +43,11 @@ std::int64_t number(const std::optional<std::string>& text) {
 }
 
 std::string text(const std::optional<std::string>& value) { return value.value_or(""); }
+
+// A row of (hash, id, score, scores, replay, identity).
+stored_replay stored(const row& r) {
+  return {text(r.at(0)), text(r.at(1)), number(r.at(2)), text(r.at(3)), text(r.at(4)), r.at(5)};
+}
 
 bool id_of_identity_on(connection& c, const std::string& identity) {
   return !c.query("SELECT id FROM runs WHERE identity = $1", {identity}).empty();
@@ -154,9 +158,9 @@ std::vector<game_bound> store::best_game_bounds(std::int64_t seed) {
 std::vector<stored_replay> store::runs_without_identity() {
   lease c(*this);
   std::vector<stored_replay> out;
-  for (const row& r : c->query("SELECT hash, id, scores, replay FROM runs WHERE identity IS NULL ORDER BY "
-                               "submitted_at, id")) {
-    out.push_back({text(r.at(0)), text(r.at(1)), text(r.at(2)), text(r.at(3))});
+  for (const row& r : c->query("SELECT hash, id, score, scores, replay, identity FROM runs WHERE identity IS "
+                               "NULL ORDER BY submitted_at, id")) {
+    out.push_back(stored(r));
   }
   return out;
 }
@@ -169,21 +173,21 @@ bool store::set_identity(const std::string& hash, const std::string& identity, c
   return true;
 }
 
-void store::each_replay(const std::function<void(const stored_replay&)>& each) {
+void store::each_replay(const std::function<void(const std::vector<stored_replay>&)>& each) {
   std::string after;
   for (;;) {
     std::vector<stored_replay> batch;
     {
       lease c(*this);
-      for (const row& r : c->query("SELECT hash, id, scores, replay FROM runs WHERE hash > $1 ORDER BY hash "
-                                   "LIMIT 200",
+      for (const row& r : c->query("SELECT hash, id, score, scores, replay, identity FROM runs WHERE hash > "
+                                   "$1 ORDER BY hash LIMIT 200",
                                    {after})) {
-        batch.push_back({text(r.at(0)), text(r.at(1)), text(r.at(2)), text(r.at(3))});
+        batch.push_back(stored(r));
       }
     }
     if (batch.empty()) return;
     after = batch.back().hash;
-    for (const stored_replay& r : batch) each(r);
+    each(batch);
   }
 }
 
@@ -266,20 +270,9 @@ void store::forget_seeds(std::int64_t before) {
   c->query("DELETE FROM issued_seeds WHERE used_at IS NULL AND issued_at < $1", {before});
 }
 
-std::string store::check(const std::function<std::string(const std::string&)>& hash_of) {
+own_check store::integrity_check() {
   lease c(*this);
-  const std::string own = c->integrity_check();
-  if (own != "ok") return own;
-  for (const row& r : c->query("SELECT hash, id, replay, score, scores FROM runs")) {
-    const std::string hash = text(r.at(0));
-    if (hash_of(text(r.at(2))) != hash) return "the entry " + hash + " does not hold the replay it names";
-    if (text(r.at(1)) != hash.substr(0, 16)) return "the entry " + hash + " has the address " + text(r.at(1));
-    std::int64_t best = 0;
-    std::istringstream in(text(r.at(4)));
-    for (std::int64_t s = 0; in >> s;) best = std::max(best, s);
-    if (best != number(r.at(3))) return "the entry " + hash + " ranks a score that is not its best game's";
-  }
-  return "ok";
+  return c->integrity_check();
 }
 
 }  // namespace scores

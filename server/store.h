@@ -27,6 +27,15 @@ struct store_error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What the database's own check said: `done` false where it cannot be run
+// here (then `verdict` says why and what would let it), else "ok" or what
+// is wrong.
+struct own_check {
+  bool done = false;
+  std::string name;  // "SQLite's integrity_check", "PostgreSQL's amcheck"
+  std::string verdict;
+};
+
 using param = std::variant<std::int64_t, std::string>;
 using row = std::vector<std::optional<std::string>>;
 
@@ -42,8 +51,8 @@ class connection {
   virtual void begin_schema() = 0;  // one that holds every other server off the schema
   virtual void commit() = 0;
   virtual void rollback() = 0;
-  // The database's own check of its files or indexes: "ok" or what is wrong.
-  virtual std::string integrity_check() = 0;
+  // The database's own check of its files or indexes.
+  virtual own_check integrity_check() = 0;
 };
 
 // Opens "postgresql://..." / "postgres://..." (libpq's own forms, the
@@ -79,8 +88,10 @@ struct game_bound {
 struct stored_replay {
   std::string hash;
   std::string id;
+  std::int64_t score = 0;
   std::string scores;
   std::string replay;
+  std::optional<std::string> identity;
 };
 
 struct ranked_entry {
@@ -105,8 +116,8 @@ class store {
   std::vector<stored_replay> runs_without_identity();
   // Records an entry's identity; false when another entry has it.
   bool set_identity(const std::string& hash, const std::string& identity, const game_bound& best);
-  // Calls `each` with every entry's replay, a batch at a time.
-  void each_replay(const std::function<void(const stored_replay&)>& each);
+  // Calls `each` with every entry's replay, a batch of them at a time.
+  void each_replay(const std::function<void(const std::vector<stored_replay>&)>& each);
   // Adds `run` (with the replay's text) and commits; `duplicate` when an
   // entry has its hash or its identity. With `consume_seed`
   // the seed must have been issued no earlier than `issued_after` and not
@@ -123,9 +134,8 @@ class store {
   // Forgets unused seeds handed out before `before`.
   void forget_seeds(std::int64_t before);
 
-  // The database's own check, then the table's: every entry's hash is its
-  // replay's, its address the hash's start. "ok" or the first fault.
-  std::string check(const std::function<std::string(const std::string&)>& hash_of);
+  // The database's own check of its files or indexes.
+  own_check integrity_check();
 
  private:
   class lease;

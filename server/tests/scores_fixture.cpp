@@ -40,19 +40,25 @@ scratch::~scratch() {
   if (!dir.empty()) fs::remove_all(dir, ec);
 }
 
-std::string fresh_database(const scratch& s) {
+std::string postgres_address(const std::string& role, const std::string& database) {
+  // The administrator's address: "postgresql://user@/postgres?host=...".
+  const std::string admin = std::getenv("SKYLANCE_TEST_POSTGRES");
+  const std::size_t user = admin.find("://") + 3;
+  const std::size_t at = admin.find('@', user);
+  const std::size_t slash = admin.find('/', at);
+  const std::size_t end = admin.find('?', slash);
+  return admin.substr(0, user) + (role.empty() ? admin.substr(user, at - user) : role) + "@/" + database +
+         (end == std::string::npos ? "" : admin.substr(end));
+}
+
+std::string fresh_database(const scratch& s, bool amcheck) {
   static std::atomic<int> serial{0};
   const int n = ++serial;
   if (database_kind() == "sqlite") return s.path("scores-" + std::to_string(n) + ".sqlite");
-  const std::string admin = std::getenv("SKYLANCE_TEST_POSTGRES");
   const std::string name = "skylance_t" + std::to_string(::getpid()) + "_" + std::to_string(n);
-  scores::open_connection(admin)->run_script("CREATE DATABASE " + name);
-  // The address names the database in its path: "postgresql://user@/postgres?host=...".
-  const std::size_t slash = admin.find('/', admin.find("://") + 3);
-  const std::size_t end = admin.find('?', slash);
-  const std::string address =
-      admin.substr(0, slash + 1) + name + (end == std::string::npos ? "" : admin.substr(end));
-  scores::open_connection(address)->run_script("CREATE EXTENSION amcheck");
+  scores::open_connection(std::getenv("SKYLANCE_TEST_POSTGRES"))->run_script("CREATE DATABASE " + name);
+  const std::string address = postgres_address("", name);
+  if (amcheck) scores::open_connection(address)->run_script("CREATE EXTENSION amcheck");
   return address;
 }
 
@@ -221,8 +227,8 @@ void end_sessions(const std::string& db) {
 }
 
 check_result check_database(const scratch& s, const std::string& db) {
-  const fixture::program_result r =
-      fixture::run_program({SKYLANCE_SCORES_EXE, "--db", db, "--check"}, s.path("check"));
+  const fixture::program_result r = fixture::run_program(
+      {SKYLANCE_SCORES_EXE, "--db", db, "--data", kData, "--workers", "2", "--check"}, s.path("check"));
   return {r.status, r.out + r.err};
 }
 

@@ -28,8 +28,11 @@ struct scratch {
   std::string dir;
 };
 
-// A fresh database: an SQLite file in `s`, or a new PostgreSQL database.
-std::string fresh_database(const scratch& s);
+// A fresh database: an SQLite file in `s`, or a new PostgreSQL database
+// (with amcheck unless told otherwise).
+std::string fresh_database(const scratch& s, bool amcheck = true);
+// PostgreSQL: the address of `database` for `role` (empty: the administrator).
+std::string postgres_address(const std::string& role, const std::string& database);
 
 // A replay of a run with this seed: Enter on the title, then fire and fly
 // for a while, ended from outside at `presentations`. Its header carries the

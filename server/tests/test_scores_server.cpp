@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/replay/replay_file.h"
+#include "server/store.h"
 #include "server/tests/scores_fixture.h"
 
 namespace {
@@ -666,7 +667,92 @@ TEST_F(ScoresServer, SigtermFinishesTheRequestInFlightAndEnds) {
   EXPECT_LT(connect_to(server.port()), 0) << "it no longer listens";
   const check_result check = check_database(s, db);
   EXPECT_EQ(check.status, 0) << check.out;
-  EXPECT_NE(check.out.find("ok (1 runs)"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find(": ok (1 runs, every one replayed)"), std::string::npos) << check.out;
+}
+
+TEST_F(ScoresServer, CheckPlaysEveryEntryAgainAndNamesWhatDiffers) {
+  const made_replay& other = replay_of(s, 2);
+  std::string id;
+  {
+    server_process server(s, db);
+    ASSERT_TRUE(server.started()) << server.log();
+    const httplib::Result r = post_run(server, "ACE", good.text);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 201) << r->body;
+    id = json::parse(r->body)["id"];
+    ASSERT_EQ(post_run(server, "TWO", other.text)->status, 201);
+  }
+  const std::string own =
+      database_kind() == "sqlite" ? "SQLite's integrity_check: ok" : "PostgreSQL's amcheck: ok";
+  const check_result sound = check_database(s, db);
+  EXPECT_EQ(sound.status, 0) << sound.out;
+  EXPECT_NE(sound.out.find(own), std::string::npos) << sound.out;
+  EXPECT_NE(sound.out.find(": ok (2 runs, every one replayed)"), std::string::npos) << sound.out;
+
+  // A score changed in the database, in both of its columns.
+  scores::open_connection(db)->query("UPDATE runs SET score = 999999, scores = '999999' WHERE id = $1", {id});
+  const check_result changed = check_database(s, db);
+  EXPECT_EQ(changed.status, 1) << changed.out;
+  EXPECT_NE(
+      changed.out.find("the entry " + id + ": stored scores 999999 (ranked by 999999), replayed scores " +
+                       score_text(good.scores)),
+      std::string::npos)
+      << changed.out;
+  EXPECT_NE(changed.out.find(": 1 of 2 runs differ"), std::string::npos) << changed.out;
+
+  // An entry stored before identities were kept is given its own at the
+  // start, and copies of it are the entry from then on.
+  scores::open_connection(db)->query("UPDATE runs SET score = $2, scores = $3, identity = NULL WHERE id = $1",
+                                     {id, std::int64_t{best(good.scores)}, score_text(good.scores)});
+  server_process server(s, db);
+  ASSERT_TRUE(server.started()) << server.log();
+  EXPECT_TRUE(server.log_shows("playing 1 entries again to give them their identity")) << server.log();
+  std::string copy = good.text;
+  copy.replace(copy.find("# end 300 quit"), 14, "# end 302 quit");
+  const httplib::Result r = post_run(server, "THIEF", copy);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200) << r->body;
+  EXPECT_NE(r->body.find("\"id\":\"" + id + "\""), std::string::npos) << r->body;
+}
+
+TEST_F(ScoresServer, PostgresqlStepsOfTheReadme) {
+  if (database_kind() != "postgresql") GTEST_SKIP() << "PostgreSQL's roles and amcheck";
+  // As README.md says: a role of its own that owns the database, amcheck
+  // made by a superuser, its check granted to the role.
+  const std::string role = "skylance_op" + std::to_string(::getpid());
+  const std::string name = role + "_db";
+  const auto admin = scores::open_connection(std::getenv("SKYLANCE_TEST_POSTGRES"));
+  admin->run_script("CREATE ROLE " + role + " LOGIN");
+  admin->run_script("CREATE DATABASE " + name + " OWNER " + role);
+  const std::string as_role = postgres_address(role, name);
+  const std::string as_admin = postgres_address("", name);
+
+  // Without amcheck the check is said and skipped, not failed.
+  const check_result bare = check_database(s, as_role);
+  EXPECT_EQ(bare.status, 0) << bare.out;
+  EXPECT_NE(bare.out.find("PostgreSQL's amcheck: skipped: not installed in this database (as a superuser: "
+                          "CREATE EXTENSION amcheck)"),
+            std::string::npos)
+      << bare.out;
+  scores::open_connection(as_admin)->run_script("CREATE EXTENSION amcheck");
+  const check_result ungranted = check_database(s, as_role);
+  EXPECT_EQ(ungranted.status, 0) << ungranted.out;
+  EXPECT_NE(ungranted.out.find("skipped: this role may not run it (as a superuser: GRANT EXECUTE ON FUNCTION "
+                               "bt_index_check(regclass, boolean) TO " +
+                               role + ")"),
+            std::string::npos)
+      << ungranted.out;
+  scores::open_connection(as_admin)->run_script(
+      "GRANT EXECUTE ON FUNCTION bt_index_check(regclass, boolean) TO " + role);
+  {
+    server_process server(s, as_role);
+    ASSERT_TRUE(server.started()) << server.log();
+    ASSERT_EQ(post_run(server, "ACE", good.text)->status, 201);
+  }
+  const check_result granted = check_database(s, as_role);
+  EXPECT_EQ(granted.status, 0) << granted.out;
+  EXPECT_NE(granted.out.find("PostgreSQL's amcheck: ok"), std::string::npos) << granted.out;
+  EXPECT_NE(granted.out.find(": ok (1 runs, every one replayed)"), std::string::npos) << granted.out;
 }
 
 // ---- faults ------------------------------------------------------------------
