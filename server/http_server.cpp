@@ -52,6 +52,12 @@ thread_local bool t_close_after = false;
 thread_local bool t_shed = false;
 // The connection this thread serves.
 thread_local const class deadline_stream* t_stream = nullptr;
+// The requests its connection may still make after this one.
+thread_local int t_requests_left = 0;
+
+// A connection serves this many requests, and waits this long for the next.
+constexpr int kRequestsPerConnection = 20;
+constexpr int kIdleSeconds = 3;
 
 std::int64_t unix_now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -429,9 +435,9 @@ class http_server::impl {
     deadline_stream strm(sock, settings_.max_body + settings_.max_header);
     t_stream = &strm;
     bool ok = true;
-    constexpr int kRequestsPerConnection = 20;
     for (int i = 0; i < kRequestsPerConnection; ++i) {
-      if (i > 0 && (stopping_ || !strm.next_request_within(3000))) break;
+      if (i > 0 && (stopping_ || !strm.next_request_within(kIdleSeconds * 1000))) break;
+      t_requests_left = kRequestsPerConnection - i - 1;
       strm.start_request(clock_type::now() + std::chrono::seconds(settings_.request_seconds));
       t_close_after = false;
       t_start = clock_type::now();
@@ -499,8 +505,15 @@ class http_server::impl {
       return new bounded_pool(settings_.http_threads, settings_.pending_connections);
     };
 
+    svr_.set_keep_alive_timeout(kIdleSeconds);
+    svr_.set_keep_alive_max_count(kRequestsPerConnection);
     svr_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       res.set_header("X-Content-Type-Options", "nosniff");
+      // What the connection does next, as it is: the idle wait, the requests left.
+      if (t_requests_left > 0) {
+        res.set_header("Keep-Alive", "timeout=" + std::to_string(kIdleSeconds) +
+                                         ", max=" + std::to_string(t_requests_left));
+      }
       // The request line and headers have been read (the body not yet).
       if (t_stream != nullptr && t_stream->consumed() > settings_.max_header) {
         t_close_after = true;
@@ -695,15 +708,19 @@ class http_server::impl {
   // The client's address: the peer's, or behind a proxy of this machine the
   // one it names last (the proxy appends the address it was reached from).
   std::string client_address(const httplib::Request& req) const {
-    if (!settings_.behind_proxy || (req.remote_addr != "127.0.0.1" && req.remote_addr != "::1")) {
-      return req.remote_addr;
-    }
+    // An IPv4 client of a dual-stack listener is seen as ::ffff:a.b.c.d:
+    // it is a.b.c.d, in the limits and the log alike.
+    const std::string peer =
+        req.remote_addr.rfind("::ffff:", 0) == 0 && req.remote_addr.find('.') != std::string::npos
+            ? req.remote_addr.substr(7)
+            : req.remote_addr;
+    if (!settings_.behind_proxy || (peer != "127.0.0.1" && peer != "::1")) return peer;
     const std::string forwarded = req.get_header_value("X-Forwarded-For");
     const std::size_t comma = forwarded.rfind(',');
     std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
     last.erase(0, last.find_first_not_of(' '));
     last.erase(last.find_last_not_of(' ') + 1);
-    return last.empty() ? req.remote_addr : loggable(last.substr(0, 64));
+    return last.empty() ? peer : loggable(last.substr(0, 64));
   }
 
   static void send_json(httplib::Response& res, int status, const json& value) {

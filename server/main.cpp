@@ -1,5 +1,6 @@
 // skylance-scores: a public score table whose every entry was proven by
 // replaying it (README.md).
+#include <sched.h>
 #include <signal.h>
 
 #include <charconv>
@@ -31,7 +32,7 @@ constexpr const char* kHelp =
     "  --web DIR            the web build to serve (tools/build-web makes it)\n"
     "  --data DIR           the data files runs are replayed with (the web build's own)\n"
     "  --runner PATH        the headless runner that replays runs (skylance-run)\n"
-    "  --workers N          replays checked at once (default: one per core)\n"
+    "  --workers N          replays checked at once (default: one per CPU this process may use)\n"
     "  --queue N            replays that may wait for a worker (default: twice the workers); more get 503\n"
     "  --replay-seconds S   the time one replay may take to check (default 60)\n"
     "  --max-minutes M      the longest run ranked, in minutes of play (default 60)\n"
@@ -87,6 +88,15 @@ void identify_old_entries(scores::store& table, scores::verifier& verify) {
   }
 }
 
+// The CPUs this process may run on (taskset, a container's cpuset), not
+// every one the machine has.
+int usable_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int usage(const std::string& problem) {
   std::fprintf(stderr, "skylance-scores: %s\n%s", problem.c_str(), kUsage);
   return 2;
@@ -111,7 +121,7 @@ int main(int argc, char** argv) {
   scores::verifier_settings check;
   check.data_dir = SKYLANCE_SCORES_DATA_DIR;
   check.runner = SKYLANCE_SCORES_RUNNER;
-  check.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  check.workers = usable_cpus();
   int queue = -1;
   int minutes = 60;
   int max_body = static_cast<int>(server.max_body);

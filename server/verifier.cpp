@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,8 +46,9 @@ std::string score_list(const std::vector<std::uint32_t>& scores) {
   return text;
 }
 
-// The runner's last line on the standard error, without its "skylance-run: ".
-std::string last_line(const std::string& text) {
+// The runner's last line on the standard error, without its "skylance-run: "
+// and with the replay's file (a path of the server's) named "the replay".
+std::string last_line(const std::string& text, const std::string& file) {
   std::string line;
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) {
@@ -54,6 +56,8 @@ std::string last_line(const std::string& text) {
   }
   const std::string prefix = "skylance-run: ";
   if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
+  for (std::size_t at; (at = line.find(file)) != std::string::npos;)
+    line.replace(at, file.size(), "the replay");
   return line;
 }
 
@@ -118,9 +122,38 @@ std::string sha256_hex(const std::string& bytes) {
   return hex;
 }
 
+namespace {
+
+// The folders of replays being checked are named skylance-scores-PID-XXXXXX:
+// those of servers that are gone (killed, they could not remove theirs) are
+// removed.
+void remove_folders_of_ended_servers(const std::filesystem::path& temp) {
+  std::error_code ec;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(temp, ec)) {
+    const std::string name = e.path().filename().string();
+    const std::string prefix = "skylance-scores-";
+    if (name.rfind(prefix, 0) != 0) continue;
+    const std::size_t dash = name.find('-', prefix.size());
+    const std::string pid = name.substr(prefix.size(), dash - prefix.size());
+    if (dash == std::string::npos || pid.empty() || pid.size() > 9 ||
+        pid.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+    if (::kill(static_cast<pid_t>(std::stol(pid)), 0) == 0 || errno != ESRCH) continue;  // still there
+    std::error_code gone;
+    std::filesystem::remove_all(e.path(), gone);
+  }
+}
+
+}  // namespace
+
 verifier::verifier(verifier_settings settings) : settings_(std::move(settings)) {
   digest_ = replay::data_digest(settings_.data_dir);
-  const std::filesystem::path base = std::filesystem::temp_directory_path() / "skylance-scores-XXXXXX";
+  remove_folders_of_ended_servers(std::filesystem::temp_directory_path());
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() / ("skylance-scores-" + std::to_string(::getpid()) + "-XXXXXX");
   std::string pattern = base.string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot make a folder for replays in " + base.parent_path().string() + ": " +
@@ -303,11 +336,16 @@ verdict verifier::run_child(const std::string& text, const replay::replay& parse
   if (WIFSIGNALED(status)) return failed("the runner ended by signal " + std::to_string(WTERMSIG(status)));
   const int code = WEXITSTATUS(status);
   if (code == kStatusReplayDiffers) {
-    return refused("it does not replay as recorded: " + last_line(stderr_text), last_line(stderr_text));
+    std::string why = last_line(stderr_text, file);
+    const std::string said = "the replay does not replay as recorded: ";
+    if (why.rfind(said, 0) == 0) why.erase(0, said.size());
+    return refused("it does not replay as recorded: " + why, why);
   }
-  if (code == 2) return refused("the runner refused it: " + last_line(stderr_text), last_line(stderr_text));
+  if (code == 2)
+    return refused("the runner refused it: " + last_line(stderr_text, file), last_line(stderr_text, file));
   if (code != 0) {
-    return failed("the runner ended with status " + std::to_string(code) + ": " + last_line(stderr_text));
+    return failed("the runner ended with status " + std::to_string(code) + ": " +
+                  last_line(stderr_text, file));
   }
 
   std::vector<std::uint32_t> replayed;

@@ -24,6 +24,7 @@ namespace scores_test {
 namespace fs = std::filesystem;
 
 const std::string kData = SKYLANCE_DATA_DIR;
+const std::string kServerExe = SKYLANCE_SCORES_EXE;
 
 std::string database_kind() {
   const char* pg = std::getenv("SKYLANCE_TEST_POSTGRES");
@@ -155,9 +156,11 @@ server_process::server_process(const scratch& s, std::string db, std::vector<std
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
     const std::string out = fixture::read_file(name + ".out");
-    const std::size_t at = out.find("http://127.0.0.1:");
-    if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
-      port_ = std::atoi(out.c_str() + at + 17);
+    const std::size_t at = out.find("the score table at http://");
+    const std::size_t end = out.find("/scores", at);
+    if (at != std::string::npos && end != std::string::npos && out.find('\n', at) != std::string::npos) {
+      port_ = std::atoi(out.c_str() + out.rfind(':', end) + 1);
+      start_line_ = out.substr(at, out.find('\n', at) - at);
       return;
     }
     int status = 0;

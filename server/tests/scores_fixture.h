@@ -15,6 +15,7 @@
 namespace scores_test {
 
 extern const std::string kData;
+extern const std::string kServerExe;  // skylance-scores
 
 // Which database these tests run against: "sqlite", or "postgresql" when
 // SKYLANCE_TEST_POSTGRES names a server.
@@ -51,6 +52,7 @@ class server_process {
   ~server_process();
   bool started() const { return port_ > 0; }
   int port() const { return port_; }
+  const std::string& start_line() const { return start_line_; }  // from "the score table at"
   pid_t pid() const { return pid_; }
   httplib::Client client(int seconds = 60) const;
   std::string log() const;
@@ -65,6 +67,7 @@ class server_process {
  private:
   pid_t pid_ = -1;
   int port_ = 0;
+  std::string start_line_;
   std::string log_path_;
 };
 

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -21,6 +24,7 @@
 #include "platform/replay/replay_file.h"
 #include "server/store.h"
 #include "server/tests/scores_fixture.h"
+#include "tests/run_program.h"
 
 namespace {
 
@@ -192,6 +196,7 @@ TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
     if (c.status >= 400) {
       EXPECT_EQ(std::count(r->body.begin(), r->body.end(), '\n'), 1) << "one plain line: " << r->body;
     }
+    EXPECT_EQ(r->body.find("skylance-scores-"), std::string::npos) << "no path of the server's: " << r->body;
   }
 
   // Four entries, each with the scores its replay reached, under the name
@@ -753,6 +758,82 @@ TEST_F(ScoresServer, PostgresqlStepsOfTheReadme) {
   EXPECT_EQ(granted.status, 0) << granted.out;
   EXPECT_NE(granted.out.find("PostgreSQL's amcheck: ok"), std::string::npos) << granted.out;
   EXPECT_NE(granted.out.find(": ok (1 runs, every one replayed)"), std::string::npos) << granted.out;
+}
+
+TEST_F(ScoresServer, SaysWhatItDoesAndLeavesNoFoldersBehind) {
+  // Replays are checked in a folder of the temporary one: here, the scratch folder.
+  ::setenv("TMPDIR", s.dir.c_str(), 1);
+  auto folders = [&] {
+    std::set<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(s.dir)) {
+      if (e.path().filename().string().rfind("skylance-scores-", 0) == 0) found.insert(e.path().string());
+    }
+    return found;
+  };
+  auto killed = std::make_unique<server_process>(s, db);
+  ASSERT_TRUE(killed->started()) << killed->log();
+  const std::set<std::string> left = folders();
+  ASSERT_EQ(left.size(), 1u);
+  killed->kill_now();
+  EXPECT_EQ(folders(), left) << "a killed server cannot remove its folder";
+  // The next server removes it. Its workers are the CPUs it may use.
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const std::string log = s.path("one-cpu.log");
+  const int pid = fixture::start_program(
+      {kServerExe, "--db", fresh_database(s), "--listen", "[::ffff:127.0.0.1]:0", "--web",
+       server_process::web_dir(s), "--data", kData, "--behind-proxy", "--per-minute", "1"},
+      s.path("one-cpu.out"), log);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  ::unsetenv("TMPDIR");
+  ASSERT_GT(pid, 0);
+  std::string out;
+  for (int i = 0; i < 1500 && out.find('\n') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    out = fixture::read_file(s.path("one-cpu.out"));
+  }
+  const std::set<std::string> now = folders();
+  // On an IPv4 client of a dual-stack listener the proxy's rule holds as on 127.0.0.1.
+  const std::size_t at = out.find("http://[::ffff:127.0.0.1]:");
+  EXPECT_NE(at, std::string::npos) << out;
+  EXPECT_NE(out.find("1 replay workers"), std::string::npos) << out;
+  const int port = at == std::string::npos ? 0 : std::atoi(out.c_str() + at + 26);
+  std::vector<int> statuses;
+  for (const char* forwarded : {"198.51.100.7", "198.51.100.7", "198.51.100.8"}) {
+    httplib::Client c("127.0.0.1", port);
+    c.set_read_timeout(60, 0);
+    const httplib::Result r =
+        c.Post("/api/runs", {{"X-Forwarded-For", forwarded}}, submission("", good.text), "application/json");
+    statuses.push_back(r ? r->status : -1);
+  }
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(statuses, (std::vector<int>{422, 429, 422}));
+  EXPECT_NE(fixture::read_file(log).find(" 198.51.100.8 POST /api/runs 422"), std::string::npos)
+      << fixture::read_file(log);
+  EXPECT_EQ(now.size(), 1u);
+  EXPECT_EQ(now.count(*left.begin()), 0u) << "the killed server's folder is removed";
+
+  // Keep-Alive says what the connection does: 3 s idle, 20 requests.
+  server_process server(s, db);
+  ASSERT_TRUE(server.started()) << server.log();
+  httplib::Client c = server.client();
+  c.set_keep_alive(true);
+  for (const char* said : {"timeout=3, max=19", "timeout=3, max=18"}) {
+    const httplib::Result r = c.Get("/api/info");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->get_header_value("Keep-Alive"), said);
+  }
 }
 
 // ---- faults ------------------------------------------------------------------
