@@ -457,7 +457,11 @@ class http_server::impl {
       if (!ok || closed || t_close_after) break;
     }
     t_stream = nullptr;
-    linger_and_close(sock);
+    if (strm.cut_off()) {
+      ::close(sock);  // a client too slow to send its request is owed no more time
+    } else {
+      linger_and_close(sock);
+    }
     return ok;
   }
 

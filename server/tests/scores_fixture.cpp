@@ -63,26 +63,9 @@ std::string fresh_database(const scratch& s, bool amcheck) {
   return address;
 }
 
-namespace {
-
-std::string header(std::uint32_t seed, const std::vector<std::uint32_t>& scores) {
-  return replay::header_line({replay::program_version(), replay::data_digest(kData), seed, scores});
-}
-
-std::vector<std::uint32_t> parse_scores(const std::string& out) {
-  std::vector<std::uint32_t> scores;
-  std::istringstream in(out);
-  std::string word;
-  in >> word;
-  for (unsigned long s = 0; in >> s;) scores.push_back(static_cast<std::uint32_t>(s));
-  return scores;
-}
-
-}  // namespace
-
 made_replay make_replay(const scratch& s, std::uint32_t seed, std::uint64_t presentations) {
   // Enter on the title; the craft flies right, then up and down, firing.
-  // A replay's positions never go backwards: the bytes are listed by position.
+  // A key script's positions never go backwards: the bytes are listed by position.
   std::vector<std::pair<std::uint64_t, std::string>> bytes = {{0, "0x1c"}, {1, "0x9c"},  {5, "0xe0"},
                                                               {5, "0x4d"}, {40, "0xe0"}, {40, "0xcd"}};
   for (std::uint64_t at = 8; at + 10 < presentations; at += 4) {
@@ -93,19 +76,22 @@ made_replay make_replay(const scratch& s, std::uint32_t seed, std::uint64_t pres
   }
   std::stable_sort(bytes.begin(), bytes.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::string events;
-  for (const auto& [at, byte] : bytes) events += std::to_string(at) + " " + byte + "\n";
-  const std::string tail = events + replay::end_line({presentations, true});
-  const std::string probe = s.path("probe-" + std::to_string(seed) + ".replay");
+  const std::string name = s.path("made-" + std::to_string(seed) + "-" + std::to_string(presentations));
   {
-    std::ofstream out(probe, std::ios::binary);
-    out << header(seed, {0}) << tail;
+    std::ofstream out(name + ".keys", std::ios::binary);
+    for (const auto& [at, byte] : bytes) out << at << " " << byte << "\n";
   }
-  // The runner says what the run reaches (and that 0 is not it, as a rule).
-  const fixture::program_result r = fixture::run_runner({"--data", kData, "--replay", probe}, probe + ".run");
+  // The runner plays and records it as the window would, ended from outside.
+  const fixture::program_result r =
+      fixture::run_runner({"--data", kData, "--seed", std::to_string(seed), "--keys", name + ".keys",
+                           "--frames", std::to_string(presentations), "--record", name + ".replay"},
+                          name + ".run");
   made_replay made;
-  made.scores = parse_scores(r.out);
-  made.text = header(seed, made.scores) + tail;
+  if (r.status != 0) return made;
+  made.text = fixture::read_file(name + ".replay");
+  replay::replay parsed;
+  replay::replay_error error;
+  if (replay::parse_replay(made.text, parsed, error) && parsed.head.scores) made.scores = *parsed.head.scores;
   return made;
 }
 

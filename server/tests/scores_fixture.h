@@ -36,8 +36,8 @@ std::string fresh_database(const scratch& s, bool amcheck = true);
 std::string postgres_address(const std::string& role, const std::string& database);
 
 // A replay of a run with this seed: Enter on the title, then fire and fly
-// for a while, ended from outside at `presentations`. Its header carries the
-// scores the runner reaches (`claim`: those scores changed by the test).
+// for a while, ended from outside at `presentations`, recorded by the runner
+// as the window records a run (skylance-run --record); empty where it failed.
 struct made_replay {
   std::string text;
   std::vector<std::uint32_t> scores;

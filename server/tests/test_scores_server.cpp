@@ -664,8 +664,17 @@ TEST_F(ScoresServer, SigtermFinishesTheRequestInFlightAndEnds) {
     const httplib::Result r = post_run(server, "LAST", long_run.text);
     status = r ? r->status : -1;
   });
-  // While the replay is being checked (it takes seconds).
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // While the replay is being checked (it takes seconds): the server has a
+  // child, the runner, then.
+  auto replaying = [&] {
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(server.pid()) + "/task")) {
+      if (!fixture::read_file(task.path().string() + "/children").empty()) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 3000 && !replaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(replaying());
   EXPECT_EQ(server.terminate(), 0) << server.log();
   client.join();
   EXPECT_EQ(status, 201) << server.log();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "game/state.h"
 #include "platform/common/os.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "platform/replay/key_script.h"
 #include "platform/replay/replay_file.h"
 #include "platform/replay/session.h"
@@ -53,7 +55,8 @@ std::string system_error() { return std::strerror(errno); }
 
 struct run_outputs {
   std::FILE* trace = nullptr;
-  std::string dump_dir;  // absolute; empty: no dumps
+  std::FILE* record = nullptr;  // the run's replay goes there at its end
+  std::string dump_dir;         // absolute; empty: no dumps
   std::vector<std::uint64_t> dump_at;
   bool dump_all = false;
   bool check = false;
@@ -77,6 +80,7 @@ run_outputs outputs;
 }
 
 void on_presentation(const platform::headless::Presentation& p) {
+  if (outputs.record) replay::session::presented(p.screen);
   const std::vector<tone_call> tones = take_tones();
   if (outputs.trace) {
     const std::string line = trace_line(p, tones) + "\n";
@@ -222,6 +226,13 @@ int main(int argc, char** argv) {
     if (outputs.trace == nullptr)
       return failure("cannot write the trace " + opt.trace_file + ": " + system_error());
   }
+  if (!opt.record_file.empty()) {
+    outputs.record = platform::os::open_file(opt.record_file, "wb");
+    if (outputs.record == nullptr) {
+      if (outputs.trace) std::fclose(outputs.trace);
+      return failure("cannot write the replay " + opt.record_file + ": " + system_error());
+    }
+  }
   outputs.check = opt.check;
   outputs.start_score = opt.start_score;
 
@@ -230,6 +241,7 @@ int main(int argc, char** argv) {
       (std::filesystem::current_path(skylance::utf8_path(opt.data_dir), entered), entered)) {
     const std::string problem = "cannot enter the data folder " + opt.data_dir + ": " + entered.message();
     if (outputs.trace) std::fclose(outputs.trace);
+    if (outputs.record) std::fclose(outputs.record);
     return failure(problem);
   }
 
@@ -264,10 +276,23 @@ int main(int argc, char** argv) {
   }
   if (opt.monkey) headless::set_key_source(make_monkey(*opt.monkey));
   headless::set_present_hook(on_presentation);
-  if (opt.seed) {
-    skylance::fix_random_seed(*opt.seed);
+  // A recorded run names the seed it took, as the window's does: without
+  // --seed, one of the system's.
+  const std::optional<std::uint32_t> seed = opt.seed ? opt.seed
+                                            : outputs.record
+                                                ? std::optional<std::uint32_t>(std::random_device{}())
+                                                : std::nullopt;
+  if (seed) {
+    skylance::fix_random_seed(*seed);
   } else if (!recorded) {
     skylance::unfix_random_seed();
+  }
+  if (outputs.record) {
+    // The window's recording, in memory: every byte that reaches the
+    // handler at its position, the presentations and waits counted by it.
+    replay::session::record_in_memory(*seed, replay::session::probe_of<skylance::probe_run>);
+    headless::set_deliver_hook([](std::uint8_t byte) { replay::session::byte_delivered(byte); });
+    headless::set_wait_hook([] { replay::session::waiting(); });
   }
   skylance::set_fail_alloc(opt.fail_alloc.value_or(0));
   start_recording();
@@ -276,6 +301,14 @@ int main(int argc, char** argv) {
 
   stop_recording();
   headless::set_present_hook(nullptr);
+  if (outputs.record) {
+    replay::session::finish(platform::quit_requested());
+    const std::string text = replay::session::recorded_text();
+    const bool written = std::fwrite(text.data(), 1, text.size(), outputs.record) == text.size();
+    if (std::fclose(outputs.record) != 0 || !written || text.empty()) {
+      return failure("writing the replay " + opt.record_file + " failed");
+    }
+  }
   if (outputs.trace) {
     const bool write_failed = std::ferror(outputs.trace) != 0;
     if (std::fclose(outputs.trace) != 0 || write_failed)

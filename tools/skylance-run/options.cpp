@@ -10,7 +10,8 @@
 namespace skylance_run {
 
 const char* const kSynopsis =
-    "skylance-run [--data DIR] [--seed N] [--keys FILE | --replay FILE] [--frames N] [--trace FILE] "
+    "skylance-run [--data DIR] [--seed N] [--keys FILE | --replay FILE] [--record FILE] [--frames N] "
+    "[--trace FILE] "
     "[--dump DIR (--dump-at LIST | --dump-all)] [--fail-alloc N] [--monkey SEED] [--start-score N] [--check] "
     "[--game-ends]";
 
@@ -25,6 +26,7 @@ const char* const kHelp =
     "                    final scores; status 4 when they differ from the recording\n"
     "  --game-ends       with --replay: print also where each game ended (the\n"
     "                    presentations made at its first game-over screen; 0: never)\n"
+    "  --record FILE     write the run as a replay to FILE, as the window records it\n"
     "  --frames N        ask the program to quit after N presentations\n"
     "  --trace FILE      one JSON line per presentation\n"
     "  --dump DIR        write presentations as DIR/NNNNNN.png (8-bit indexed)\n"
@@ -99,9 +101,9 @@ bool parse_options(int argc, const char* const* argv, options& out, std::string&
       continue;
     }
 
-    static constexpr const char* kWithValue[] = {"--data",       "--seed",   "--keys",       "--frames",
-                                                 "--replay",     "--trace",  "--dump",       "--dump-at",
-                                                 "--fail-alloc", "--monkey", "--start-score"};
+    static constexpr const char* kWithValue[] = {"--data",    "--seed",       "--keys",   "--frames",
+                                                 "--replay",  "--record",     "--trace",  "--dump",
+                                                 "--dump-at", "--fail-alloc", "--monkey", "--start-score"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), arg) == std::end(kWithValue)) {
       error = "unknown option '" + std::string(argv[i]) + "'";
       return false;
@@ -129,6 +131,8 @@ bool parse_options(int argc, const char* const* argv, options& out, std::string&
       if (!need_text(out.keys_file)) return false;
     } else if (arg == "--replay") {
       if (!need_text(out.replay_file)) return false;
+    } else if (arg == "--record") {
+      if (!need_text(out.record_file)) return false;
     } else if (arg == "--trace") {
       if (!need_text(out.trace_file)) return false;
     } else if (arg == "--dump") {
@@ -176,6 +180,10 @@ bool parse_options(int argc, const char* const* argv, options& out, std::string&
   }
   if (!out.replay_file.empty() && (!out.keys_file.empty() || out.seed || out.monkey)) {
     error = "--replay brings its own seed and keys: no --keys, --seed or --monkey with it";
+    return false;
+  }
+  if (!out.record_file.empty() && !out.replay_file.empty()) {
+    error = "--replay plays a recorded run: no --record with it";
     return false;
   }
   if (out.game_ends && out.replay_file.empty()) {

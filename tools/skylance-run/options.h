@@ -13,6 +13,7 @@ struct options {
   std::optional<std::uint32_t> seed;   // none: the clock seeds the game
   std::string keys_file;               // empty: no key script
   std::string replay_file;             // empty: no replay
+  std::string record_file;             // empty: the run is not recorded
   std::optional<std::int64_t> frames;  // none: no quit request
   std::string trace_file;              // empty: no trace
   std::string dump_dir;                // empty: no dumps
