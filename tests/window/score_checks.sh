@@ -227,7 +227,7 @@ $expected"
     ((status == 0)) || fail "the game ended with $status"
 
     # The run the window recorded, replayed by the runner: the same frames.
-    recorded=$(ls "$replays"/2026*.replay | grep -v '/2026120[1-9]-080000' | head -1)
+    recorded=$(ls "$replays"/*.replay | grep -v '/2026120[1-9]-080000' | head -1)
     [[ -n $recorded ]] || fail "the run was not recorded"
     "$runner" --data "$data" --replay "$recorded" --trace "$scratch/run.trace" >/dev/null 2>&1 ||
       fail "the recorded run does not replay"
