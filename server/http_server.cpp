@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <httplib.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/rand.h>
@@ -12,11 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <fstream>
@@ -30,6 +33,11 @@
 #include "server/pages.h"
 
 namespace scores {
+
+std::string address_text(const std::string& host, int port) {
+  const bool v6 = host.find(':') != std::string::npos;
+  return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
 
 namespace {
 
@@ -45,6 +53,12 @@ thread_local bool t_close_after = false;
 thread_local bool t_shed = false;
 // The connection this thread serves.
 thread_local const class deadline_stream* t_stream = nullptr;
+// The requests its connection may still make after this one.
+thread_local int t_requests_left = 0;
+
+// A connection serves this many requests, and waits this long for the next.
+constexpr int kRequestsPerConnection = 20;
+constexpr int kIdleSeconds = 3;
 
 std::int64_t unix_now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -322,16 +336,63 @@ class http_server::impl {
       error = "the web folder " + settings_.web_dir + " is missing (tools/build-web makes it)";
       return false;
     }
+    // One listener a port: SO_REUSEADDR only (a restart finds the port free
+    // at once), never SO_REUSEPORT, with which a second server on the same
+    // port would start and take half of the connections. An IPv6 listener
+    // takes IPv4 connections too (dual-stack).
+    svr_.set_socket_options([this](socket_t sock) {
+      const int yes = 1;
+      const int no = 0;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      int domain = 0;
+      socklen_t size = sizeof domain;
+      if (::getsockopt(sock, SOL_SOCKET, SO_DOMAIN, &domain, &size) == 0 && domain == AF_INET6) {
+        ::setsockopt(sock, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
+      }
+      listener_ = sock;
+    });
     if (settings_.port == 0) {
       port_ = svr_.bind_to_any_port(settings_.host);
     } else if (svr_.bind_to_port(settings_.host, settings_.port)) {
       port_ = settings_.port;
     }
     if (port_ <= 0) {
-      error = "cannot listen on " + settings_.host + ":" + std::to_string(settings_.port);
+      error = "cannot listen on " + address_text(settings_.host, settings_.port) + ": " + bind_problem();
+      return false;
+    }
+    // The library listens with a backlog of 5: a burst past it gets resets
+    // and retransmitted SYNs instead of the 503 below. Listening again on
+    // the bound socket sets the backlog the server was given.
+    if (::listen(listener_, settings_.backlog) != 0) {
+      error = "cannot listen on " + address_text(settings_.host, port_) + ": " + std::strerror(errno);
       return false;
     }
     return true;
+  }
+
+  // Why the address cannot be bound, found by binding it as the server does.
+  std::string bind_problem() const {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string port = std::to_string(settings_.port);
+    if (::getaddrinfo(settings_.host.c_str(), port.c_str(), &hints, &found) != 0 || found == nullptr) {
+      return "no such address";
+    }
+    std::string why = "it cannot be bound";
+    const int sock = ::socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+    if (sock >= 0) {
+      const int yes = 1;
+      ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      if (::bind(sock, found->ai_addr, found->ai_addrlen) != 0) {
+        why = errno == EADDRINUSE ? "the port is in use (is another server listening there?)"
+                                  : std::string(std::strerror(errno));
+      }
+      ::close(sock);
+    }
+    ::freeaddrinfo(found);
+    return why;
   }
   int port() const { return port_; }
   void serve() { svr_.listen_after_bind(); }
@@ -358,6 +419,12 @@ class http_server::impl {
           "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 2\r\nContent-Type: text/plain\r\n"
           "Content-Length: 16\r\nConnection: close\r\n\r\nserver is busy.\n";
       ::send(sock, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      // What the client has sent is read first: a socket closed with bytes
+      // unread is reset, and a reset may cost the client the answer.
+      char ignored[4096];
+      for (int i = 0; i < 16 && ::recv(sock, ignored, sizeof ignored, MSG_DONTWAIT) > 0; ++i) {
+      }
+      ::shutdown(sock, SHUT_WR);
       log_line("-", "(connection)", 503, "more connections than threads and places in line");
       ::close(sock);
       return false;
@@ -369,9 +436,9 @@ class http_server::impl {
     deadline_stream strm(sock, settings_.max_body + settings_.max_header);
     t_stream = &strm;
     bool ok = true;
-    constexpr int kRequestsPerConnection = 20;
     for (int i = 0; i < kRequestsPerConnection; ++i) {
-      if (i > 0 && (stopping_ || !strm.next_request_within(3000))) break;
+      if (i > 0 && (stopping_ || !strm.next_request_within(kIdleSeconds * 1000))) break;
+      t_requests_left = kRequestsPerConnection - i - 1;
       strm.start_request(clock_type::now() + std::chrono::seconds(settings_.request_seconds));
       t_close_after = false;
       t_start = clock_type::now();
@@ -391,9 +458,35 @@ class http_server::impl {
       if (!ok || closed || t_close_after) break;
     }
     t_stream = nullptr;
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
+    if (strm.cut_off()) {
+      ::close(sock);  // a client too slow to send its request is owed no more time
+    } else {
+      linger_and_close(sock);
+    }
     return ok;
+  }
+
+  // Ends a connection so that the client reads the last answer: the server
+  // says it is done, then reads (and drops) what the client is still
+  // sending for a moment, since a socket closed with bytes unread is reset
+  // and a reset may cost the client an answer it has not read yet (a 413 in
+  // the middle of a body).
+  static void linger_and_close(int sock) {
+    ::shutdown(sock, SHUT_WR);
+    const auto until = clock_type::now() + std::chrono::seconds(1);
+    std::size_t dropped = 0;
+    char ignored[16384];
+    while (dropped < (std::size_t{4} << 20) && clock_type::now() < until) {
+      pollfd p{sock, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) {
+        if (clock_type::now() >= until) break;
+        continue;
+      }
+      const ssize_t n = ::recv(sock, ignored, sizeof ignored, 0);
+      if (n <= 0) break;
+      dropped += static_cast<std::size_t>(n);
+    }
+    ::close(sock);
   }
 
   void log_line(const std::string& ip, const std::string& what, int status, const std::string& detail) {
@@ -417,8 +510,15 @@ class http_server::impl {
       return new bounded_pool(settings_.http_threads, settings_.pending_connections);
     };
 
+    svr_.set_keep_alive_timeout(kIdleSeconds);
+    svr_.set_keep_alive_max_count(kRequestsPerConnection);
     svr_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       res.set_header("X-Content-Type-Options", "nosniff");
+      // What the connection does next, as it is: the idle wait, the requests left.
+      if (t_requests_left > 0) {
+        res.set_header("Keep-Alive", "timeout=" + std::to_string(kIdleSeconds) +
+                                         ", max=" + std::to_string(t_requests_left));
+      }
       // The request line and headers have been read (the body not yet).
       if (t_stream != nullptr && t_stream->consumed() > settings_.max_header) {
         t_close_after = true;
@@ -430,6 +530,28 @@ class http_server::impl {
         return httplib::Server::HandlerResponse::Handled;
       }
       if (req.method == "POST") {
+        int status = 0;
+        if (const std::string why = post_problem(req, status); !why.empty()) {
+          t_close_after = true;  // the body is left unread: the connection ends here
+          res.set_header("Connection", "close");
+          refuse(res, status, why);
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        if (req.path == "/api/seeds" && !has_body_header(req)) {
+          // A bodiless POST without a Content-Length: answered without
+          // reading on (the library would read to the end of the connection).
+          t_close_after = true;
+          res.set_header("Connection", "close");
+          int retry = 0;
+          if (!seeds_.take(client_address(req), retry)) {
+            res.set_header("Retry-After", std::to_string(retry));
+            plain(res, 429,
+                  "too many requests from this address: try again in " + std::to_string(retry) + " s");
+          } else {
+            issue_seed(res);
+          }
+          return httplib::Server::HandlerResponse::Handled;
+        }
         rate_limit& limit = req.path == "/api/seeds" ? seeds_ : submissions_;
         int retry = 0;
         if (!limit.take(client_address(req), retry)) {
@@ -444,25 +566,35 @@ class http_server::impl {
       return httplib::Server::HandlerResponse::Unhandled;
     });
 
-    svr_.set_error_handler(
-        httplib::Server::HandlerWithResponse([this](const httplib::Request&, httplib::Response& res) {
-          if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-          switch (res.status) {
-            case 404:
-              plain(res, 404, "not found");
-              break;
-            case 413:
-              plain(res, 413, "the request is larger than " + std::to_string(settings_.max_body) + " bytes");
-              break;
-            case 414:
-              plain(res, 414, "the address is too long");
-              break;
-            default:
-              plain(res, res.status, "bad request");
-              break;
+    svr_.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request&,
+                                                                       httplib::Response& res) {
+      if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+      switch (res.status) {
+        case 404:
+          plain(res, 404, "not found");
+          break;
+        case 413:
+          plain(res, 413, "the request is larger than " + std::to_string(settings_.max_body) + " bytes");
+          break;
+        case 400:
+          // A chunked body read past the byte budget fails as a broken
+          // body; it is one that is too large.
+          if (t_stream != nullptr && t_stream->over_budget()) {
+            res.status = 413;
+            plain(res, 413, "the request is larger than " + std::to_string(settings_.max_body) + " bytes");
+          } else {
+            plain(res, 400, "bad request");
           }
-          return httplib::Server::HandlerResponse::Handled;
-        }));
+          break;
+        case 414:
+          plain(res, 414, "the address is too long");
+          break;
+        default:
+          plain(res, res.status, "bad request");
+          break;
+      }
+      return httplib::Server::HandlerResponse::Handled;
+    }));
 
     svr_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
       try {
@@ -522,18 +654,78 @@ class http_server::impl {
              [this](const httplib::Request& req, httplib::Response& res) { static_file(req, res); });
   }
 
+  static bool has_body_header(const httplib::Request& req) {
+    return req.has_header("Content-Length") || req.has_header("Transfer-Encoding");
+  }
+
+  // What refuses a POST on its head alone, answered before its body is
+  // read: a page of another site (any page can make its visitors' browsers
+  // post a form or plain text anywhere, each from the visitor's own
+  // address), a body that is not JSON, a length that is missing, unreadable
+  // or over the limit. Empty when none; else the reason, with its status.
+  std::string post_problem(const httplib::Request& req, int& status) const {
+    status = 403;
+    if (req.has_header("Origin") && !own_origin(req)) {
+      return "a submission from another site's page (Origin " + loggable(req.get_header_value("Origin")) +
+             ")";
+    }
+    if (req.path != "/api/runs") return {};
+    status = 415;
+    std::string type = req.get_header_value("Content-Type");
+    type = type.substr(0, type.find(';'));
+    type.erase(type.find_last_not_of(" \t") + 1);
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (type != "application/json") return "a submission is JSON (Content-Type: application/json)";
+    status = 400;
+    if (req.has_header("Transfer-Encoding")) {
+      if (req.has_header("Content-Length")) return "both a Content-Length and a Transfer-Encoding";
+      if (req.get_header_value("Transfer-Encoding") != "chunked")
+        return "a Transfer-Encoding other than chunked";
+      return {};  // its length is held to the limit as it is read
+    }
+    if (!req.has_header("Content-Length")) return "a submission needs its Content-Length";
+    if (req.get_header_value_count("Content-Length") != 1) return "more than one Content-Length";
+    const std::string length = req.get_header_value("Content-Length");
+    if (length.empty() || length.size() > 18 || length.find_first_not_of("0123456789") != std::string::npos) {
+      return "a Content-Length that is not a length";
+    }
+    if (std::stoull(length) > settings_.max_body) {
+      status = 413;
+      return "the request is larger than " + std::to_string(settings_.max_body) + " bytes";
+    }
+    return {};
+  }
+
+  // Whether the page that sent the request is one of this server's: its
+  // Origin names the host the request was sent to (the proxy's, behind one).
+  bool own_origin(const httplib::Request& req) const {
+    const std::string origin = req.get_header_value("Origin");
+    const std::size_t scheme = origin.find("://");
+    if (scheme == std::string::npos) return false;  // "null": a sandbox, a file, a redirect
+    const std::string host = origin.substr(scheme + 3);
+    if (host.empty() || host.find('/') != std::string::npos) return false;
+    if (settings_.behind_proxy && req.has_header("X-Forwarded-Host")) {
+      return host == req.get_header_value("X-Forwarded-Host");
+    }
+    return host == req.get_header_value("Host");
+  }
+
   // The client's address: the peer's, or behind a proxy of this machine the
   // one it names last (the proxy appends the address it was reached from).
   std::string client_address(const httplib::Request& req) const {
-    if (!settings_.behind_proxy || (req.remote_addr != "127.0.0.1" && req.remote_addr != "::1")) {
-      return req.remote_addr;
-    }
+    // An IPv4 client of a dual-stack listener is seen as ::ffff:a.b.c.d:
+    // it is a.b.c.d, in the limits and the log alike.
+    const std::string peer =
+        req.remote_addr.rfind("::ffff:", 0) == 0 && req.remote_addr.find('.') != std::string::npos
+            ? req.remote_addr.substr(7)
+            : req.remote_addr;
+    if (!settings_.behind_proxy || (peer != "127.0.0.1" && peer != "::1")) return peer;
     const std::string forwarded = req.get_header_value("X-Forwarded-For");
     const std::size_t comma = forwarded.rfind(',');
     std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
     last.erase(0, last.find_first_not_of(' '));
     last.erase(last.find_last_not_of(' ') + 1);
-    return last.empty() ? req.remote_addr : loggable(last.substr(0, 64));
+    return last.empty() ? peer : loggable(last.substr(0, 64));
   }
 
   static void send_json(httplib::Response& res, int status, const json& value) {
@@ -583,6 +775,12 @@ class http_server::impl {
     const std::string canonical = canonical_replay(parsed);
     const std::string hash = sha256_hex(canonical);
     if (const std::optional<std::string> id = table_.id_of_hash(hash)) return duplicate(res, *id);
+    if (const std::optional<std::string> id = copy_of_entry(parsed)) return duplicate(res, *id);
+    if (parsed.head.version != replay::program_version()) {
+      return refuse(res, 422,
+                    "it was recorded by Skylance " + loggable(parsed.head.version.substr(0, 40)) +
+                        ": this table ranks runs of Skylance " + replay::program_version());
+    }
 
     const std::int64_t now = unix_now();
     const std::int64_t issued_after = now - std::int64_t{settings_.seed_minutes} * 60;
@@ -611,9 +809,14 @@ class http_server::impl {
     run.seed = parsed.head.seed;
     run.issued_seed = settings_.issued_seeds;
     run.submitted_at = now;
+    const best_game best = best_game_of(parsed, v.scores, v.ends);
+    run.identity = run_identity(parsed, best);
+    run.best_before = static_cast<std::int64_t>(best.before);
+    run.best_open = best.open;
     switch (table_.add_run(run, canonical, settings_.issued_seeds, issued_after)) {
       case add_outcome::duplicate:
-        return duplicate(res, run.id);
+        if (const auto same = table_.entry_of_identity(run.identity)) return duplicate(res, same->first);
+        return duplicate(res, table_.id_of_hash(hash).value_or(run.id));
       case add_outcome::seed_refused:
         return refuse(res, 422,
                       "its seed " + std::to_string(run.seed) +
@@ -630,6 +833,22 @@ class http_server::impl {
                {"issued_seed", run.issued_seed},
                {"replay", "/runs/" + run.id + ".replay"},
                {"table", "/scores"}});
+  }
+
+  // The entry whose best game this run plays too, found without playing it:
+  // the run's bytes up to where that entry's best game ends are that
+  // entry's, so its games up to there are the same; that game stays its best
+  // unless it claims a better one after it (then it is played and judged).
+  std::optional<std::string> copy_of_entry(const replay::replay& parsed) {
+    const std::uint32_t claimed = *std::max_element(parsed.head.scores->begin(), parsed.head.scores->end());
+    for (const game_bound& bound : table_.best_game_bounds(parsed.head.seed)) {
+      const best_game best{static_cast<std::uint64_t>(bound.before), bound.open};
+      if (const auto entry = table_.entry_of_identity(run_identity(parsed, best));
+          entry && claimed <= entry->second) {
+        return entry->first;
+      }
+    }
+    return std::nullopt;
   }
 
   void duplicate(httplib::Response& res, const std::string& id) {
@@ -714,6 +933,7 @@ class http_server::impl {
   server svr_;
   std::string web_root_;
   int port_ = 0;
+  int listener_ = -1;
   std::atomic<bool> stopping_{false};
   std::mutex log_mutex_;
 };

@@ -24,12 +24,16 @@ struct server_settings {
   int submissions_per_minute = 6;     // per client address
   int http_threads = 32;              // connections served at once
   int pending_connections = 64;       // accepted, waiting for a thread; more get 503
+  int backlog = 512;                  // connections the kernel holds until they are accepted
   bool issued_seeds = false;          // rank only runs on seeds this server handed out
   int seed_minutes = 180;             // how long a handed-out seed stays good
   // Behind a reverse proxy on this machine: a request from 127.0.0.1 or ::1
   // comes from the last address its X-Forwarded-For names.
   bool behind_proxy = false;
 };
+
+// HOST:PORT as an address names it: an IPv6 address in brackets.
+std::string address_text(const std::string& host, int port);
 
 class http_server {
  public:

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // skylance-scores: a public score table whose every entry was proven by
 // replaying it (README.md).
+#include <sched.h>
 #include <signal.h>
 
 #include <charconv>
@@ -13,6 +14,7 @@
 #include "platform/platform.h"
 #include "server/http_server.h"
 #include "server/store.h"
+#include "server/table_check.h"
 #include "server/verifier.h"
 
 namespace {
@@ -31,19 +33,21 @@ constexpr const char* kHelp =
     "  --web DIR            the web build to serve (tools/build-web makes it)\n"
     "  --data DIR           the data files runs are replayed with (the web build's own)\n"
     "  --runner PATH        the headless runner that replays runs (skylance-run)\n"
-    "  --workers N          replays checked at once (default: one per core)\n"
+    "  --workers N          replays checked at once (default: one per CPU this process may use)\n"
     "  --queue N            replays that may wait for a worker (default: twice the workers); more get 503\n"
     "  --replay-seconds S   the time one replay may take to check (default 60)\n"
     "  --max-minutes M      the longest run ranked, in minutes of play (default 60)\n"
     "  --max-body BYTES     the largest submission (default 2097152)\n"
     "  --request-seconds S  the time a client has to send a whole request (default 10)\n"
     "  --per-minute N       submissions per client address per minute (default 6); more get 429\n"
-    "  --threads N          connections served at once (default 32)\n"
+    "  --threads N          connections served at once (default 32; twice as many may wait for one)\n"
+    "  --backlog N          connections the system holds until the server takes them (default 512)\n"
     "  --issued-seeds       rank only runs on a seed this server handed out, once each\n"
     "  --seed-minutes M     how long a handed-out seed stays good (default 180)\n"
     "  --behind-proxy       a reverse proxy on this machine forwards the requests: a client's address is\n"
     "                       the last one its X-Forwarded-For names\n"
-    "  --check              check the database (its own check, and every entry against its replay), then "
+    "  --check              check the database (its own check where it has one) and play every entry\n"
+    "                       again, its scores held against the stored ones (with --workers at once), then "
     "end\n"
     "  --help               this text\n";
 
@@ -53,6 +57,45 @@ bool to_int(const std::string& text, int low, int high, int& out) {
   if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) return false;
   out = v;
   return true;
+}
+
+// Entries stored before runs had an identity get theirs by being played
+// again (once: the identity is kept). One whose best game another entry has
+// already is left without one, and said.
+void identify_old_entries(scores::store& table, scores::verifier& verify) {
+  const std::vector<scores::stored_replay> old = table.runs_without_identity();
+  if (old.empty()) return;
+  skylance::say("playing %zu entries again to give them their identity", old.size());
+  for (const scores::stored_replay& entry : old) {
+    replay::replay parsed;
+    replay::replay_error error;
+    if (!replay::parse_replay(entry.replay, parsed, error)) {
+      skylance::say("the entry %s does not read: line %d: %s", entry.id.c_str(), error.line,
+                    error.message.c_str());
+      continue;
+    }
+    const scores::verdict v = verify.play(entry.replay, parsed);
+    if (v.outcome != scores::verdict::kind::accepted) {
+      skylance::say("the entry %s does not replay: %s", entry.id.c_str(),
+                    (v.reason.empty() ? v.detail : v.reason).c_str());
+      continue;
+    }
+    const scores::best_game best = scores::best_game_of(parsed, v.scores, v.ends);
+    if (!table.set_identity(entry.hash, scores::run_identity(parsed, best),
+                            {static_cast<std::int64_t>(best.before), best.open})) {
+      skylance::say("the entry %s plays the best game of an earlier entry: it keeps no identity",
+                    entry.id.c_str());
+    }
+  }
+}
+
+// The CPUs this process may run on (taskset, a container's cpuset), not
+// every one the machine has.
+int usable_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 int usage(const std::string& problem) {
@@ -79,7 +122,7 @@ int main(int argc, char** argv) {
   scores::verifier_settings check;
   check.data_dir = SKYLANCE_SCORES_DATA_DIR;
   check.runner = SKYLANCE_SCORES_RUNNER;
-  check.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  check.workers = usable_cpus();
   int queue = -1;
   int minutes = 60;
   int max_body = static_cast<int>(server.max_body);
@@ -114,6 +157,10 @@ int main(int argc, char** argv) {
       good =
           colon != std::string::npos && colon > 0 && to_int(value.substr(colon + 1), 0, 65535, server.port);
       if (good) server.host = value.substr(0, colon);
+      // [::1]:8080, as a URL writes it
+      if (good && server.host.size() > 2 && server.host.front() == '[' && server.host.back() == ']') {
+        server.host = server.host.substr(1, server.host.size() - 2);
+      }
     } else if (arg == "--web") {
       server.web_dir = value;
     } else if (arg == "--data") {
@@ -136,6 +183,8 @@ int main(int argc, char** argv) {
       good = to_int(value, 1, 100000000, server.submissions_per_minute);
     } else if (arg == "--threads") {
       good = to_int(value, 1, 1024, server.http_threads);
+    } else if (arg == "--backlog") {
+      good = to_int(value, 16, 65535, server.backlog);
     } else if (arg == "--seed-minutes") {
       good = to_int(value, 1, 100000, server.seed_minutes);
     } else {
@@ -144,29 +193,26 @@ int main(int argc, char** argv) {
     if (!good) return usage("a bad value for " + arg + ": " + value);
   }
   check.queue = queue >= 0 ? queue : 2 * check.workers;
+  server.pending_connections = 2 * server.http_threads;
   check.max_presentations = std::int64_t{minutes} * 60 * platform::kFrameRate;
   server.max_body = static_cast<std::size_t>(max_body);
 
   try {
-    scores::store table(db, check_only ? 1 : std::min(server.http_threads, 8));
-    if (check_only) {
-      const std::string verdict = table.check(scores::sha256_hex);
-      std::printf("%s: %s (%lld runs)\n", scores::describe_database(db).c_str(), verdict.c_str(),
-                  static_cast<long long>(table.count()));
-      return verdict == "ok" ? 0 : 1;
-    }
+    scores::store table(db, check_only ? 2 : std::min(server.http_threads, 8));
     scores::verifier verify(check);
+    if (check_only) return scores::check_table(table, verify, scores::describe_database(db), stdout);
+    identify_old_entries(table, verify);
     scores::http_server http(server, table, verify);
     std::string error;
     if (!http.bind(error)) {
       skylance::say("%s", error.c_str());
       return 1;
     }
+    const std::string at = scores::address_text(server.host, http.port());
     std::printf(
-        "skylance-scores: the score table at http://%s:%d/scores, the game at http://%s:%d/ (%s; %d "
-        "replay workers)\n",
-        server.host.c_str(), http.port(), server.host.c_str(), http.port(),
-        scores::describe_database(db).c_str(), check.workers);
+        "skylance-scores: the score table at http://%s/scores, the game at http://%s/ (%s; %d replay "
+        "workers)\n",
+        at.c_str(), at.c_str(), scores::describe_database(db).c_str(), check.workers);
     std::fflush(stdout);
     std::thread stopper([&http, stops] {
       int signal = 0;

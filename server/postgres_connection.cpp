@@ -86,16 +86,32 @@ class postgres_connection final : public connection {
 
   // amcheck's check of every index of the table's relations (where the
   // extension is installed), and of the tables' visibility.
-  std::string integrity_check() override {
+  own_check integrity_check() override {
+    own_check c{false, "PostgreSQL's amcheck", {}};
     if (query("SELECT 1 FROM pg_extension WHERE extname = 'amcheck'", {}).empty()) {
-      return "the amcheck extension is not installed in this database (CREATE EXTENSION amcheck)";
+      c.verdict = "not installed in this database (as a superuser: CREATE EXTENSION amcheck)";
+      return c;
     }
-    query(
-        "SELECT bt_index_check(i.indexrelid, true) FROM pg_index AS i JOIN pg_class AS t ON t.oid = "
-        "i.indrelid "
-        "WHERE t.relname IN ('runs', 'issued_seeds', 'schema_version')",
-        {});
-    return "ok";
+    if (query("SELECT 1 WHERE has_function_privilege('bt_index_check(regclass, boolean)', 'EXECUTE')", {})
+            .empty()) {
+      c.verdict =
+          "this role may not run it (as a superuser: GRANT EXECUTE ON FUNCTION bt_index_check(regclass, "
+          "boolean) TO " +
+          query("SELECT current_user", {}).at(0).at(0).value_or("the server's role") + ")";
+      return c;
+    }
+    c.done = true;
+    try {
+      query(
+          "SELECT bt_index_check(i.indexrelid, true) FROM pg_index AS i JOIN pg_class AS t ON t.oid = "
+          "i.indrelid WHERE t.relname IN ('runs', 'issued_seeds', 'schema_version') AND "
+          "t.relnamespace = current_schema()::regnamespace",
+          {});
+      c.verdict = "ok";
+    } catch (const store_error& e) {
+      c.verdict = e.what();
+    }
+    return c;
   }
 
  private:

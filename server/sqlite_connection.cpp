@@ -84,13 +84,13 @@ class sqlite_connection final : public connection {
   void commit() override { run_script("COMMIT"); }
   void rollback() override { run_script("ROLLBACK"); }
 
-  std::string integrity_check() override {
+  own_check integrity_check() override {
     std::string all;
     for (const row& r : query("PRAGMA integrity_check", {})) {
       if (!all.empty()) all += "; ";
       all += r.at(0).value_or("");
     }
-    return all;
+    return {true, "SQLite's integrity_check", all};
   }
 
  private:

@@ -2,7 +2,6 @@
 #include "server/store.h"
 
 #include <algorithm>
-#include <sstream>
 
 namespace scores {
 
@@ -29,6 +28,14 @@ constexpr const char* kMigrations[] = {
     "  seed BIGINT PRIMARY KEY,"
     "  issued_at BIGINT NOT NULL,"
     "  used_at BIGINT);",
+    // 2: a run's identity (its data, seed and key bytes up to the end of its
+    // best game), unique; entries stored before are given theirs by playing
+    // them again at the server's start.
+    "ALTER TABLE runs ADD COLUMN identity TEXT;"
+    "ALTER TABLE runs ADD COLUMN best_before BIGINT;"
+    "ALTER TABLE runs ADD COLUMN best_open INTEGER;"
+    "CREATE UNIQUE INDEX runs_identity ON runs (identity);"
+    "CREATE INDEX runs_seed ON runs (seed);",
 };
 
 std::int64_t number(const std::optional<std::string>& text) {
@@ -37,6 +44,15 @@ std::int64_t number(const std::optional<std::string>& text) {
 }
 
 std::string text(const std::optional<std::string>& value) { return value.value_or(""); }
+
+// A row of (hash, id, score, scores, replay, identity).
+stored_replay stored(const row& r) {
+  return {text(r.at(0)), text(r.at(1)), number(r.at(2)), text(r.at(3)), text(r.at(4)), r.at(5)};
+}
+
+bool id_of_identity_on(connection& c, const std::string& identity) {
+  return !c.query("SELECT id FROM runs WHERE identity = $1", {identity}).empty();
+}
 
 // Rolls back what is still open when it goes out of scope (an exception).
 class transaction {
@@ -122,6 +138,60 @@ std::optional<std::string> store::id_of_hash(const std::string& hash) {
   return text(rows[0][0]);
 }
 
+std::optional<std::pair<std::string, std::int64_t>> store::entry_of_identity(const std::string& identity) {
+  lease c(*this);
+  const std::vector<row> rows = c->query("SELECT id, score FROM runs WHERE identity = $1", {identity});
+  if (rows.empty()) return std::nullopt;
+  return std::make_pair(text(rows[0].at(0)), number(rows[0].at(1)));
+}
+
+std::vector<game_bound> store::best_game_bounds(std::int64_t seed) {
+  lease c(*this);
+  std::vector<game_bound> out;
+  for (const row& r : c->query("SELECT DISTINCT best_before, best_open FROM runs WHERE seed = $1 AND "
+                               "identity IS NOT NULL ORDER BY best_before, best_open LIMIT 1000",
+                               {seed})) {
+    out.push_back({number(r.at(0)), number(r.at(1)) != 0});
+  }
+  return out;
+}
+
+std::vector<stored_replay> store::runs_without_identity() {
+  lease c(*this);
+  std::vector<stored_replay> out;
+  for (const row& r : c->query("SELECT hash, id, score, scores, replay, identity FROM runs WHERE identity IS "
+                               "NULL ORDER BY submitted_at, id")) {
+    out.push_back(stored(r));
+  }
+  return out;
+}
+
+bool store::set_identity(const std::string& hash, const std::string& identity, const game_bound& best) {
+  lease c(*this);
+  if (id_of_identity_on(*c, identity)) return false;
+  c->query("UPDATE runs SET identity = $2, best_before = $3, best_open = $4 WHERE hash = $1",
+           {hash, identity, best.before, std::int64_t{best.open ? 1 : 0}});
+  return true;
+}
+
+void store::each_replay(const std::function<void(const std::vector<stored_replay>&)>& each) {
+  std::string after;
+  for (;;) {
+    std::vector<stored_replay> batch;
+    {
+      lease c(*this);
+      for (const row& r : c->query("SELECT hash, id, score, scores, replay, identity FROM runs WHERE hash > "
+                                   "$1 ORDER BY hash LIMIT 200",
+                                   {after})) {
+        batch.push_back(stored(r));
+      }
+    }
+    if (batch.empty()) return;
+    after = batch.back().hash;
+    each(batch);
+  }
+}
+
 add_outcome store::add_run(const run_entry& run, const std::string& replay_text, bool consume_seed,
                            std::int64_t issued_after) {
   lease c(*this);
@@ -135,10 +205,11 @@ add_outcome store::add_run(const run_entry& run, const std::string& replay_text,
   }
   const std::vector<row> added = c->query(
       "INSERT INTO runs (hash, id, name, score, scores, presentations, seed, issued_seed, submitted_at, "
-      "replay) "
-      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) ON CONFLICT (hash) DO NOTHING RETURNING id",
+      "replay, identity, best_before, best_open) "
+      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13) ON CONFLICT DO NOTHING RETURNING id",
       {run.hash, run.id, run.name, run.score, run.scores, run.presentations, run.seed,
-       std::int64_t{run.issued_seed ? 1 : 0}, run.submitted_at, replay_text});
+       std::int64_t{run.issued_seed ? 1 : 0}, run.submitted_at, replay_text, run.identity, run.best_before,
+       std::int64_t{run.best_open ? 1 : 0}});
   if (added.empty()) return add_outcome::duplicate;  // the seed stays unused: rolled back
   t.commit();
   return add_outcome::added;
@@ -200,20 +271,9 @@ void store::forget_seeds(std::int64_t before) {
   c->query("DELETE FROM issued_seeds WHERE used_at IS NULL AND issued_at < $1", {before});
 }
 
-std::string store::check(const std::function<std::string(const std::string&)>& hash_of) {
+own_check store::integrity_check() {
   lease c(*this);
-  const std::string own = c->integrity_check();
-  if (own != "ok") return own;
-  for (const row& r : c->query("SELECT hash, id, replay, score, scores FROM runs")) {
-    const std::string hash = text(r.at(0));
-    if (hash_of(text(r.at(2))) != hash) return "the entry " + hash + " does not hold the replay it names";
-    if (text(r.at(1)) != hash.substr(0, 16)) return "the entry " + hash + " has the address " + text(r.at(1));
-    std::int64_t best = 0;
-    std::istringstream in(text(r.at(4)));
-    for (std::int64_t s = 0; in >> s;) best = std::max(best, s);
-    if (best != number(r.at(3))) return "the entry " + hash + " ranks a score that is not its best game's";
-  }
-  return "ok";
+  return c->integrity_check();
 }
 
 }  // namespace scores

@@ -28,6 +28,15 @@ struct store_error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What the database's own check said: `done` false where it cannot be run
+// here (then `verdict` says why and what would let it), else "ok" or what
+// is wrong.
+struct own_check {
+  bool done = false;
+  std::string name;  // "SQLite's integrity_check", "PostgreSQL's amcheck"
+  std::string verdict;
+};
+
 using param = std::variant<std::int64_t, std::string>;
 using row = std::vector<std::optional<std::string>>;
 
@@ -43,8 +52,8 @@ class connection {
   virtual void begin_schema() = 0;  // one that holds every other server off the schema
   virtual void commit() = 0;
   virtual void rollback() = 0;
-  // The database's own check of its files or indexes: "ok" or what is wrong.
-  virtual std::string integrity_check() = 0;
+  // The database's own check of its files or indexes.
+  virtual own_check integrity_check() = 0;
 };
 
 // Opens "postgresql://..." / "postgres://..." (libpq's own forms, the
@@ -64,6 +73,26 @@ struct run_entry {
   std::int64_t seed = 0;
   bool issued_seed = false;       // the seed was handed out by the server for this run
   std::int64_t submitted_at = 0;  // Unix seconds
+  // What makes it this run (verifier.h, run_identity): no two entries share it.
+  std::string identity;
+  std::int64_t best_before = 0;  // the key bytes before this position decide the best game
+  bool best_open = false;        // the run ended during its best game
+};
+
+// Where the best game of an entry on a seed ends.
+struct game_bound {
+  std::int64_t before = 0;
+  bool open = false;
+};
+
+// An entry's replay as stored, to be played again.
+struct stored_replay {
+  std::string hash;
+  std::string id;
+  std::int64_t score = 0;
+  std::string scores;
+  std::string replay;
+  std::optional<std::string> identity;
 };
 
 struct ranked_entry {
@@ -80,7 +109,18 @@ class store {
 
   // The entry of the replay with this hash, if it is in the table.
   std::optional<std::string> id_of_hash(const std::string& hash);
-  // Adds `run` (with the replay's text) and commits. With `consume_seed`
+  // The entry with this identity, if it is in the table: its id and score.
+  std::optional<std::pair<std::string, std::int64_t>> entry_of_identity(const std::string& identity);
+  // Where the best games of the entries on `seed` end (each bound once).
+  std::vector<game_bound> best_game_bounds(std::int64_t seed);
+  // The entries whose identity is not known yet (stored before it was kept).
+  std::vector<stored_replay> runs_without_identity();
+  // Records an entry's identity; false when another entry has it.
+  bool set_identity(const std::string& hash, const std::string& identity, const game_bound& best);
+  // Calls `each` with every entry's replay, a batch of them at a time.
+  void each_replay(const std::function<void(const std::vector<stored_replay>&)>& each);
+  // Adds `run` (with the replay's text) and commits; `duplicate` when an
+  // entry has its hash or its identity. With `consume_seed`
   // the seed must have been issued no earlier than `issued_after` and not
   // used yet: it is used up in the same transaction.
   add_outcome add_run(const run_entry& run, const std::string& replay_text, bool consume_seed,
@@ -95,9 +135,8 @@ class store {
   // Forgets unused seeds handed out before `before`.
   void forget_seeds(std::int64_t before);
 
-  // The database's own check, then the table's: every entry's hash is its
-  // replay's, its address the hash's start. "ok" or the first fault.
-  std::string check(const std::function<std::string(const std::string&)>& hash_of);
+  // The database's own check of its files or indexes.
+  own_check integrity_check();
 
  private:
   class lease;

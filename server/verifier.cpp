@@ -6,9 +6,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -45,8 +47,9 @@ std::string score_list(const std::vector<std::uint32_t>& scores) {
   return text;
 }
 
-// The runner's last line on the standard error, without its "skylance-run: ".
-std::string last_line(const std::string& text) {
+// The runner's last line on the standard error, without its "skylance-run: "
+// and with the replay's file (a path of the server's) named "the replay".
+std::string last_line(const std::string& text, const std::string& file) {
   std::string line;
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) {
@@ -54,6 +57,8 @@ std::string last_line(const std::string& text) {
   }
   const std::string prefix = "skylance-run: ";
   if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
+  for (std::size_t at; (at = line.find(file)) != std::string::npos;)
+    line.replace(at, file.size(), "the replay");
   return line;
 }
 
@@ -81,6 +86,28 @@ std::string canonical_replay(const replay::replay& r) {
   return text;
 }
 
+best_game best_game_of(const replay::replay& r, const std::vector<std::uint32_t>& scores,
+                       const std::vector<std::uint64_t>& ends) {
+  const auto at = static_cast<std::size_t>(std::max_element(scores.begin(), scores.end()) - scores.begin());
+  best_game best;
+  if (at < ends.size() && ends[at] > 0) {
+    best.before = ends[at];
+  } else {
+    best.open = true;
+    best.before = r.end ? r.end->presentations : replay::presentations_to_play(r);
+  }
+  return best;
+}
+
+std::string run_identity(const replay::replay& r, const best_game& best) {
+  std::string text = "skylance run data " + r.head.data + " seed " + std::to_string(r.head.seed) +
+                     (best.open ? std::string(" open") : " ends " + std::to_string(best.before)) + "\n";
+  for (const replay::KeyEvent& e : r.events) {
+    if (e.at < best.before) text += replay::event_line(e);
+  }
+  return sha256_hex(text);
+}
+
 std::string sha256_hex(const std::string& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
@@ -96,9 +123,38 @@ std::string sha256_hex(const std::string& bytes) {
   return hex;
 }
 
+namespace {
+
+// The folders of replays being checked are named skylance-scores-PID-XXXXXX:
+// those of servers that are gone (killed, they could not remove theirs) are
+// removed.
+void remove_folders_of_ended_servers(const std::filesystem::path& temp) {
+  std::error_code ec;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(temp, ec)) {
+    const std::string name = e.path().filename().string();
+    const std::string prefix = "skylance-scores-";
+    if (name.rfind(prefix, 0) != 0) continue;
+    const std::size_t dash = name.find('-', prefix.size());
+    const std::string pid = name.substr(prefix.size(), dash - prefix.size());
+    if (dash == std::string::npos || pid.empty() || pid.size() > 9 ||
+        pid.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+    if (::kill(static_cast<pid_t>(std::stol(pid)), 0) == 0 || errno != ESRCH) continue;  // still there
+    std::error_code gone;
+    std::filesystem::remove_all(e.path(), gone);
+  }
+}
+
+}  // namespace
+
 verifier::verifier(verifier_settings settings) : settings_(std::move(settings)) {
   digest_ = replay::data_digest(settings_.data_dir);
-  const std::filesystem::path base = std::filesystem::temp_directory_path() / "skylance-scores-XXXXXX";
+  remove_folders_of_ended_servers(std::filesystem::temp_directory_path());
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() / ("skylance-scores-" + std::to_string(::getpid()) + "-XXXXXX");
   std::string pattern = base.string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot make a folder for replays in " + base.parent_path().string() + ": " +
@@ -184,7 +240,7 @@ verdict verifier::run_child(const std::string& text, const replay::replay& parse
   // calls that are safe in a copy of a threaded process.
   const std::string frames = std::to_string(settings_.max_presentations + 1);
   std::vector<std::string> args = {settings_.runner, "--data", settings_.data_dir, "--replay", file,
-                                   "--frames",       frames};
+                                   "--frames",       frames,   "--game-ends"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -281,11 +337,16 @@ verdict verifier::run_child(const std::string& text, const replay::replay& parse
   if (WIFSIGNALED(status)) return failed("the runner ended by signal " + std::to_string(WTERMSIG(status)));
   const int code = WEXITSTATUS(status);
   if (code == kStatusReplayDiffers) {
-    return refused("it does not replay as recorded: " + last_line(stderr_text), last_line(stderr_text));
+    std::string why = last_line(stderr_text, file);
+    const std::string said = "the replay does not replay as recorded: ";
+    if (why.rfind(said, 0) == 0) why.erase(0, said.size());
+    return refused("it does not replay as recorded: " + why, why);
   }
-  if (code == 2) return refused("the runner refused it: " + last_line(stderr_text), last_line(stderr_text));
+  if (code == 2)
+    return refused("the runner refused it: " + last_line(stderr_text, file), last_line(stderr_text, file));
   if (code != 0) {
-    return failed("the runner ended with status " + std::to_string(code) + ": " + last_line(stderr_text));
+    return failed("the runner ended with status " + std::to_string(code) + ": " +
+                  last_line(stderr_text, file));
   }
 
   std::vector<std::uint32_t> replayed;
@@ -294,6 +355,11 @@ verdict verifier::run_child(const std::string& text, const replay::replay& parse
   in >> word;
   if (word != "scores") return failed("the runner printed no scores: " + stdout_text.substr(0, 80));
   for (unsigned long long s = 0; in >> s;) replayed.push_back(static_cast<std::uint32_t>(s));
+  in.clear();
+  std::vector<std::uint64_t> ends;
+  in >> word;
+  if (word != "ends") return failed("the runner printed no game ends: " + stdout_text.substr(0, 80));
+  for (unsigned long long e = 0; in >> e;) ends.push_back(e);
   // The runner compares too; the table keeps only what the replay reached.
   if (!parsed.head.scores || *parsed.head.scores != replayed) {
     return refused("its scores do not replay: the file claims " +
@@ -304,6 +370,7 @@ verdict verifier::run_child(const std::string& text, const replay::replay& parse
   verdict v;
   v.outcome = verdict::kind::accepted;
   v.scores = std::move(replayed);
+  v.ends = std::move(ends);
   v.detail = "replayed: scores " + score_list(v.scores);
   return v;
 }

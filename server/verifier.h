@@ -34,7 +34,10 @@ struct verdict {
   kind outcome = kind::failed;
   std::string reason;                 // refused: one line for the player
   std::vector<std::uint32_t> scores;  // accepted: each game's, as replayed
-  std::string detail;                 // for the server's log
+  // accepted: each game's end, the presentations made at its first game-over
+  // screen (0: the run ended during it)
+  std::vector<std::uint64_t> ends;
+  std::string detail;  // for the server's log
 };
 
 class verifier {
@@ -74,6 +77,24 @@ class verifier {
 // Two files of the same run have the same form: it is what the table
 // stores, hashes and plays.
 std::string canonical_replay(const replay::replay& r);
+
+// Where a run's best game (the first with the highest score) ends: the key
+// bytes before `before` decide it. `open`: the run ended during that game,
+// and `before` is the run's end.
+struct best_game {
+  std::uint64_t before = 0;
+  bool open = false;
+};
+best_game best_game_of(const replay::replay& r, const std::vector<std::uint32_t>& scores,
+                       const std::vector<std::uint64_t>& ends);
+
+// A run's identity: SHA-256 of its data digest, its seed and the key bytes
+// at their positions up to the end of its best game. Two runs that share
+// their best game share it, whatever their version string, end line,
+// comments or what they add after that game say. For an open game the end
+// itself is left out: a run moved on by presentations without a byte plays
+// the same game.
+std::string run_identity(const replay::replay& r, const best_game& best);
 
 // SHA-256 of `bytes` as 64 lower-case hex digits (OpenSSL).
 std::string sha256_hex(const std::string& bytes);

@@ -27,6 +27,7 @@
 
 #include "platform/common/fnv1a.h"
 #include "platform/replay/key_script.h"
+#include "platform/replay/replay_file.h"
 #include "run_program.h"
 
 namespace {
@@ -261,6 +262,8 @@ TEST_F(Runner, BadCommandLinesGetOneLineAndStatusTwo) {
       {{"--trace", missing + "/trace.jsonl"}, "cannot write the trace"},
       {{"--data", missing}, "cannot enter the data folder"},
       {{"--dump", "/proc/skylance-dumps", "--dump-all"}, "dump folder"},
+      {{"--record", path("r.replay"), "--replay", missing}, "no --record with it"},
+      {{"--record", missing + "/r.replay"}, "cannot write the replay " + missing + "/r.replay"},
   };
   for (const auto& [args, fragment] : cases) {
     SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
@@ -579,6 +582,52 @@ TEST_F(Runner, SameSeedAndKeysGiveTheSameRun) {
   }
   EXPECT_TRUE(shot_seen);
   EXPECT_EQ(trace.back()["sw_sound"].num(), 0) << "S switched the sound off";
+}
+
+TEST_F(Runner, RecordsARunAsTheWindowDoesAndItsReplayPlaysTheSameFrames) {
+  const std::string script = keys(
+      "0 tap enter\n1 down right\n3 tap space\n8 tap space\n13 tap space\n20 up right\n20 down up\n"
+      "25 tap space\n30 tap space\n40 up up\n40 down down\n45 tap space\n60 tap s\n");
+  struct record_case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* seed;  // in the header; null: any
+  };
+  const record_case cases[] = {
+      {"a key script", {"--keys", script, "--seed", "77"}, "77"},
+      {"the monkey", {"--monkey", "5", "--seed", "78"}, "78"},
+      {"no seed given", {"--keys", script}, nullptr},
+  };
+  for (const record_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"--data",         kData,     "--frames",     "1200", "--record",
+                                     path("r.replay"), "--trace", path("a.jsonl")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const program_result made = run(args);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string text = read_file(path("r.replay"));
+    replay::replay r;
+    replay::replay_error error;
+    ASSERT_TRUE(replay::parse_replay(text, r, error)) << error.message << "\n" << text.substr(0, 300);
+    EXPECT_EQ(r.head.version, replay::program_version());
+    EXPECT_EQ(r.head.data, replay::data_digest(kData));
+    if (c.seed != nullptr) {
+      EXPECT_EQ(std::to_string(r.head.seed), c.seed);
+    }
+    ASSERT_TRUE(r.head.scores.has_value());
+    ASSERT_TRUE(r.end.has_value());
+    EXPECT_EQ(r.end->presentations, 1200u);
+    EXPECT_TRUE(r.end->quit);
+    EXPECT_GT(r.events.size(), 10u);
+    // Played again, it is the same run, frame for frame, with the scores it names.
+    const program_result again =
+        run({"--data", kData, "--replay", path("r.replay"), "--trace", path("b.jsonl")});
+    EXPECT_EQ(again.status, 0) << again.err;
+    std::string scores = "scores";
+    for (std::uint32_t v : *r.head.scores) scores += " " + std::to_string(v);
+    EXPECT_EQ(again.out, scores + "\n");
+    EXPECT_EQ(read_file(path("a.jsonl")), read_file(path("b.jsonl")));
+  }
 }
 
 TEST_F(Runner, FrameLimitIsExactAndTheStatusIsTheGames) {

@@ -42,6 +42,8 @@ struct Machine {
   std::size_t next_event = 0;
   headless::KeySource source;
   std::function<void(const headless::Presentation&)> hook;
+  std::function<void(std::uint8_t)> deliver_hook;
+  std::function<void()> wait_hook;
   std::vector<headless::ToneEvent> tones;  // since the last presentation, or all when kept
   bool keep_tones = false;
   bool speaker_on = false;
@@ -54,6 +56,7 @@ Machine& m() {
 
 void deliver(std::uint8_t byte) {
   m().port60 = byte;
+  if (m().deliver_hook) m().deliver_hook(byte);
   m().handler();
 }
 
@@ -125,6 +128,7 @@ void wait_ms(int ms) {
   if (ms <= 0) return;
   Machine& mc = m();
   ++mc.waits;
+  if (mc.wait_hook) mc.wait_hook();
   deliver_due();  // what arrives during the wait is there when it ends
   mc.clock_us += static_cast<std::int64_t>(ms) * 1000;
 }
@@ -165,6 +169,10 @@ void set_calendar_seconds(std::uint32_t seconds) {
   m().calendar = seconds;
   m().calendar_set = true;
 }
+
+void set_deliver_hook(std::function<void(std::uint8_t)> hook) { m().deliver_hook = std::move(hook); }
+
+void set_wait_hook(std::function<void()> hook) { m().wait_hook = std::move(hook); }
 void set_pacing(bool on) { m().pacing = on; }
 void request_quit() { m().quit = true; }
 std::int64_t clock_us() { return m().clock_us; }

@@ -58,6 +58,12 @@ void set_frame_limit(std::int64_t presentations);
 
 void set_present_hook(std::function<void(const Presentation&)> hook);
 
+// Called as each byte reaches the game's handler, and as each wait of more
+// than 0 ms begins (before what arrives during it): what a recording of the
+// run follows, as the window's keyboard and clock tell it.
+void set_deliver_hook(std::function<void(std::uint8_t byte)> hook);
+void set_wait_hook(std::function<void()> hook);
+
 void set_calendar_seconds(std::uint32_t seconds);
 
 // Whether presentations wait for the next 1/30 s frame deadline (default) or

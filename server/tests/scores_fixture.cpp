@@ -25,6 +25,7 @@ namespace scores_test {
 namespace fs = std::filesystem;
 
 const std::string kData = SKYLANCE_DATA_DIR;
+const std::string kServerExe = SKYLANCE_SCORES_EXE;
 
 std::string database_kind() {
   const char* pg = std::getenv("SKYLANCE_TEST_POSTGRES");
@@ -41,42 +42,31 @@ scratch::~scratch() {
   if (!dir.empty()) fs::remove_all(dir, ec);
 }
 
-std::string fresh_database(const scratch& s) {
+std::string postgres_address(const std::string& role, const std::string& database) {
+  // The administrator's address: "postgresql://user@/postgres?host=...".
+  const std::string admin = std::getenv("SKYLANCE_TEST_POSTGRES");
+  const std::size_t user = admin.find("://") + 3;
+  const std::size_t at = admin.find('@', user);
+  const std::size_t slash = admin.find('/', at);
+  const std::size_t end = admin.find('?', slash);
+  return admin.substr(0, user) + (role.empty() ? admin.substr(user, at - user) : role) + "@/" + database +
+         (end == std::string::npos ? "" : admin.substr(end));
+}
+
+std::string fresh_database(const scratch& s, bool amcheck) {
   static std::atomic<int> serial{0};
   const int n = ++serial;
   if (database_kind() == "sqlite") return s.path("scores-" + std::to_string(n) + ".sqlite");
-  const std::string admin = std::getenv("SKYLANCE_TEST_POSTGRES");
   const std::string name = "skylance_t" + std::to_string(::getpid()) + "_" + std::to_string(n);
-  scores::open_connection(admin)->run_script("CREATE DATABASE " + name);
-  // The address names the database in its path: "postgresql://user@/postgres?host=...".
-  const std::size_t slash = admin.find('/', admin.find("://") + 3);
-  const std::size_t end = admin.find('?', slash);
-  const std::string address =
-      admin.substr(0, slash + 1) + name + (end == std::string::npos ? "" : admin.substr(end));
-  scores::open_connection(address)->run_script("CREATE EXTENSION amcheck");
+  scores::open_connection(std::getenv("SKYLANCE_TEST_POSTGRES"))->run_script("CREATE DATABASE " + name);
+  const std::string address = postgres_address("", name);
+  if (amcheck) scores::open_connection(address)->run_script("CREATE EXTENSION amcheck");
   return address;
 }
 
-namespace {
-
-std::string header(std::uint32_t seed, const std::vector<std::uint32_t>& scores) {
-  return replay::header_line({replay::program_version(), replay::data_digest(kData), seed, scores});
-}
-
-std::vector<std::uint32_t> parse_scores(const std::string& out) {
-  std::vector<std::uint32_t> scores;
-  std::istringstream in(out);
-  std::string word;
-  in >> word;
-  for (unsigned long s = 0; in >> s;) scores.push_back(static_cast<std::uint32_t>(s));
-  return scores;
-}
-
-}  // namespace
-
 made_replay make_replay(const scratch& s, std::uint32_t seed, std::uint64_t presentations) {
   // Enter on the title; the craft flies right, then up and down, firing.
-  // A replay's positions never go backwards: the bytes are listed by position.
+  // A key script's positions never go backwards: the bytes are listed by position.
   std::vector<std::pair<std::uint64_t, std::string>> bytes = {{0, "0x1c"}, {1, "0x9c"},  {5, "0xe0"},
                                                               {5, "0x4d"}, {40, "0xe0"}, {40, "0xcd"}};
   for (std::uint64_t at = 8; at + 10 < presentations; at += 4) {
@@ -87,19 +77,22 @@ made_replay make_replay(const scratch& s, std::uint32_t seed, std::uint64_t pres
   }
   std::stable_sort(bytes.begin(), bytes.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::string events;
-  for (const auto& [at, byte] : bytes) events += std::to_string(at) + " " + byte + "\n";
-  const std::string tail = events + replay::end_line({presentations, true});
-  const std::string probe = s.path("probe-" + std::to_string(seed) + ".replay");
+  const std::string name = s.path("made-" + std::to_string(seed) + "-" + std::to_string(presentations));
   {
-    std::ofstream out(probe, std::ios::binary);
-    out << header(seed, {0}) << tail;
+    std::ofstream out(name + ".keys", std::ios::binary);
+    for (const auto& [at, byte] : bytes) out << at << " " << byte << "\n";
   }
-  // The runner says what the run reaches (and that 0 is not it, as a rule).
-  const fixture::program_result r = fixture::run_runner({"--data", kData, "--replay", probe}, probe + ".run");
+  // The runner plays and records it as the window would, ended from outside.
+  const fixture::program_result r =
+      fixture::run_runner({"--data", kData, "--seed", std::to_string(seed), "--keys", name + ".keys",
+                           "--frames", std::to_string(presentations), "--record", name + ".replay"},
+                          name + ".run");
   made_replay made;
-  made.scores = parse_scores(r.out);
-  made.text = header(seed, made.scores) + tail;
+  if (r.status != 0) return made;
+  made.text = fixture::read_file(name + ".replay");
+  replay::replay parsed;
+  replay::replay_error error;
+  if (replay::parse_replay(made.text, parsed, error) && parsed.head.scores) made.scores = *parsed.head.scores;
   return made;
 }
 
@@ -150,9 +143,11 @@ server_process::server_process(const scratch& s, std::string db, std::vector<std
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
     const std::string out = fixture::read_file(name + ".out");
-    const std::size_t at = out.find("http://127.0.0.1:");
-    if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
-      port_ = std::atoi(out.c_str() + at + 17);
+    const std::size_t at = out.find("the score table at http://");
+    const std::size_t end = out.find("/scores", at);
+    if (at != std::string::npos && end != std::string::npos && out.find('\n', at) != std::string::npos) {
+      port_ = std::atoi(out.c_str() + out.rfind(':', end) + 1);
+      start_line_ = out.substr(at, out.find('\n', at) - at);
       return;
     }
     int status = 0;
@@ -222,8 +217,8 @@ void end_sessions(const std::string& db) {
 }
 
 check_result check_database(const scratch& s, const std::string& db) {
-  const fixture::program_result r =
-      fixture::run_program({SKYLANCE_SCORES_EXE, "--db", db, "--check"}, s.path("check"));
+  const fixture::program_result r = fixture::run_program(
+      {SKYLANCE_SCORES_EXE, "--db", db, "--data", kData, "--workers", "2", "--check"}, s.path("check"));
   return {r.status, r.out + r.err};
 }
 

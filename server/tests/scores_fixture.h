@@ -16,6 +16,7 @@
 namespace scores_test {
 
 extern const std::string kData;
+extern const std::string kServerExe;  // skylance-scores
 
 // Which database these tests run against: "sqlite", or "postgresql" when
 // SKYLANCE_TEST_POSTGRES names a server.
@@ -29,12 +30,15 @@ struct scratch {
   std::string dir;
 };
 
-// A fresh database: an SQLite file in `s`, or a new PostgreSQL database.
-std::string fresh_database(const scratch& s);
+// A fresh database: an SQLite file in `s`, or a new PostgreSQL database
+// (with amcheck unless told otherwise).
+std::string fresh_database(const scratch& s, bool amcheck = true);
+// PostgreSQL: the address of `database` for `role` (empty: the administrator).
+std::string postgres_address(const std::string& role, const std::string& database);
 
 // A replay of a run with this seed: Enter on the title, then fire and fly
-// for a while, ended from outside at `presentations`. Its header carries the
-// scores the runner reaches (`claim`: those scores changed by the test).
+// for a while, ended from outside at `presentations`, recorded by the runner
+// as the window records a run (skylance-run --record); empty where it failed.
 struct made_replay {
   std::string text;
   std::vector<std::uint32_t> scores;
@@ -49,6 +53,7 @@ class server_process {
   ~server_process();
   bool started() const { return port_ > 0; }
   int port() const { return port_; }
+  const std::string& start_line() const { return start_line_; }  // from "the score table at"
   pid_t pid() const { return pid_; }
   httplib::Client client(int seconds = 60) const;
   std::string log() const;
@@ -63,6 +68,7 @@ class server_process {
  private:
   pid_t pid_ = -1;
   int port_ = 0;
+  std::string start_line_;
   std::string log_path_;
 };
 

@@ -6,12 +6,16 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -21,7 +25,9 @@
 
 #include "platform/replay/replay_file.h"
 #include "server/pages.h"
+#include "server/store.h"
 #include "server/tests/scores_fixture.h"
+#include "tests/run_program.h"
 
 namespace {
 
@@ -122,7 +128,7 @@ class ScoresServer : public ::testing::Test {
 };
 
 TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
-  server_process server(s, db, {"--max-body", "65536"});
+  server_process server(s, db, {"--max-body", "262144"});
   ASSERT_TRUE(server.started()) << server.log();
   std::string other_data = good.text;
   other_data.replace(other_data.find(" data ") + 6, 16, "0123456789abcdef");
@@ -136,6 +142,18 @@ TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
   const std::string markup = "<b>&\"x'</b>";
   const std::string sql = "'); DROP TABLE--";
   const std::vector<std::uint32_t> markup_scores = replay_of(s, 2).scores;
+  // Copies: the same best game whatever the file says around it.
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  const std::string own_version = std::string("version ") + replay::program_version();
+  const std::string other_version = replaced(good.text, own_version, "version 9");
+  const std::string end_moved = replaced(good.text, "# end 300 quit", "# end 301 quit");
+  // A run whose one game ends (the game-over screen) before its end.
+  const made_replay& finished = replay_of(s, 5, 16000);
+  const std::string keys_after = replaced(finished.text, "# end 16000 quit",
+                                          "15995 0x2a\n15996 0xaa\n16100 0x1c\n16101 0x9c\n# end 16400 quit");
+  const std::string fresh_other_version = replaced(replay_of(s, 4).text, own_version, "version 9");
 
   struct submission_case {
     const char* what;
@@ -148,14 +166,22 @@ TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
       {"the same replay again", submission("ACE again", good.text), 200, "\"duplicate\":true"},
       {"the same run with comments, blank lines and spaces added", submission("ACE again", commented), 200,
        "\"duplicate\":true"},
+      {"the same run under another version", submission("THIEF", other_version), 200, "\"duplicate\":true"},
+      {"the same run with its end moved on", submission("THIEF", end_moved), 200, "\"duplicate\":true"},
+      {"a finished game", submission("FIN", finished.text), 201, "\"rank\":"},
+      {"that game with keys and a later end added after it", submission("THIEF", keys_after), 200,
+       "\"duplicate\":true"},
+      {"a new run of another version", submission("X", fresh_other_version), 422,
+       std::string("refused: it was recorded by Skylance 9: this table ranks runs of Skylance ") +
+           replay::program_version()},
       {"a damaged replay", submission("X", damaged), 422, "refused: the replay is damaged: line 6: "},
       {"one from other data files", submission("X", other_data), 422, "recorded with other data files"},
       {"a cut-short run", submission("X", cut), 422, "cut short"},
       {"a higher score than it reaches", submission("X", higher), 422,
        "scores " + std::to_string(best(good.scores) + 1000) + " recorded, scores " + score_text(good.scores) +
            " replayed"},
-      {"a body over the limit", submission("X", good.text + std::string(70000, '#')), 413,
-       "larger than 65536 bytes"},
+      {"a body over the limit", submission("X", good.text + std::string(270000, '#')), 413,
+       "larger than 262144 bytes"},
       {"not JSON", "replay=" + good.text, 400, "not a JSON object"},
       {"an empty name", submission("", replay_of(s, 3).text), 422, "the name is empty"},
       {"a name of 17 characters", submission("ABCDEFGHIJKLMNOPQ", replay_of(s, 3).text), 422,
@@ -173,14 +199,18 @@ TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
     if (c.status >= 400) {
       EXPECT_EQ(std::count(r->body.begin(), r->body.end(), '\n'), 1) << "one plain line: " << r->body;
     }
+    EXPECT_EQ(r->body.find("skylance-scores-"), std::string::npos) << "no path of the server's: " << r->body;
   }
 
-  // Three entries, each with the scores its replay reached, names as given.
+  // Four entries, each with the scores its replay reached, under the name
+  // that sent it first.
   const json table = runs_of(server);
-  ASSERT_EQ(table["total"], 3) << table.dump();
+  ASSERT_EQ(table["total"], 4) << table.dump();
   std::map<std::string, json> by_name;
   for (const json& e : table["runs"]) by_name[e["name"].get<std::string>()] = e;
-  ASSERT_EQ(by_name.size(), 3u) << table.dump();
+  ASSERT_EQ(by_name.size(), 4u) << table.dump();
+  EXPECT_EQ(by_name.count("THIEF"), 0u) << table.dump();
+  EXPECT_EQ(by_name["FIN"]["scores"], json(finished.scores));
   EXPECT_EQ(by_name["ACE"]["score"], best(good.scores));
   EXPECT_EQ(by_name["ACE"]["scores"], json(good.scores));
   EXPECT_EQ(by_name[markup]["scores"], json(markup_scores));
@@ -222,6 +252,71 @@ TEST_F(ScoresServer, ProvesEverySubmissionAndStoresOnlyWhatItReplayed) {
   }
   EXPECT_EQ(posts, cases.size()) << log;
   EXPECT_NE(log.find("refused: the replay is damaged: line 6"), std::string::npos) << log;
+}
+
+TEST_F(ScoresServer, RefusesASubmissionOnItsHeadAtOnce) {
+  server_process server(s, db, {"--max-body", "65536"});
+  ASSERT_TRUE(server.started()) << server.log();
+  const std::string own = "127.0.0.1:" + std::to_string(server.port());
+  const std::string body = submission("", good.text);  // a name the table refuses, once past the head
+  auto post = [&](const std::string& headers, const std::string& content) {
+    return "POST /api/runs HTTP/1.1\r\nHost: " + own + "\r\nConnection: close\r\n" + headers + "\r\n" +
+           content;
+  };
+  auto sized = [&](const std::string& type, const std::string& content) {
+    return post("Content-Type: " + type + "\r\nContent-Length: " + std::to_string(content.size()) + "\r\n",
+                content);
+  };
+  std::string chunked;
+  for (int i = 0; i < 48; ++i) chunked += "10000\r\n" + std::string(0x10000, ' ') + "\r\n";  // 3 MiB
+  chunked += "0\r\n\r\n";
+  struct head_case {
+    const char* what;
+    std::string request;
+    const char* answer;  // how the answer starts
+    const char* says;
+  };
+  const head_case cases[] = {
+      {"JSON from the page's own origin", sized("application/json; charset=utf-8", body), "HTTP/1.1 422",
+       "the name is empty"},
+      {"a form", sized("application/x-www-form-urlencoded", "name=X&replay=" + good.text), "HTTP/1.1 415",
+       "a submission is JSON"},
+      {"plain text", sized("text/plain", body), "HTTP/1.1 415", "a submission is JSON"},
+      {"no type", post("Content-Length: " + std::to_string(body.size()) + "\r\n", body), "HTTP/1.1 415",
+       "a submission is JSON"},
+      {"another site's page",
+       post("Origin: http://example.com\r\nContent-Type: application/json\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n",
+            body),
+       "HTTP/1.1 403", "another site's page"},
+      {"a page with no origin",
+       post("Origin: null\r\nContent-Type: application/json\r\nContent-Length: 2\r\n", "{}"), "HTTP/1.1 403",
+       "another site's page"},
+      {"the server's own page",
+       post("Origin: http://" + own + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n",
+            body),
+       "HTTP/1.1 422", "the name is empty"},
+      {"no Content-Length", post("Content-Type: application/json\r\n", body), "HTTP/1.1 400",
+       "needs its Content-Length"},
+      {"a Content-Length of -1", post("Content-Type: application/json\r\nContent-Length: -1\r\n", body),
+       "HTTP/1.1 400", "not a length"},
+      {"a Content-Length past the limit",
+       post("Content-Type: application/json\r\nContent-Length: 99999999999\r\n", body), "HTTP/1.1 413",
+       "larger than 65536 bytes"},
+      {"a chunked body past the limit",
+       post("Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n", chunked), "HTTP/1.1 413",
+       "larger than 65536 bytes"},
+  };
+  for (const head_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string answer = raw_request(server.port(), c.request);
+    EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << answer.substr(0, 300);
+    EXPECT_NE(answer.find(c.says), std::string::npos) << answer.substr(0, 300);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "answered at once";
+  }
+  EXPECT_EQ(runs_of(server)["total"], 0);
 }
 
 TEST_F(ScoresServer, ServesOnlyTheFilesOfItsWebFolder) {
@@ -337,6 +432,104 @@ TEST_F(ScoresServer, CutsOffSlowClientsAndServesOthersMeanwhile) {
   }
   EXPECT_TRUE(server.log_shows("cut off: the request took longer than 2 s")) << server.log();
   EXPECT_EQ(runs_of(server)["total"], 0);
+}
+
+// `count` connections opened at once, each sending `request`: every answer
+// (empty where the connection was reset or never made) and the slowest one.
+struct burst_result {
+  std::vector<std::string> answers;
+  std::chrono::milliseconds slowest{0};
+};
+burst_result burst(int port, int count, const std::string& request) {
+  struct conn {
+    int fd = -1;
+    bool sent = false;
+    bool done = false;
+    std::string answer;
+    std::chrono::steady_clock::time_point finished;
+  };
+  std::vector<conn> conns(static_cast<std::size_t>(count));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto start = std::chrono::steady_clock::now();
+  for (conn& c : conns) {
+    c.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(c.fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  std::size_t open = conns.size();
+  while (open > 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    std::vector<pollfd> fds;
+    for (conn& c : conns) {
+      if (!c.done) fds.push_back({c.fd, static_cast<short>(c.sent ? POLLIN : POLLOUT), 0});
+    }
+    ::poll(fds.data(), fds.size(), 100);
+    for (const pollfd& p : fds) {
+      if (p.revents == 0) continue;
+      conn& c = *std::find_if(conns.begin(), conns.end(), [&](const conn& x) { return x.fd == p.fd; });
+      if (!c.sent) {
+        c.sent = ::send(c.fd, request.data(), request.size(), MSG_NOSIGNAL) > 0;
+        if (c.sent) continue;
+      }
+      char buffer[4096];
+      const ssize_t n = c.sent ? ::recv(c.fd, buffer, sizeof buffer, 0) : -1;
+      if (n > 0) {
+        c.answer.append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EAGAIN) {
+        c.done = true;
+        c.finished = std::chrono::steady_clock::now();
+        --open;
+      }
+    }
+  }
+  burst_result r;
+  for (conn& c : conns) {
+    ::close(c.fd);
+    r.answers.push_back(c.answer);
+    const auto took = c.done ? c.finished - start : std::chrono::steady_clock::now() - start;
+    r.slowest = std::max(r.slowest, std::chrono::duration_cast<std::chrono::milliseconds>(took));
+  }
+  return r;
+}
+
+TEST_F(ScoresServer, OneListenerAPortAndA503AtOncePastTheLimit) {
+  server_process server(s, db, {"--threads", "2", "--request-seconds", "20"});
+  ASSERT_TRUE(server.started()) << server.log();
+  // A second server on the same port does not start beside it.
+  server_process second(s, fresh_database(s), {"--listen", "127.0.0.1:" + std::to_string(server.port())});
+  EXPECT_FALSE(second.started());
+  EXPECT_NE(second.log().find("cannot listen on 127.0.0.1:" + std::to_string(server.port()) +
+                              ": the port is in use"),
+            std::string::npos)
+      << second.log();
+
+  // Two threads and four places in line, taken by clients that say nothing:
+  // every connection of a burst past them gets the 503 at once, none a
+  // reset or a SYN sent again (a second late).
+  std::vector<int> idle;
+  for (int i = 0; i < 6; ++i) {
+    idle.push_back(connect_to(server.port()));
+    ASSERT_GE(idle.back(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // taken by a thread, or in line
+  }
+  const burst_result r = burst(server.port(), 300, "GET /api/info HTTP/1.1\r\nHost: x\r\n\r\n");
+  for (int fd : idle) ::close(fd);
+  const auto busy = std::count_if(r.answers.begin(), r.answers.end(), [](const std::string& a) {
+    return a.rfind("HTTP/1.1 503", 0) == 0 && a.find("Retry-After: 2") != std::string::npos;
+  });
+  EXPECT_EQ(busy, 300);
+  std::printf("[ burst ] 300 connections past the limit, the slowest answered in %lld ms\n",
+              static_cast<long long>(r.slowest.count()));
+  EXPECT_LT(r.slowest, std::chrono::milliseconds(1000));
+  // Served again once the line is free (the threads see the idle clients go).
+  int status = 0;
+  for (int i = 0; i < 30 && status != 200; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const httplib::Result info = server.client().Get("/api/info");
+    status = info ? info->status : -1;
+  }
+  EXPECT_EQ(status, 200);
 }
 
 TEST_F(ScoresServer, RefusesMoreSubmissionsAMinuteThanItsLimit) {
@@ -475,15 +668,185 @@ TEST_F(ScoresServer, SigtermFinishesTheRequestInFlightAndEnds) {
     const httplib::Result r = post_run(server, "LAST", long_run.text);
     status = r ? r->status : -1;
   });
-  // While the replay is being checked (it takes seconds).
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // While the replay is being checked (it takes seconds): the server has a
+  // child, the runner, then.
+  auto replaying = [&] {
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(server.pid()) + "/task")) {
+      if (!fixture::read_file(task.path().string() + "/children").empty()) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 3000 && !replaying(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(replaying());
   EXPECT_EQ(server.terminate(), 0) << server.log();
   client.join();
   EXPECT_EQ(status, 201) << server.log();
   EXPECT_LT(connect_to(server.port()), 0) << "it no longer listens";
   const check_result check = check_database(s, db);
   EXPECT_EQ(check.status, 0) << check.out;
-  EXPECT_NE(check.out.find("ok (1 runs)"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find(": ok (1 runs, every one replayed)"), std::string::npos) << check.out;
+}
+
+TEST_F(ScoresServer, CheckPlaysEveryEntryAgainAndNamesWhatDiffers) {
+  const made_replay& other = replay_of(s, 2);
+  std::string id;
+  {
+    server_process server(s, db);
+    ASSERT_TRUE(server.started()) << server.log();
+    const httplib::Result r = post_run(server, "ACE", good.text);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 201) << r->body;
+    id = json::parse(r->body)["id"];
+    ASSERT_EQ(post_run(server, "TWO", other.text)->status, 201);
+  }
+  const std::string own =
+      database_kind() == "sqlite" ? "SQLite's integrity_check: ok" : "PostgreSQL's amcheck: ok";
+  const check_result sound = check_database(s, db);
+  EXPECT_EQ(sound.status, 0) << sound.out;
+  EXPECT_NE(sound.out.find(own), std::string::npos) << sound.out;
+  EXPECT_NE(sound.out.find(": ok (2 runs, every one replayed)"), std::string::npos) << sound.out;
+
+  // A score changed in the database, in both of its columns.
+  scores::open_connection(db)->query("UPDATE runs SET score = 999999, scores = '999999' WHERE id = $1", {id});
+  const check_result changed = check_database(s, db);
+  EXPECT_EQ(changed.status, 1) << changed.out;
+  EXPECT_NE(
+      changed.out.find("the entry " + id + ": stored scores 999999 (ranked by 999999), replayed scores " +
+                       score_text(good.scores)),
+      std::string::npos)
+      << changed.out;
+  EXPECT_NE(changed.out.find(": 1 of 2 runs differ"), std::string::npos) << changed.out;
+
+  // An entry stored before identities were kept is given its own at the
+  // start, and copies of it are the entry from then on.
+  scores::open_connection(db)->query("UPDATE runs SET score = $2, scores = $3, identity = NULL WHERE id = $1",
+                                     {id, std::int64_t{best(good.scores)}, score_text(good.scores)});
+  server_process server(s, db);
+  ASSERT_TRUE(server.started()) << server.log();
+  EXPECT_TRUE(server.log_shows("playing 1 entries again to give them their identity")) << server.log();
+  std::string copy = good.text;
+  copy.replace(copy.find("# end 300 quit"), 14, "# end 302 quit");
+  const httplib::Result r = post_run(server, "THIEF", copy);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200) << r->body;
+  EXPECT_NE(r->body.find("\"id\":\"" + id + "\""), std::string::npos) << r->body;
+}
+
+TEST_F(ScoresServer, PostgresqlStepsOfTheReadme) {
+  if (database_kind() != "postgresql") GTEST_SKIP() << "PostgreSQL's roles and amcheck";
+  // As README.md says: a role of its own that owns the database, amcheck
+  // made by a superuser, its check granted to the role.
+  const std::string role = "skylance_op" + std::to_string(::getpid());
+  const std::string name = role + "_db";
+  const auto admin = scores::open_connection(std::getenv("SKYLANCE_TEST_POSTGRES"));
+  admin->run_script("CREATE ROLE " + role + " LOGIN");
+  admin->run_script("CREATE DATABASE " + name + " OWNER " + role);
+  const std::string as_role = postgres_address(role, name);
+  const std::string as_admin = postgres_address("", name);
+
+  // Without amcheck the check is said and skipped, not failed.
+  const check_result bare = check_database(s, as_role);
+  EXPECT_EQ(bare.status, 0) << bare.out;
+  EXPECT_NE(bare.out.find("PostgreSQL's amcheck: skipped: not installed in this database (as a superuser: "
+                          "CREATE EXTENSION amcheck)"),
+            std::string::npos)
+      << bare.out;
+  scores::open_connection(as_admin)->run_script("CREATE EXTENSION amcheck");
+  const check_result ungranted = check_database(s, as_role);
+  EXPECT_EQ(ungranted.status, 0) << ungranted.out;
+  EXPECT_NE(ungranted.out.find("skipped: this role may not run it (as a superuser: GRANT EXECUTE ON FUNCTION "
+                               "bt_index_check(regclass, boolean) TO " +
+                               role + ")"),
+            std::string::npos)
+      << ungranted.out;
+  scores::open_connection(as_admin)->run_script(
+      "GRANT EXECUTE ON FUNCTION bt_index_check(regclass, boolean) TO " + role);
+  {
+    server_process server(s, as_role);
+    ASSERT_TRUE(server.started()) << server.log();
+    ASSERT_EQ(post_run(server, "ACE", good.text)->status, 201);
+  }
+  const check_result granted = check_database(s, as_role);
+  EXPECT_EQ(granted.status, 0) << granted.out;
+  EXPECT_NE(granted.out.find("PostgreSQL's amcheck: ok"), std::string::npos) << granted.out;
+  EXPECT_NE(granted.out.find(": ok (1 runs, every one replayed)"), std::string::npos) << granted.out;
+}
+
+TEST_F(ScoresServer, SaysWhatItDoesAndLeavesNoFoldersBehind) {
+  // Replays are checked in a folder of the temporary one: here, the scratch folder.
+  ::setenv("TMPDIR", s.dir.c_str(), 1);
+  auto folders = [&] {
+    std::set<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(s.dir)) {
+      if (e.path().filename().string().rfind("skylance-scores-", 0) == 0) found.insert(e.path().string());
+    }
+    return found;
+  };
+  auto killed = std::make_unique<server_process>(s, db);
+  ASSERT_TRUE(killed->started()) << killed->log();
+  const std::set<std::string> left = folders();
+  ASSERT_EQ(left.size(), 1u);
+  killed->kill_now();
+  EXPECT_EQ(folders(), left) << "a killed server cannot remove its folder";
+  // The next server removes it. Its workers are the CPUs it may use.
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const std::string log = s.path("one-cpu.log");
+  const int pid = fixture::start_program(
+      {kServerExe, "--db", fresh_database(s), "--listen", "[::ffff:127.0.0.1]:0", "--web",
+       server_process::web_dir(s), "--data", kData, "--behind-proxy", "--per-minute", "1"},
+      s.path("one-cpu.out"), log);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  ::unsetenv("TMPDIR");
+  ASSERT_GT(pid, 0);
+  std::string out;
+  for (int i = 0; i < 1500 && out.find('\n') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    out = fixture::read_file(s.path("one-cpu.out"));
+  }
+  const std::set<std::string> now = folders();
+  // On an IPv4 client of a dual-stack listener the proxy's rule holds as on 127.0.0.1.
+  const std::size_t at = out.find("http://[::ffff:127.0.0.1]:");
+  EXPECT_NE(at, std::string::npos) << out;
+  EXPECT_NE(out.find("1 replay workers"), std::string::npos) << out;
+  const int port = at == std::string::npos ? 0 : std::atoi(out.c_str() + at + 26);
+  std::vector<int> statuses;
+  for (const char* forwarded : {"198.51.100.7", "198.51.100.7", "198.51.100.8"}) {
+    httplib::Client c("127.0.0.1", port);
+    c.set_read_timeout(60, 0);
+    const httplib::Result r =
+        c.Post("/api/runs", {{"X-Forwarded-For", forwarded}}, submission("", good.text), "application/json");
+    statuses.push_back(r ? r->status : -1);
+  }
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(statuses, (std::vector<int>{422, 429, 422}));
+  EXPECT_NE(fixture::read_file(log).find(" 198.51.100.8 POST /api/runs 422"), std::string::npos)
+      << fixture::read_file(log);
+  EXPECT_EQ(now.size(), 1u);
+  EXPECT_EQ(now.count(*left.begin()), 0u) << "the killed server's folder is removed";
+
+  // Keep-Alive says what the connection does: 3 s idle, 20 requests.
+  server_process server(s, db);
+  ASSERT_TRUE(server.started()) << server.log();
+  httplib::Client c = server.client();
+  c.set_keep_alive(true);
+  for (const char* said : {"timeout=3, max=19", "timeout=3, max=18"}) {
+    const httplib::Result r = c.Get("/api/info");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->get_header_value("Keep-Alive"), said);
+  }
 }
 
 // ---- faults ------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "game/state.h"
 #include "platform/common/os.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "platform/replay/key_script.h"
 #include "platform/replay/replay_file.h"
 #include "platform/replay/session.h"
@@ -54,13 +56,16 @@ std::string system_error() { return std::strerror(errno); }
 
 struct run_outputs {
   std::FILE* trace = nullptr;
-  std::string dump_dir;  // absolute; empty: no dumps
+  std::FILE* record = nullptr;  // the run's replay goes there at its end
+  std::string dump_dir;         // absolute; empty: no dumps
   std::vector<std::uint64_t> dump_at;
   bool dump_all = false;
   bool check = false;
   std::optional<std::uint32_t> start_score;
   int scored_game = 0;                // the last game whose score was set
   std::vector<std::uint32_t> scores;  // each game's score at its last presentation in play or game over
+  // Each game's end: the presentations made when its game-over screen first showed (0: not yet).
+  std::vector<std::uint64_t> ends;
 };
 
 run_outputs outputs;
@@ -76,6 +81,7 @@ run_outputs outputs;
 }
 
 void on_presentation(const platform::headless::Presentation& p) {
+  if (outputs.record) replay::session::presented(p.screen);
   const std::vector<tone_call> tones = take_tones();
   if (outputs.trace) {
     const std::string line = trace_line(p, tones) + "\n";
@@ -95,7 +101,13 @@ void on_presentation(const platform::headless::Presentation& p) {
     skylance::score = *outputs.start_score;
   }
   // Each game's score as a recording keeps it, to compare with the replay's.
-  replay::session::keep_score(outputs.scores, replay::session::probe_of<skylance::probe_run>());
+  const replay::session::game_probe game = replay::session::probe_of<skylance::probe_run>();
+  replay::session::keep_score(outputs.scores, game);
+  if (game.game > 0) {
+    outputs.ends.resize(std::max<std::size_t>(outputs.ends.size(), static_cast<std::size_t>(game.game)), 0);
+    std::uint64_t& end = outputs.ends[static_cast<std::size_t>(game.game) - 1];
+    if (game.game_over && end == 0) end = p.number + 1;
+  }
   if (outputs.check) {
     const std::string problem = check_invariants();
     if (!problem.empty()) {
@@ -121,6 +133,12 @@ std::string score_list(const std::vector<std::uint32_t>& scores, std::size_t mos
 // ended in a failure of its own.
 int replay_verdict(const replay::replay& recorded, const options& opt, int status) {
   std::printf("scores%s\n", score_list(outputs.scores).c_str());
+  if (opt.game_ends) {
+    std::string ends;
+    for (std::size_t i = 0; i < outputs.scores.size(); ++i)
+      ends.append(" ").append(std::to_string(i < outputs.ends.size() ? outputs.ends[i] : 0));
+    std::printf("ends%s\n", ends.c_str());
+  }
   if (status != 0) return status;  // the run failed here (out of memory, say): that is the answer
   const std::uint64_t made = platform::headless::presentations_made();
   // Cut by --frames before the recorded end: a part of the run was asked
@@ -209,6 +227,13 @@ int main(int argc, char** argv) {
     if (outputs.trace == nullptr)
       return failure("cannot write the trace " + opt.trace_file + ": " + system_error());
   }
+  if (!opt.record_file.empty()) {
+    outputs.record = platform::os::open_file(opt.record_file, "wb");
+    if (outputs.record == nullptr) {
+      if (outputs.trace) std::fclose(outputs.trace);
+      return failure("cannot write the replay " + opt.record_file + ": " + system_error());
+    }
+  }
   outputs.check = opt.check;
   outputs.start_score = opt.start_score;
 
@@ -217,6 +242,7 @@ int main(int argc, char** argv) {
       (std::filesystem::current_path(skylance::utf8_path(opt.data_dir), entered), entered)) {
     const std::string problem = "cannot enter the data folder " + opt.data_dir + ": " + entered.message();
     if (outputs.trace) std::fclose(outputs.trace);
+    if (outputs.record) std::fclose(outputs.record);
     return failure(problem);
   }
 
@@ -251,10 +277,24 @@ int main(int argc, char** argv) {
   }
   if (opt.monkey) headless::set_key_source(make_monkey(*opt.monkey));
   headless::set_present_hook(on_presentation);
-  if (opt.seed) {
-    skylance::fix_random_seed(*opt.seed);
+  // A recorded run names the seed it took, as the window's does: without
+  // --seed, one of the system's.
+  const std::optional<std::uint32_t> seed = opt.seed ? opt.seed
+                                            : outputs.record
+                                                ? std::optional<std::uint32_t>(std::random_device{}())
+                                                : std::nullopt;
+  if (seed) {
+    skylance::fix_random_seed(*seed);
   } else if (!recorded) {
     skylance::unfix_random_seed();
+  }
+  if (outputs.record) {
+    // The window's recording, in memory: every byte that reaches the
+    // handler at its position, the presentations and waits counted by it.
+    replay::session::record_in_memory(*seed, replay::data_digest("."),
+                                      replay::session::probe_of<skylance::probe_run>);
+    headless::set_deliver_hook([](std::uint8_t byte) { replay::session::byte_delivered(byte); });
+    headless::set_wait_hook([] { replay::session::waiting(); });
   }
   skylance::set_fail_alloc(opt.fail_alloc.value_or(0));
   start_recording();
@@ -263,6 +303,14 @@ int main(int argc, char** argv) {
 
   stop_recording();
   headless::set_present_hook(nullptr);
+  if (outputs.record) {
+    replay::session::finish(platform::quit_requested());
+    const std::string text = replay::session::recorded_text();
+    const bool written = std::fwrite(text.data(), 1, text.size(), outputs.record) == text.size();
+    if (std::fclose(outputs.record) != 0 || !written || text.empty()) {
+      return failure("writing the replay " + opt.record_file + " failed");
+    }
+  }
   if (outputs.trace) {
     const bool write_failed = std::ferror(outputs.trace) != 0;
     if (std::fclose(outputs.trace) != 0 || write_failed)

@@ -11,9 +11,11 @@
 namespace skylance_run {
 
 std::string synopsis(bool dumps) {
-  return std::string("skylance-run [--data DIR] [--seed N] [--keys FILE | --replay FILE] [--frames N] ") +
+  return std::string(
+             "skylance-run [--data DIR] [--seed N] [--keys FILE | --replay FILE] [--record FILE] [--frames "
+             "N] ") +
          "[--trace FILE] " + (dumps ? "[--dump DIR (--dump-at LIST | --dump-all)] " : "") +
-         "[--fail-alloc N] [--monkey SEED] [--start-score N] [--check]";
+         "[--fail-alloc N] [--monkey SEED] [--start-score N] [--check] [--game-ends]";
 }
 
 std::string help_text(bool dumps) {
@@ -26,6 +28,9 @@ std::string help_text(bool dumps) {
              "                    KEY: enter escape space up down left right s n, or 0xNN\n"
              "  --replay FILE     play a recorded run (its seed and key bytes) and print the\n"
              "                    final scores; status 4 when they differ from the recording\n"
+             "  --game-ends       with --replay: print also where each game ended (the\n"
+             "                    presentations made at its first game-over screen; 0: never)\n"
+             "  --record FILE     write the run as a replay to FILE, as the window records it\n"
              "  --frames N        ask the program to quit after N presentations\n"
              "  --trace FILE      one JSON line per presentation\n") +
          (dumps ? "  --dump DIR        write presentations as DIR/NNNNNN.png (8-bit indexed)\n"
@@ -97,10 +102,14 @@ bool parse_options(int argc, const char* const* argv, options& out, std::string&
       if (!flag(out.check)) return false;
       continue;
     }
+    if (arg == "--game-ends") {
+      if (!flag(out.game_ends)) return false;
+      continue;
+    }
 
-    static constexpr const char* kWithValue[] = {"--data",       "--seed",   "--keys",       "--frames",
-                                                 "--replay",     "--trace",  "--dump",       "--dump-at",
-                                                 "--fail-alloc", "--monkey", "--start-score"};
+    static constexpr const char* kWithValue[] = {"--data",    "--seed",       "--keys",   "--frames",
+                                                 "--replay",  "--record",     "--trace",  "--dump",
+                                                 "--dump-at", "--fail-alloc", "--monkey", "--start-score"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), arg) == std::end(kWithValue)) {
       error = "unknown option '" + std::string(argv[i]) + "'";
       return false;
@@ -128,6 +137,8 @@ bool parse_options(int argc, const char* const* argv, options& out, std::string&
       if (!need_text(out.keys_file)) return false;
     } else if (arg == "--replay") {
       if (!need_text(out.replay_file)) return false;
+    } else if (arg == "--record") {
+      if (!need_text(out.record_file)) return false;
     } else if (arg == "--trace") {
       if (!need_text(out.trace_file)) return false;
     } else if (arg == "--dump") {
@@ -175,6 +186,14 @@ bool parse_options(int argc, const char* const* argv, options& out, std::string&
   }
   if (!out.replay_file.empty() && (!out.keys_file.empty() || out.seed || out.monkey)) {
     error = "--replay brings its own seed and keys: no --keys, --seed or --monkey with it";
+    return false;
+  }
+  if (!out.record_file.empty() && !out.replay_file.empty()) {
+    error = "--replay plays a recorded run: no --record with it";
+    return false;
+  }
+  if (out.game_ends && out.replay_file.empty()) {
+    error = "--game-ends needs --replay";
     return false;
   }
   if (out.monkey && !out.frames) {

@@ -14,6 +14,7 @@ struct options {
   std::optional<std::uint32_t> seed;   // none: the clock seeds the game
   std::string keys_file;               // empty: no key script
   std::string replay_file;             // empty: no replay
+  std::string record_file;             // empty: the run is not recorded
   std::optional<std::int64_t> frames;  // none: no quit request
   std::string trace_file;              // empty: no trace
   std::string dump_dir;                // empty: no dumps
@@ -23,6 +24,7 @@ struct options {
   std::optional<std::uint64_t> monkey;       // seed of the random key presser
   std::optional<std::uint32_t> start_score;  // the score after each game's first frame
   bool check = false;
+  bool game_ends = false;  // with --replay: where each game's game-over screen first showed
   bool help = false;
 };
 
