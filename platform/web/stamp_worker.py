@@ -1,20 +1,46 @@
 #!/usr/bin/env python3
-"""Writes the web page's service worker for the build in a folder.
+"""Writes the web page's service worker for the build in a folder, and the
+size of the page's first load into its index.html.
 
-    stamp_worker.py TEMPLATE FOLDER
+    stamp_worker.py TEMPLATE FOLDER [PAGE]
 
+The page's loading display counts against the sum of the sizes of every
+file of its first load: index.html, its style sheets and scripts, the data
+package's loader, the module's script, the module and the data package
+(written into data-bytes, ten digits, so that the page keeps its size).
+FOLDER/index.html is written from PAGE (the page's source), or stamped
+where it stands.
 The worker (FOLDER/skylance-sw.js, from TEMPLATE) names the build by a
-digest of every other file of the folder and lists them to keep. It is
+digest of every other file of the folder and lists them to keep. Each is
 written only when it changes, so that an unchanged build keeps its worker.
 """
 import hashlib
 import json
 import os
+import re
 import sys
+
+FETCHED = ["skylance-data.js", "skylance.js", "skylance.wasm", "skylance.data"]
+
+
+def stamp_first_load(folder, source):
+    page = os.path.join(folder, "index.html")
+    with open(source or page, encoding="utf-8") as f:
+        text = f.read()
+    named = re.findall(r'<script src="([^"]+)"', text) + re.findall(r'<link rel="stylesheet" href="([^"]+)"', text)
+    total = len(text.encode("utf-8")) + sum(os.path.getsize(os.path.join(folder, n)) for n in sorted(set(named + FETCHED)))
+    stamped = re.sub(r'data-bytes="\d{10}"', f'data-bytes="{total:010d}"', text, count=1)
+    if os.path.exists(page):
+        with open(page, encoding="utf-8") as f:
+            if f.read() == stamped:
+                return
+    with open(page, "w", encoding="utf-8") as f:
+        f.write(stamped)
 
 
 def main():
     template, folder = sys.argv[1], sys.argv[2]
+    stamp_first_load(folder, sys.argv[3] if len(sys.argv) > 3 else None)
     worker = "skylance-sw.js"
     names = sorted(n for n in os.listdir(folder) if n != worker and os.path.isfile(os.path.join(folder, n)))
     digest = hashlib.sha256()
