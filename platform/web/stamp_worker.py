@@ -23,19 +23,23 @@ import sys
 FETCHED = ["skylance-data.js", "skylance.js", "skylance.wasm", "skylance.data"]
 
 
+def write_if_changed(path, text):
+    """Writes text to path unless it already holds it (its time then stays)."""
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
 def stamp_first_load(folder, source):
     page = os.path.join(folder, "index.html")
     with open(source or page, encoding="utf-8") as f:
         text = f.read()
     named = re.findall(r'<script src="([^"]+)"', text) + re.findall(r'<link rel="stylesheet" href="([^"]+)"', text)
     total = len(text.encode("utf-8")) + sum(os.path.getsize(os.path.join(folder, n)) for n in sorted(set(named + FETCHED)))
-    stamped = re.sub(r'data-bytes="\d{10}"', f'data-bytes="{total:010d}"', text, count=1)
-    if os.path.exists(page):
-        with open(page, encoding="utf-8") as f:
-            if f.read() == stamped:
-                return
-    with open(page, "w", encoding="utf-8") as f:
-        f.write(stamped)
+    write_if_changed(page, re.sub(r'data-bytes="\d{10}"', f'data-bytes="{total:010d}"', text, count=1))
 
 
 def main():
@@ -51,13 +55,7 @@ def main():
     with open(template, encoding="utf-8") as f:
         text = f.read()
     text = text.replace("@BUILD@", digest.hexdigest()[:16]).replace("@FILES@", json.dumps(names))
-    out = os.path.join(folder, worker)
-    if os.path.exists(out):
-        with open(out, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    with open(out, "w", encoding="utf-8") as f:
-        f.write(text)
+    write_if_changed(os.path.join(folder, worker), text)
 
 
 if __name__ == "__main__":

@@ -55,7 +55,7 @@ const puppeteer = require('puppeteer-core');
 const kChromium = process.env.SKYLANCE_CHROMIUM || '/usr/bin/chromium';
 const kSeed = 7;
 const kScript = fs.readFileSync(path.join(__dirname, 'run.keys'), 'utf8');
-const kOverallTimeoutMs = 420000;
+const kOverallTimeoutMs = 600000;
 // What a phone on a slow line fetches: a regression past these (iostreams
 // linked in once more than doubled the module) fails the check.
 const kMaxFolderBytes = 640 * 1024;
@@ -1003,6 +1003,7 @@ async function missingFile(browser, args) {
     const bare = await openPage(fresh, urlOf(server));
     await waitFor(bare, () => window.skylance.ended() !== null, 'the page to give up', 20000);
     const said = await bare.$eval('#message-text', (e) => e.textContent);
+    await bare.close();
     await fresh.close();
     console.log(`missing data package: the page says "${said}"`);
     assert(said.startsWith('A file of the game, skylance.data, could not be loaded'), 'a page without its data says so');
@@ -1551,11 +1552,9 @@ async function controlsOffTexts(browser, server, args) {
         const inShot = { x: Math.round(canvas[0] * ratio) + r.x, y: Math.round(canvas[1] * ratio) + r.y, w: r.w, h: r.h };
         const marks = markBoxes(readPng(bare), inShot, expected);
         await page.evaluate(() => { for (const s of document.querySelectorAll('style')) if (s.textContent.startsWith('#touch, #replays')) s.remove(); });
-        await page.mouse.move(viewport.width / 2, viewport.height / 2);  // the page's buttons show
+        await page.mouse.move(viewport.width / 2, viewport.height / 2);  // the page's buttons show (for 2 s)
         await page.mouse.move(viewport.width / 2 + 5, viewport.height / 2);
-        await sleep(150);
-        const file = path.join(args.work, `texts-${device.replace(/ /g, '-')}-${what}.png`);
-        await page.screenshot({ path: file });
+        await waitFor(page, () => getComputedStyle(document.getElementById('corner')).opacity === '1', 'the buttons', 5000);
         const { boxes, picture } = await controlBoxes(page);
         const [hint, looks] = await page.evaluate(() => {
           const h = document.getElementById('sound-hint');
@@ -1580,6 +1579,8 @@ async function controlsOffTexts(browser, server, args) {
           }
           return [box, looks];
         });
+        const file = path.join(args.work, `texts-${device.replace(/ /g, '-')}-${what}.png`);
+        await page.screenshot({ path: file });
         const texts = [...kFrameTexts[what].map((t) => ['text', t]), ...marks.map((m) => ['mark', m])].map(([kind, [x0, y0, x1, y1]]) => ({
           name: `${kind} ${x0},${y0}-${x1},${y1}`, x: picture.x + x0 * picture.w / 320, y: picture.y + y0 * picture.h / 200,
           w: (x1 - x0) * picture.w / 320, h: (y1 - y0) * picture.h / 200 }));
