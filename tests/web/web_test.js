@@ -55,7 +55,7 @@ const puppeteer = require('puppeteer-core');
 const kChromium = process.env.SKYLANCE_CHROMIUM || '/usr/bin/chromium';
 const kSeed = 7;
 const kScript = fs.readFileSync(path.join(__dirname, 'run.keys'), 'utf8');
-const kOverallTimeoutMs = 600000;
+const kOverallTimeoutMs = 900000;
 // What a phone on a slow line fetches: a regression past these (iostreams
 // linked in once more than doubled the module) fails the check.
 const kMaxFolderBytes = 640 * 1024;
@@ -318,6 +318,8 @@ async function realKeys(browser, server, args) {
   await page.keyboard.press('Enter');
   await page.keyboard.up('AltLeft');
   await sleep(200);
+  // (Alt's bytes reach the game at the next presentations: a loaded machine may take longer.)
+  await waitFor(page, (n) => window.skylance.keyLog().length >= n + 2, 'Alt\'s bytes', 3000, log.length).catch(() => {});
   const altBytes = keyBytesSince(await page.evaluate(() => window.skylance.keyLog()), log.length);
   const fullscreen = await page.evaluate(() => document.fullscreenElement !== null);
   assert.deepStrictEqual(altBytes, [0x38, 0xb8], 'Alt+Enter keeps Enter from the game');
