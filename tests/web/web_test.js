@@ -1005,10 +1005,14 @@ async function missingFile(browser, args) {
     const bare = await openPage(fresh, urlOf(server));
     await waitFor(bare, () => window.skylance.ended() !== null, 'the page to give up', 20000);
     const said = await bare.$eval('#message-text', (e) => e.textContent);
-    await bare.close();
-    await fresh.close();
     console.log(`missing data package: the page says "${said}"`);
     assert(said.startsWith('A file of the game, skylance.data, could not be loaded'), 'a page without its data says so');
+    await bare.close();
+    // (Its service worker, failing to keep the missing file, may be going as the context
+    // closes: the driver then loses a session of it, which says nothing about the page.)
+    await fresh.close().catch((e) => {
+      if (!/Session with given id not found/.test(e.message)) throw e;
+    });
   } finally {
     server.close();
   }
