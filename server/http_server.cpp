@@ -921,8 +921,16 @@ class http_server::impl {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (!in) return plain(res, 404, "not found");
+    std::string body = bytes.str();
+    // The page learns that a score server serves it from its own text: on a
+    // plain static host it asks nothing (a question there is a 404).
+    if (resolved == web_root_ + "/index.html") {
+      if (const std::size_t head = body.find("<head>"); head != std::string::npos) {
+        body.insert(head + 6, "\n<meta name=\"skylance-scores\" content=\"/api/info\">");
+      }
+    }
     res.set_header("Cache-Control", "no-cache");
-    res.set_content(bytes.str(), content_type(resolved));
+    res.set_content(body, content_type(resolved));
   }
 
   server_settings settings_;

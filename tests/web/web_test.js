@@ -56,7 +56,7 @@ const puppeteer = require('puppeteer-core');
 const kChromium = process.env.SKYLANCE_CHROMIUM || '/usr/bin/chromium';
 const kSeed = 7;
 const kScript = fs.readFileSync(path.join(__dirname, 'run.keys'), 'utf8');
-const kOverallTimeoutMs = 240000;
+const kOverallTimeoutMs = 900000;
 // What a phone on a slow line fetches: a regression past these (iostreams
 // linked in once more than doubled the module) fails the check.
 const kMaxFolderBytes = 640 * 1024;
@@ -243,9 +243,16 @@ const keyBytesSince = (log, from) => log.slice(from).map(([, b]) => b);
 // Real keys through the driver's keyboard; 10 s of presentations; the
 // sound as played; held keys let go when the page is hidden or loses the focus.
 async function realKeys(browser, server, args) {
-  const page = await openPage(browser, urlOf(server, `?seed=${kSeed}&capture=1`));
+  const page = await browser.newPage();
   const warnings = [];
-  page.on('console', (m) => { if (m.type() === 'warning' || m.type() === 'warn') warnings.push(m.text()); });
+  const errors = [];  // on a plain static host: none
+  page.on('console', (m) => {
+    if (m.type() === 'warning' || m.type() === 'warn') warnings.push(m.text());
+    if (m.type() === 'error') errors.push(`${m.text()} ${m.location().url || ''}`);
+  });
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.setViewport({ width: 960, height: 720, deviceScaleFactor: 1 });
+  await page.goto(urlOf(server, `?seed=${kSeed}&capture=1`), { waitUntil: 'load' });
   await waitFor(page, () => window.skylance.firstPictureMs() !== null, 'the title page', 10000);
   const titleMs = await page.evaluate(() => window.skylance.firstPictureMs());
   // Whether the page kept the browser's action from each key (a listener
@@ -312,6 +319,8 @@ async function realKeys(browser, server, args) {
   await page.keyboard.press('Enter');
   await page.keyboard.up('AltLeft');
   await sleep(200);
+  // (Alt's bytes reach the game at the next presentations: a loaded machine may take longer.)
+  await waitFor(page, (n) => window.skylance.keyLog().length >= n + 2, 'Alt\'s bytes', 3000, log.length).catch(() => {});
   const altBytes = keyBytesSince(await page.evaluate(() => window.skylance.keyLog()), log.length);
   const fullscreen = await page.evaluate(() => document.fullscreenElement !== null);
   assert.deepStrictEqual(altBytes, [0x38, 0xb8], 'Alt+Enter keeps Enter from the game');
@@ -323,6 +332,7 @@ async function realKeys(browser, server, args) {
     window.skylance.frameHashes(), window.skylance.keyLog(), window.skylance.shownTimes(),
     window.keptBack, window.skylance.captured(), window.skylance.soundRate(), window.skylance.soundPath()]);
   await page.close();
+  assert.deepStrictEqual(errors, [], 'no error in the console on a plain static host');
   assert.strictEqual(soundPath, 'AudioWorklet', 'the sound plays through an AudioWorklet');
   assert(!warnings.some((w) => /ScriptProcessor/i.test(w)), `no warning about ScriptProcessor: ${warnings}`);
   for (const code of ['Enter', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'Space']) {
@@ -511,7 +521,7 @@ async function controlBoxes(page) {
       if (b.width === 0 || b.height === 0) continue;
       const over = e.closest('#touch') && e.closest('#touch').dataset.place === 'over';
       boxes.push({ name: e.getAttribute('aria-label') || e.textContent.trim(), x: b.x, y: b.y, w: b.width, h: b.height,
-                   over: !!over, top: !!e.closest('#replays, #fullscreen') });
+                   over: !!over, top: !!e.closest('#replays, #corner') });
     }
     const r = window.skylance.shownRect();
     const ratio = window.devicePixelRatio;
@@ -589,8 +599,23 @@ async function touchOnly(browser, server, args) {
   await f.lift(1);
   await sleep(150);
 
-  // Fire held, then the finger slides off it: Space goes up before the finger does.
+  // The stick keeps its finger: held right, the finger slid far off the
+  // stick (over Fire's side) still holds Right, until it is lifted.
   let from = (await bytes()).length;
+  await f.put(1, sx + reach, sy);
+  await sleep(120);
+  await f.put(1, sx + sw * 1.6, sy + 4);
+  await sleep(120);
+  await f.put(1, sx + sw * 1.2, sy - sw * 0.2);
+  await sleep(120);
+  const kept = (await bytes()).slice(from);
+  await f.lift(1);
+  await sleep(150);
+  assert.deepStrictEqual(kept, [0xe0, 0x4d], 'the stick keeps the finger slid off it: Right held');
+  assert.deepStrictEqual((await bytes()).slice(from), [0xe0, 0x4d, 0xe0, 0xcd], 'and lets go when it is lifted');
+
+  // Fire held, then the finger slides off it: Space goes up before the finger does.
+  from = (await bytes()).length;
   await f.put(2, fx, fy);
   await sleep(150);
   await f.put(2, fx, fy - fw * 1.5);
@@ -754,7 +779,7 @@ async function screenshots(browser, server, args) {
     // script), so that the hint goes; the fullscreen button hides by itself.
     await page.keyboard.press('ShiftLeft');
     await waitFor(page, () => document.getElementById('sound-hint').hidden &&
-                  getComputedStyle(document.getElementById('fullscreen')).opacity === '0', 'the page to clear', 5000);
+                  getComputedStyle(document.getElementById('corner')).opacity === '0', 'the page to clear', 5000);
     // Two window sizes, and a screen of 1.5 device pixels to the CSS pixel.
     for (const size of [[960, 720, 1], [1111, 607, 1], [700, 500, 1.5]]) {
       await page.setViewport({ width: size[0], height: size[1], deviceScaleFactor: size[2] });
@@ -801,12 +826,12 @@ async function bestRuns(browser, server, args) {
     const dumps = path.join(args.work, 'best-runs-dumps');
     runRunner(args, 'best-runs-dumps', ['--dump', dumps, '--dump-at', `3,${overAt}`], kScript);
 
-    const open = async (settings, size) => {
+    const open = async (settings, size, query) => {
       const page = await context.newPage();
       page.on('pageerror', (e) => console.log('  page error:', e.message));
       await page.setViewport({ width: size ? size[0] : 960, height: size ? size[1] : 720, deviceScaleFactor: 1 });
       await page.evaluateOnNewDocument((s) => { window.skylanceSettings = s; }, settings);
-      await page.goto(urlOf(server), { waitUntil: 'load' });
+      await page.goto(urlOf(server, query), { waitUntil: 'load' });
       return page;
     };
     const stored = (page) => page.evaluate(() => window.SkylanceBestRuns.stored());
@@ -903,13 +928,20 @@ async function bestRuns(browser, server, args) {
     assert.strictEqual(rows.filter((r) => r.includes('cut short')).length, 1, 'the held run listed as cut short');
     assert(rows.every((r) => r.startsWith(`${rows.indexOf(r) + 1}.  ${score}  `) && r.includes('Watch') &&
                               r.includes('Download') && r.includes('Delete')), 'each row: rank, score, its buttons');
-    // Watch: the page starts afresh playing the run, frame for frame, marked, and keeps nothing new
-    // (in a page of no settings of its own: a replay brings its seed and keys).
+    // Watch: the page starts afresh playing the run, frame for frame, marked, and keeps nothing new,
+    // from an address with settings of its own (a seed of its own): left aside for the replay, and said.
     await page.close();
-    page = await open({});
+    page = await open({}, null, '?seed=3');
     await waitFor(page, () => window.skylance.presentations() > 3, 'the title', 30000);
     await page.click('#best-runs-button');
     await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#best-runs-list li button:nth-of-type(1)')]);
+    await waitFor(page, () => window.skylance.presentations() > 3 || !document.getElementById('message').hidden,
+                  'the watched run to start', 30000);
+    const [noteSays, watchedAt] = await page.evaluate(() => [!document.getElementById('note').hidden &&
+      document.getElementById('note').textContent, window.location.search]);
+    console.log(`best runs: Watch at ${watchedAt}: the page says "${noteSays}"`);
+    assert(watchedAt === '?seed=3' && /settings \(seed\) are left aside/.test(noteSays || ''),
+           'the address\'s settings are left aside for the watched run, and said');
     await waitFor(page, () => window.skylance.ended() !== null, 'the watched run to end', 60000);
     assertSameFrames(await page.evaluate(() => window.skylance.frameHashes()), trace.map((t) => t.frame), 'a watched run');
     assert.deepStrictEqual(await page.evaluate(() => window.skylance.marks()), [`SCORE ${score}   BEST ${score}`, 'REPLAY'],
@@ -974,9 +1006,14 @@ async function missingFile(browser, args) {
     const bare = await openPage(fresh, urlOf(server));
     await waitFor(bare, () => window.skylance.ended() !== null, 'the page to give up', 20000);
     const said = await bare.$eval('#message-text', (e) => e.textContent);
-    await fresh.close();
     console.log(`missing data package: the page says "${said}"`);
     assert(said.startsWith('A file of the game, skylance.data, could not be loaded'), 'a page without its data says so');
+    await bare.close();
+    // (Its service worker, failing to keep the missing file, may be going as the context
+    // closes: the driver then loses a session of it, which says nothing about the page.)
+    await fresh.close().catch((e) => {
+      if (!/Session with given id not found/.test(e.message)) throw e;
+    });
   } finally {
     server.close();
   }
@@ -1065,10 +1102,13 @@ async function replays(browser, server, args) {
     return m && runner.frames[Number(m[1])] && runner.frames[Number(m[1])].tones.length > 0;
   }).length;
   assert(waited > 0, 'some bytes of the replay arrive inside a sound cue\'s wait');
-  const watch = await openPage(browser, urlOf(server), { fast: '1' });
+  // Chosen in a page opened with a seed and a key script of its own: those are left aside for it.
+  const watch = await openPage(browser, urlOf(server, `?seed=3&keys=${encodeURIComponent('0 tap enter\n')}`), { fast: '1' });
   await waitFor(watch, () => window.skylance.presentations() > 0, 'the title page', 10000);
   const input = await watch.$('#replay-file');
   await Promise.all([watch.waitForNavigation({ waitUntil: 'load' }), input.uploadFile(runner.file)]);
+  const chosenNote = await watch.evaluate(() => document.getElementById('note').textContent);
+  assert(/settings \(seed, keys\) are left aside/.test(chosenNote), `the page says the settings are left aside: "${chosenNote}"`);
   for (const key of ['ArrowLeft', 'Space', 'Enter']) await watch.keyboard.press(key);  // not the game's now
   await waitFor(watch, () => window.skylance.ended() !== null, 'the replay to end', 60000);
   const [watched, watchedBytes, saveShown] = await watch.evaluate(() => [window.skylance.frameHashes(),
@@ -1230,9 +1270,26 @@ async function messages(browser, args) {
     fs.writeFileSync(wasm, fs.readFileSync(wasm).subarray(0, 5000));
   }));
   const whole = await serve(args.web);
+  // Every file of the first load cut short (the data package as the issue
+  // found it, at 40000 bytes; the rest at half), and the data's loader and
+  // the style sheet missing: each named in the same plain words.
+  const html = fs.readFileSync(path.join(args.web, 'index.html'), 'utf8');
+  const scripts = [...html.matchAll(/<script src="([^"]+)"/g)].map((m) => m[1]).concat(['skylance-data.js', 'skylance.js']);
+  const broken = [['skylance.data', 'cut short', (f) => f.subarray(0, 40000)], ['skylance.wasm', 'cut short', (f) => f.subarray(0, f.length >> 1)],
+    ...scripts.map((name) => [name, 'cut short', (f) => f.subarray(0, f.length >> 1)]),
+    ['skylance-data.js', 'missing', null], ['skylance-touch.css', 'missing', null]];
+  const brokenServers = [];
+  for (const [name, how, cut] of broken) {
+    brokenServers.push(await serve(folder(`web-${how.replace(' ', '-')}-${name}`, (d) => {
+      const file = path.join(d, name);
+      if (cut) fs.writeFileSync(file, cut(fs.readFileSync(file))); else fs.unlinkSync(file);
+    })));
+  }
   const noWasm = await puppeteer.launch({ executablePath: kChromium, headless: true,
     args: ['--no-sandbox', '--disable-dev-shm-usage', '--js-flags=--jitless'] });
   const cases = [
+    ...broken.map(([name, how], i) => [`${name} ${how}`, browser, urlOf(brokenServers[i]),
+      `A file of the game, ${name}, could not be loaded, or is damaged.`]),
     ['opened from disk', browser, 'file://' + path.join(args.web, 'index.html'), 'Skylance needs a web server: '],
     ['no module', browser, urlOf(noModule), 'A file of the game, skylance.wasm, could not be loaded, or is damaged.'],
     ['a damaged module', browser, urlOf(damaged), 'A file of the game, skylance.wasm, could not be loaded, or is damaged.'],
@@ -1250,7 +1307,7 @@ async function messages(browser, args) {
       const [text, hint, again, presented] = await page.evaluate(() => [
         document.getElementById('message-text').textContent, !document.getElementById('sound-hint').hidden,
         !document.getElementById('again').closest('[hidden]') && document.getElementById('again').textContent,
-        window.skylance.presentations()]);
+        window.skylance ? window.skylance.presentations() : 0]);  // (no page script: no game either)
       const file = path.join(args.work, `message-${what.replace(/[^a-z0-9]+/gi, '-')}.png`);
       await page.screenshot({ path: file });
       await context.close();
@@ -1261,7 +1318,7 @@ async function messages(browser, args) {
     }
   } finally {
     await noWasm.close();
-    for (const s of [noModule, damaged, whole]) s.close();
+    for (const s of [noModule, damaged, whole, ...brokenServers]) s.close();
   }
 }
 
@@ -1297,6 +1354,13 @@ async function slowLine(browser, server, args) {
   console.log(`slow line (40 KiB/s, 200 ms): ${texts.join('; ')} (${path.basename(file)})`);
   assert(!texts[0].endsWith('null'), 'the loading display from the first second');
   assert(m && Number(m[1]) > 0 && Number(m[1]) < Number(m[2]), 'the bytes so far of the whole');
+  // The whole is every file of the first load: the page, its style and scripts, the module and the data.
+  const html = fs.readFileSync(path.join(args.web, 'index.html'), 'utf8');
+  const first = new Set(['index.html', 'skylance-data.js', 'skylance.js', 'skylance.wasm', 'skylance.data',
+    ...[...html.matchAll(/<(?:script src|link rel="stylesheet" href)="([^"]+)"/g)].map((f) => f[1])]);
+  const bytes = [...first].reduce((n, f) => n + fs.statSync(path.join(args.web, f)).size, 0);
+  assert.strictEqual(Number(m[2]), Math.round(bytes / 1024), `the whole is the first load's ${first.size} files`);
+  console.log(`slow line: the whole, ${m[2]} KiB, is the ${first.size} files of the first load`);
 }
 
 // The page's buttons at three widths: none overlaps another, each is in
@@ -1316,35 +1380,238 @@ async function layoutAndKeyboard(browser, server, args) {
     const file = path.join(args.work, `buttons-${width}.png`);
     await page.screenshot({ path: file });
     let reached = [];
+    let back = [];
+    let listSays = '';
     if (width === 1280) {
+      const focused = () => page.evaluate(() => {
+        const e = document.activeElement;
+        if (e === document.body) return '(the page)';
+        const label = e.closest('label');
+        return (e.getAttribute('aria-label') || (label && label.textContent.trim()) || e.textContent.trim() ||
+                e.title || e.tagName).trim();
+      });
+      const logLength = async () => (await page.evaluate(() => window.skylance.keyLog())).length;
+      // Tab and Shift+Tab move the focus, and send the game nothing (nor its replay).
+      await sleep(200);
+      const before = await logLength();
       for (let i = 0; i < 6; ++i) {
         await page.keyboard.press('Tab');
-        reached.push(await page.evaluate(() => {
-          const e = document.activeElement;
-          if (e === document.body) return '(the page)';
-          const label = e.closest('label');
-          return (e.getAttribute('aria-label') || (label && label.textContent.trim()) || e.textContent.trim() ||
-                  e.title || e.tagName).trim();
-        }));
+        reached.push(await focused());
       }
+      await page.keyboard.down('ShiftLeft');
+      for (let i = 0; i < 3; ++i) {
+        await page.keyboard.press('Tab');
+        back.push(await focused());
+      }
+      await page.keyboard.up('ShiftLeft');
+      await sleep(300);
+      const tabBytes = keyBytesSince(await page.evaluate(() => window.skylance.keyLog()), before);
+      const replayLines = (await page.evaluate(() => window.skylance.replayText())).split('\n').filter((l) => /^\d/.test(l));
+      assert.deepStrictEqual(tabBytes, [], 'Tab and Shift+Tab send the game no byte');
+      assert.deepStrictEqual(replayLines, [], 'nor its replay');
+      assert.deepStrictEqual(back, reached.slice(2, 5).reverse(), `Shift+Tab goes back: ${JSON.stringify(back)}`);
       reached = [...new Set(reached)];
-      for (const name of ['Watch a replay', 'Save replay', 'Fullscreen', 'Skylance']) {
+      for (const name of ['Watch a replay', 'Save replay', 'Best runs', 'Fullscreen', 'Skylance']) {
         assert(reached.includes(name), `Tab reaches ${name}: ${JSON.stringify(reached)}`);
       }
-      // Enter on a focused button presses it, and is not the game's.
-      await sleep(200);
-      const log = (await page.evaluate(() => window.skylance.keyLog())).length;
+      // Enter on a focused button presses it, and is not the game's: Best
+      // runs opens its list and keeps the focus, so that Enter closes it
+      // again; Escape closes it too, and is not the game's either.
+      const log = await logLength();
+      const isOpen = () => page.evaluate(() => !document.getElementById('best-runs').hidden);
       await page.focus('#best-runs-button');
       await page.keyboard.press('Enter');
-      await sleep(300);
-      const [open, bytes] = await page.evaluate(() => [!document.getElementById('best-runs').hidden, window.skylance.keyLog()]);
-      const since = keyBytesSince(bytes, log);
-      assert(open && !since.includes(0x1c), `Enter on Best runs opens the list (${open}), not to the game (${since})`);
+      await sleep(200);
+      const opened = [await isOpen(), await focused()];
+      await page.keyboard.press('Enter');
+      await sleep(200);
+      const closedByEnter = !(await isOpen());
+      await page.keyboard.press('Enter');
+      await sleep(200);
+      const openedAgain = await isOpen();
+      await page.keyboard.press('Escape');
+      await sleep(200);
+      const closedByEscape = !(await isOpen());
+      const since = keyBytesSince(await page.evaluate(() => window.skylance.keyLog()), log);
+      assert.deepStrictEqual(opened, [true, 'Best runs'], 'Enter on Best runs opens the list and keeps the focus');
+      assert(closedByEnter && openedAgain && closedByEscape, 'Enter closes the list, and opens it, and Escape closes it');
+      assert.deepStrictEqual(since, [], 'none of those keys reach the game');
+      // Opened with the mouse, the list closes when a game starts (Enter, the game's now).
+      await page.click('#best-runs-button');
+      await sleep(200);
+      const openByMouse = await isOpen();
+      await page.keyboard.press('Enter');
+      await waitFor(page, () => Module._web_shown_screen() === 2, 'a game to start', 5000);
+      await sleep(200);
+      assert(openByMouse && !(await isOpen()), 'the list closes when a game starts');
+      listSays = 'Best runs: Enter opens and closes it (the focus kept), Escape closes it, a game that starts closes it; ' +
+                 'no byte to the game';
     }
     await page.close();
     console.log(`buttons at ${width} px: ${boxes.map((b) => `${b.name} ${Math.round(b.x)}..${Math.round(b.x + b.w)}`).join(', ')}` +
-                `, none over another (${path.basename(file)})` + (reached.length ? `; Tab reaches ${reached.join(', ')}` : ''));
+                `, none over another (${path.basename(file)})` +
+                (reached.length ? `; Tab reaches ${reached.join(', ')}, Shift+Tab back ${back.join(', ')}, no byte to the game; ${listSays}` : ''));
   }
+}
+
+// The texts of the game's frames, in frame pixels [x0, y0, x1, y1): the
+// title's name and "PRESS ENTER" (from its picture), the heads-up display
+// and the score (up to 10 digits) in play, the game-over texts.
+const kFrameTexts = {
+  title: [[46, 128, 274, 168], [112, 177, 207, 190]],
+  play: [[10, 9, 124, 18], [140, 8, 240, 22], [237, 7, 318, 16]],
+  gameover: [[95, 78, 254, 149]],
+};
+
+// The marks the page draws over a held picture, in frame pixels: the shot's
+// pixels (the page's controls hidden) of the marks' pure white or black
+// where the runner's frame has no such colour near, a box for each band of
+// rows (at any scale: a blend of two frame pixels is never pure white or black).
+function markBoxes(shot, rect, expected) {
+  const pure = (d, i, v) => d[i] === v && d[i + 1] === v && d[i + 2] === v;
+  const rows = new Map();  // frame row -> [x0, x1)
+  for (let sy = rect.y; sy < rect.y + rect.h; ++sy) {
+    const y = Math.floor((sy - rect.y) * 200 / rect.h);
+    for (let sx = rect.x; sx < rect.x + rect.w; ++sx) {
+      const x = Math.floor((sx - rect.x) * 320 / rect.w);
+      const i = (sy * shot.width + sx) * 4;
+      for (const v of [0, 255]) {
+        if (!pure(shot.data, i, v)) continue;
+        let near = false;
+        for (let dy = -1; dy <= 1 && !near; ++dy) {
+          for (let dx = -1; dx <= 1 && !near; ++dx) {
+            const fx = Math.min(319, Math.max(0, x + dx));
+            const fy = Math.min(199, Math.max(0, y + dy));
+            near = pure(expected.data, (fy * 320 + fx) * 4, v);
+          }
+        }
+        if (near) continue;
+        const r = rows.get(y) || [320, -1];
+        rows.set(y, [Math.min(r[0], x), Math.max(r[1], x + 1)]);
+      }
+    }
+  }
+  const boxes = [];
+  for (const y of [...rows.keys()].sort((a, b) => a - b)) {
+    const [x0, x1] = rows.get(y);
+    const last = boxes[boxes.length - 1];
+    if (last && y <= last[3] + 2) {
+      last[0] = Math.min(last[0], x0);
+      last[2] = Math.max(last[2], x1);
+      last[3] = y + 1;
+    } else {
+      boxes.push([x0, y, x1, y + 1]);
+    }
+  }
+  return boxes.filter(([x0, y0, x1, y1]) => x1 - x0 >= 4 && y1 - y0 >= 4);  // a mark's glyphs, not a stray pixel
+}
+
+// No control of the page over a text of the picture or a mark, on a phone
+// both ways, a 4:3 tablet and a 960x720 window, on the title (with a best
+// kept), in play and on the game-over screen, the page's buttons shown (the
+// mouse moved); the controls' rectangles measured against the frame's text
+// boxes and the marks as drawn, and against the sound hint. The labels
+// over the picture near opaque: readable over any strip.
+async function controlsOffTexts(browser, server, args) {
+  const shots = { title: 3, play: 120, gameover: 212 };
+  const dumps = path.join(args.work, 'texts-dumps');
+  runRunner(args, 'texts-dumps', ['--dump', dumps, '--dump-at', Object.values(shots).join(',')], kScript);
+  // (One device pixel a pixel: the layout is the same at any ratio, and a
+  // software-drawn canvas of 3 device pixels a pixel is slow to reach the game
+  // over.) For each screen a page opened as the tablet (a touch screen from
+  // the start: the controls and "tap for sound" shown) and turned into each
+  // phone, and one opened as the window.
+  const touchScreens = [['tablet 1024x768', { width: 1024, height: 768, deviceScaleFactor: 1, isMobile: true, hasTouch: true }],
+    ['phone 390x844', { width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true }],
+    ['phone 844x390', { width: 844, height: 390, deviceScaleFactor: 1, isMobile: true, hasTouch: true }]];
+  const windows = [['960x720', { width: 960, height: 720, deviceScaleFactor: 1 }]];
+  const context = await browser.createBrowserContext();
+  const lines = [];
+  try {
+    // A run kept first: the title shows its best.
+    const first = await context.newPage();
+    await first.evaluateOnNewDocument((s) => { window.skylanceSettings = s; }, { seed: String(kSeed), keys: kScript, fast: '1' });
+    await first.goto(urlOf(server), { waitUntil: 'load' });
+    await waitFor(first, () => window.skylance.ended() !== null, 'the run to keep', 60000);
+    await first.evaluate(() => window.SkylanceBestRuns.settled());
+    await first.close();
+    for (const [[what, n], devices] of Object.entries(shots).flatMap((shot) => [[shot, touchScreens], [shot, windows]])) {
+      const page = await context.newPage();
+      await page.setViewport(devices[0][1]);
+      await page.evaluateOnNewDocument((s) => { window.skylanceSettings = s; },
+                                       { seed: String(kSeed), keys: kScript, fast: '1', hold: String(n) });
+      await page.goto(urlOf(server), { waitUntil: 'load' });
+      await waitFor(page, () => window.skylance.held(), `presentation ${n}`, 30000);
+      for (const [device, viewport] of devices) {
+        await page.setViewport(viewport);
+        await waitFor(page, (w) => { const r = window.skylance.shownRect(); return r && r.canvasW === w; },
+                      'the new size', 5000, viewport.width);
+        await sleep(300);  // drawn at the new size; the touch controls follow the screen within 100 ms
+        const expected = readPng(path.join(dumps, String(n).padStart(6, '0') + '.png'));
+        // The picture alone: the marks are where it differs from the runner's frame.
+        await page.addStyleTag({ content: '#touch, #replays, #corner, #sound-hint, #note { visibility: hidden !important; }' });
+        await sleep(100);
+        const bare = path.join(args.work, `texts-${device.replace(/ /g, '-')}-${what}-bare.png`);
+        await page.screenshot({ path: bare });
+        const ratio = viewport.deviceScaleFactor;
+        const canvas = await page.$eval('#screen', (c) => { const b = c.getBoundingClientRect(); return [b.x, b.y]; });
+        const r = await page.evaluate(() => window.skylance.shownRect());
+        const inShot = { x: Math.round(canvas[0] * ratio) + r.x, y: Math.round(canvas[1] * ratio) + r.y, w: r.w, h: r.h };
+        const marks = markBoxes(readPng(bare), inShot, expected);
+        await page.evaluate(() => { for (const s of document.querySelectorAll('style')) if (s.textContent.startsWith('#touch, #replays')) s.remove(); });
+        await page.mouse.move(viewport.width / 2, viewport.height / 2);  // the page's buttons show (for 2 s)
+        await page.mouse.move(viewport.width / 2 + 5, viewport.height / 2);
+        await waitFor(page, () => getComputedStyle(document.getElementById('corner')).opacity === '1', 'the buttons', 5000);
+        const { boxes, picture } = await controlBoxes(page);
+        const [hint, looks] = await page.evaluate(() => {
+          const h = document.getElementById('sound-hint');
+          let box = null;
+          if (!h.hidden && getComputedStyle(h).visibility !== 'hidden') {
+            const range = document.createRange();
+            range.selectNodeContents(h);
+            const b = range.getBoundingClientRect();
+            box = { x: b.x, y: b.y, w: b.width, h: b.height };
+          }
+          // How each labelled control looks: its opacity through the page, its background's alpha.
+          const looks = [];
+          for (const e of document.querySelectorAll('#touch button, #touch label, #replays label, #replays a, #corner button')) {
+            if (e.closest('[hidden]') || getComputedStyle(e).display === 'none') continue;
+            let opacity = 1;
+            for (let a = e; a; a = a.parentElement) opacity *= Number(getComputedStyle(a).opacity);
+            const m = /rgba?\(([^)]+)\)/.exec(getComputedStyle(e).backgroundColor);
+            const parts = m ? m[1].split(',').map(Number) : [0, 0, 0, 0];
+            const b = e.getBoundingClientRect();
+            looks.push({ name: e.getAttribute('aria-label') || e.textContent.trim(), opacity,
+                         alpha: parts.length > 3 ? parts[3] : 1, x: b.x, y: b.y, w: b.width, h: b.height });
+          }
+          return [box, looks];
+        });
+        const file = path.join(args.work, `texts-${device.replace(/ /g, '-')}-${what}.png`);
+        await page.screenshot({ path: file });
+        const texts = [...kFrameTexts[what].map((t) => ['text', t]), ...marks.map((m) => ['mark', m])].map(([kind, [x0, y0, x1, y1]]) => ({
+          name: `${kind} ${x0},${y0}-${x1},${y1}`, x: picture.x + x0 * picture.w / 320, y: picture.y + y0 * picture.h / 200,
+          w: (x1 - x0) * picture.w / 320, h: (y1 - y0) * picture.h / 200 }));
+        if (hint) texts.push({ name: 'the sound hint', ...hint });
+        assert(what !== 'play' || marks.length === 0, `${device}: no mark in play: ${JSON.stringify(marks)}`);
+        assert(what === 'play' || marks.length > 0, `${device}: the marks on the ${what} screen are found`);
+        for (const b of boxes) {
+          for (const t of texts) assert(!overlaps(b, t), `${device}, ${what}: ${b.name} over ${t.name} (${path.basename(file)})`);
+        }
+        for (const l of looks.filter((l) => overlaps(l, picture))) {
+          assert(l.opacity >= 0.95 && l.alpha >= 0.75,
+                 `${device}, ${what}: "${l.name}" over the picture is readable (opacity ${l.opacity}, background ${l.alpha})`);
+        }
+        lines.push(`${device} ${what}: ${boxes.length} controls (${boxes.map((b) => b.name).join(', ')}) clear of ` +
+                   `${texts.length} texts (${marks.length} marks${hint ? ', the sound hint' : ''}); labels over the picture ` +
+                   `at opacity ${Math.min(1, ...looks.filter((l) => overlaps(l, picture)).map((l) => l.opacity))}, background ` +
+                   `${Math.min(1, ...looks.filter((l) => overlaps(l, picture)).map((l) => l.alpha))} at least (${path.basename(file)})`);
+      }
+      await page.close();
+    }
+  } finally {
+    await context.close();
+  }
+  console.log('controls off the texts:\n  ' + lines.join('\n  '));
 }
 
 // Settings from the address that cannot be used: a message, no game.
@@ -1371,6 +1638,14 @@ function folderSize(folder) {
   }
   console.log(`the web folder, ${total} bytes (${(total / 1024).toFixed(1)} KiB) in all:\n${lines.join('\n')}`);
   assert(total <= kMaxFolderBytes, `the whole folder is at most ${kMaxFolderBytes / 1024} KiB`);
+  // The size the READMEs give is the folder's, within 5 %.
+  for (const readme of ['README.md', 'platform/web/README.md']) {
+    const text = fs.readFileSync(path.join(__dirname, '..', '..', readme), 'utf8');
+    const said = /about (\d+) KiB in all/.exec(text);
+    assert(said, `${readme} gives the page's size`);
+    assert(Math.abs(Number(said[1]) * 1024 - total) <= total * 0.05,
+           `${readme} says about ${said[1]} KiB in all; the folder holds ${(total / 1024).toFixed(0)} KiB`);
+  }
   const moduleBytes = fs.statSync(path.join(folder, 'skylance.wasm')).size;
   assert(moduleBytes <= kMaxModuleBytes, `skylance.wasm is at most ${kMaxModuleBytes / 1024} KiB, not ${moduleBytes} bytes ` +
          '(what its bytes are: platform/web/README.md, "Size")');
@@ -1505,6 +1780,7 @@ async function main() {
                                ['offline', () => offline(browser, args)],
                                ['messages', () => messages(browser, args)],
                                ['buttons and keyboard', () => layoutAndKeyboard(browser, server, args)],
+                               ['controls off the texts', () => controlsOffTexts(browser, server, args)],
                                ['slow line', () => slowLine(browser, server, args)],
                                ['key script in frames', () => scriptInFrames(browser, server, args)],
                                ['replays', () => replays(browser, server, args)],

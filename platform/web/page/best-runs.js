@@ -189,11 +189,35 @@
     });
   }
 
+  // The list opens and closes with its button; Escape closes it too, and a
+  // game that starts. Pressed with the mouse, the button gives up the focus
+  // (Space and Enter stay the game's); pressed with Enter or Space it keeps
+  // it, so that the same key closes the list again.
+  function setOpen(open) {
+    if (!panel || !toggle) return;
+    panel.hidden = !open;
+    toggle.setAttribute('aria-expanded', String(open));
+  }
+  let closedByEscape = false;  // its release is the list's too
   if (toggle && panel) {
-    toggle.addEventListener('click', () => {
-      panel.hidden = !panel.hidden;
-      toggle.blur();
+    toggle.setAttribute('aria-expanded', 'false');
+    toggle.addEventListener('click', (e) => {
+      setOpen(panel.hidden);
+      if (e.detail !== 0) toggle.blur();  // a click of the mouse (0: a key pressed it)
     });
+    window.addEventListener('keydown', (e) => {
+      if (e.code !== 'Escape' || panel.hidden) return;
+      e.preventDefault();
+      e.stopImmediatePropagation();  // the list's Escape, not the game's
+      closedByEscape = true;
+      setOpen(false);
+    }, true);
+    window.addEventListener('keyup', (e) => {
+      if (e.code === 'Escape' && closedByEscape) {
+        closedByEscape = false;
+        e.stopImmediatePropagation();
+      }
+    }, true);
   }
 
   const loaded = 'indexedDB' in window ? load() : Promise.resolve().then(() => {
@@ -205,6 +229,7 @@
     loaded,  // the module waits for it
     keptBest,
     keep,
+    close: () => setOpen(false),
     // For tests: the kept runs as the store holds them, the list as shown.
     async stored() {
       await writes;

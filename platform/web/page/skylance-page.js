@@ -13,11 +13,32 @@
   // Settings: the address (?seed=1&keys=...&fast=1&hold=N&record=1&replay=...),
   // or a test's window.skylanceSettings made before the page loads.
   const loading = window.SkylanceLoading;  // skylance-loading.js
-  const params = new URLSearchParams(window.location.search);
+  let params = new URLSearchParams(window.location.search);
   const given = Object.assign({}, window.skylanceSettings || {});
   function option(name) {
     if (Object.prototype.hasOwnProperty.call(given, name)) return given[name];
     return params.has(name) ? params.get(name) : null;
+  }
+
+  const kReplayKey = 'skylance-replay';
+  // A replay chosen or dropped plays from whatever address the page has:
+  // that address's settings (a seed, keys, another replay...) are left
+  // aside for its run, and the page says so; the next start has them again.
+  let leftAside = [];
+  try {
+    const kept = sessionStorage.getItem(kReplayKey);
+    if (kept !== null) {
+      sessionStorage.removeItem(kReplayKey);
+      const r = JSON.parse(kept);
+      leftAside = [...params.keys()];
+      params = new URLSearchParams();
+      delete given.seed;
+      delete given.keys;
+      given.replay = String(r.text);
+      given.replayName = String(r.name);
+    }
+  } catch (e) {
+    // No session storage (or a damaged entry): nothing was kept.
   }
 
   // The picture through WebGL (skylance-gl.js), or the 2D canvas where
@@ -29,21 +50,9 @@
   // ---- replays: one chosen in the page or dropped on it is kept for the
   // page's next load (the game starts afresh to play it); one in the
   // address is its text or the address of a file of this site.
-  const kReplayKey = 'skylance-replay';
   const kMaxReplayBytes = 16 * 1024 * 1024;
   let replayFailure = null;  // why a replay given cannot be had: no game starts
   let replayFetch = null;    // a replay being fetched: the game waits for it
-  try {
-    const kept = sessionStorage.getItem(kReplayKey);
-    if (kept !== null) {
-      sessionStorage.removeItem(kReplayKey);
-      const r = JSON.parse(kept);
-      given.replay = String(r.text);
-      given.replayName = String(r.name);
-    }
-  } catch (e) {
-    // No session storage (or a damaged entry): nothing was kept.
-  }
   if (!Object.prototype.hasOwnProperty.call(given, 'replay') && params.has('replay')) {
     const value = params.get('replay');
     if (!value.startsWith('#')) {  // not the text itself: an address
@@ -137,10 +146,17 @@
   let ended = null;  // { status, message } once the program has ended
 
   let saveOffered = false;
+  let shownScreen = 0;  // 1 title, 2 play, 3 game over
   function draw(pixels, x, y, w, h) {
     if (!saveOffered) {  // the run has begun: its replay may be saved (unless it is one)
       saveOffered = true;
       document.getElementById('save-replay').hidden = Module._web_watching() !== 0;
+    }
+    const screen = Module._web_shown_screen();
+    if (screen !== shownScreen) {
+      shownScreen = screen;
+      document.body.dataset.screen = String(screen);
+      if (screen === 2) window.SkylanceBestRuns.close();  // a game starts: the list goes
     }
     if (!pixels || w <= 0 || h <= 0) return;
     if (gpu !== null) {  // the 320x200 frame (or the picture at its size), enlarged on the GPU
@@ -249,7 +265,21 @@
     messageBox.hidden = false;
     document.getElementById('again').focus();
   }
-  document.getElementById('again').addEventListener('click', () => window.location.reload());
+
+  // A word for a few seconds at the foot of the page.
+  const note = document.getElementById('note');
+  function sayForAWhile(text) {
+    note.textContent = text;
+    note.hidden = false;
+    setTimeout(() => {
+      note.hidden = true;
+    }, 8000);
+  }
+  if (leftAside.length > 0) {
+    const names = [...new Set(leftAside)].join(', ');
+    sayForAWhile(`Watching ${given.replayName}: the address's settings (${names}) are left aside for it; ` +
+                 'Start again brings them back.');
+  }
 
   function programEnded(status) {
     if (!messageShown) {
@@ -287,14 +317,15 @@
     toggleFullscreen();
     e.currentTarget.blur();  // Space and Enter stay the game's
   });
-  // The button keeps out of the picture unless the mouse is moving.
+  // The buttons keep out of the picture unless the mouse is moving.
+  const corner = document.getElementById('corner');
   let buttonTimer = null;
   function showButton(forMs) {
-    fullscreenButton.classList.remove('idle');
+    corner.classList.remove('idle');
     replayPanel.classList.remove('idle');
     clearTimeout(buttonTimer);
     buttonTimer = setTimeout(() => {
-      fullscreenButton.classList.add('idle');
+      corner.classList.add('idle');
       replayPanel.classList.add('idle');
     }, forMs);
   }
@@ -343,10 +374,35 @@
     const control = t instanceof Element && t.matches('button, a[href], input, label');
     return control && (e.code === 'Enter' || e.code === 'NumpadEnter' || e.code === 'Space');
   }
+  // Tab and Shift+Tab move the focus through the page's controls and never
+  // reach the game. A Shift is held back until the next key shows what it
+  // is for: with Tab it is the focus's and neither reaches the game; with
+  // any other key, or let go alone, the game gets its bytes in their order.
+  const isShift = (code) => code === 'ShiftLeft' || code === 'ShiftRight';
+  let shiftWaiting = null;    // a Shift pressed and not yet handed to the game
+  const shiftOfTab = new Set();  // Shifts that went with Tab, kept from the game until let go
+  function shiftNow() {
+    if (shiftWaiting === null) return;
+    key(shiftWaiting, true);
+    shiftWaiting = null;
+  }
   window.addEventListener('keydown', (e) => {
     if (e.target instanceof HTMLInputElement) return;  // a name being typed
     startSound();
     if (ended !== null) return;
+    if (e.code === 'Tab') {
+      if (shiftWaiting !== null) shiftOfTab.add(shiftWaiting);
+      shiftWaiting = null;
+      return;
+    }
+    if (isShift(e.code)) {
+      if (!e.repeat && !shiftOfTab.has(e.code)) {
+        shiftNow();
+        shiftWaiting = e.code;
+      }
+      return;
+    }
+    shiftNow();
     if ((e.code === 'Enter' || e.code === 'NumpadEnter') && e.altKey) {
       e.preventDefault();
       swallowed.add(e.code);
@@ -363,6 +419,8 @@
   });
   window.addEventListener('keyup', (e) => {
     if (e.target instanceof HTMLInputElement) return;
+    if (e.code === 'Tab' || shiftOfTab.delete(e.code)) return;
+    if (e.code === shiftWaiting) shiftNow();
     if (swallowed.delete(e.code)) return;
     if (onControl(e)) return;
     if (key(e.code, false)) e.preventDefault();
@@ -380,6 +438,8 @@
   }) : null;
   if (touch !== null && touch.shown()) soundHint.textContent = 'tap for sound';
   function releaseAll() {
+    shiftWaiting = null;  // never handed over: nothing to let go
+    shiftOfTab.clear();
     if (touch !== null) touch.releaseAll();
     if (ready) Module._web_release_keys();
   }
@@ -483,9 +543,9 @@
   } else {
     loading.start();
   }
-  window.addEventListener('skylance-load-failed', (e) => {
+  loading.onStop((text) => {
     if (ended !== null) return;
-    message(loading.failure(e.detail.what, e.detail.file), 1);
+    message(text, 1);
     ended = { status: -1, message: messageText.textContent };
   });
 
@@ -521,11 +581,7 @@
     }],
     print: (text) => console.log(text),
     printErr: (text) => console.error(text),
-    onAbort: (what) => {
-      if (ended !== null) return;
-      message(loading.failure(what), 1);
-      ended = { status: -1, message: messageText.textContent };
-    },
+    onAbort: (what) => loading.stop(loading.failure(what)),
   };
 
   function failReplay() {
@@ -533,12 +589,11 @@
     ended = { status: 2, message: messageText.textContent };
   }
 
-  // A file of the page that does not load (the data package, the module)
-  // would otherwise leave a black page.
+  // A script of the page that fails as it runs would otherwise leave a
+  // black page (files that do not load are skylance-loading.js's to name).
   window.addEventListener('error', (e) => {
-    if (ended !== null || messageShown) return;
-    message(loading.failure(e.message), 1);
-    ended = { status: -1, message: messageText.textContent };
+    if (ended !== null || messageShown || !(e instanceof ErrorEvent)) return;
+    loading.stop(loading.failure(e.message));
   });
 
   // What a test may ask.

@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The page's side of a score server (server/README.md). Served by
-// skylance-scores (it answers /api/info), the page offers "Submit to the
-// score table" when a run has ended, and a replay file chosen from disk may
-// be submitted too; on a plain static host it offers nothing. With issued
-// seeds a run that is to be ranked asks the server for its seed first.
+// skylance-scores (it names itself in the page it serves, and answers
+// /api/info), the page offers "Submit to the score table" when a run has
+// ended, and a replay file chosen from disk may be submitted too; on a
+// plain static host it asks and offers nothing. With issued seeds a run
+// that is to be ranked asks the server for its seed first.
 'use strict';
 
 window.SkylanceScores = (function () {
   const kNameKey = 'skylance-score-name';
-  const server = fetch('/api/info', { credentials: 'same-origin', cache: 'no-store' })
-    .then((r) => (r.ok ? r.json() : null))
-    .then((info) => (info && info.server === 'skylance-scores' ? info : null))
-    .catch(() => null);
+  const named = document.querySelector('meta[name="skylance-scores"]');
+  const server = named === null ? Promise.resolve(null)
+    : fetch('/api/info', { credentials: 'same-origin', cache: 'no-store' })
+      .then((r) => (r.ok ? r.json() : null))
+      .then((info) => (info && info.server === 'skylance-scores' ? info : null))
+      .catch(() => null);
 
   const panel = document.getElementById('scores-panel');
   const nameField = document.getElementById('scores-name');

@@ -197,6 +197,7 @@
     const place = room >= kBesideMin ? (portrait ? 'below' : 'beside') : 'over';
     document.body.classList.toggle('touch-below', shown && place === 'below');
     document.body.classList.toggle('touch-beside', shown && place === 'beside');
+    document.body.classList.toggle('touch-over', shown && place === 'over');
     root.dataset.place = place;
     document.body.style.setProperty('--bar', `${Math.max(0, room)}px`);
   }
