@@ -352,6 +352,30 @@ async function realKeys(browser, server, args) {
               analysis.lines.filter((l) => !l.startsWith('run')).join('\n  '));
 }
 
+// The scripted run with its shots and hits at the page's own pace: every
+// frame the runner's, and 30 frames a second in play however many of them
+// hold sound cues (their waits are counted on the game's clock, they make
+// no frame miss its refresh).
+async function paceInPlay(browser, server, args) {
+  const trace = runRunner(args, 'pace', [], kScript);
+  const page = await openPage(browser, urlOf(server), { seed: String(kSeed), keys: kScript });
+  await waitFor(page, () => window.skylance.ended() !== null, 'the run to end', 60000);
+  const [hashes, times] = await page.evaluate(() => [window.skylance.frameHashes(), window.skylance.shownTimes()]);
+  await page.close();
+  assertSameFrames(hashes, trace.map((t) => t.frame), 'the scripted run at the page\'s pace');
+  const play = trace.map((t, i) => [t.screen, t.tones.length > 0, times[i]]).filter(([screen]) => screen === 'play');
+  const shown = play.map(([, , time]) => time);
+  const seconds = (shown[shown.length - 1] - shown[0]) / 1000;
+  const perSecond = (shown.length - 1) / seconds;
+  const gaps = shown.slice(1).map((t, i) => t - shown[i]).sort((a, b) => a - b);
+  const over40 = gaps.filter((g) => g > 40).length;
+  console.log(`pace in play: ${shown.length} frames (${play.filter(([, cue]) => cue).length} with sound cues) in ` +
+              `${seconds.toFixed(2)} s, ${perSecond.toFixed(2)} a second; intervals median ` +
+              `${gaps[gaps.length >> 1].toFixed(1)} ms, worst ${gaps[gaps.length - 1].toFixed(1)} ms, ${over40} over 40 ms`);
+  assert(shown.length > 100, 'the run has a game to measure');
+  assert(perSecond >= 29.5, `the page keeps 30 frames a second in play (${perSecond.toFixed(2)})`);
+}
+
 // A browser without AudioWorklet: the ScriptProcessor plays the game's samples.
 async function soundFallback(browser, server) {
   const page = await browser.newPage();
@@ -1494,6 +1518,7 @@ async function main() {
   let failed = 0;
   for (const [name, check] of [['scripted run', () => scriptedRun(browser, server, args)],
                                ['real keys and pacing', () => realKeys(browser, server, args)],
+                               ['pace in play', () => paceInPlay(browser, server, args)],
                                ['gamepad', () => gamepad(browser, server, args)],
                                ['sound without AudioWorklet', () => soundFallback(browser, server)],
                                ['touch', () => touchOnly(browser, server, args)],
