@@ -561,7 +561,8 @@ TEST(FrameClock, KeepsItsRhythmWithCuesAndStartsAfreshWhenFarBehind) {
   w.frame(1000);
   w.frame(1000);
   EXPECT_EQ(w.woke[w.woke.size() - 3], long_shown);
-  EXPECT_EQ(w.shown[w.shown.size() - 2], long_shown + kPeriod / 2 + 300) << "held on the screen half a period";
+  EXPECT_EQ(w.shown[w.shown.size() - 2], long_shown + kPeriod / 2 + 300)
+      << "held on the screen half a period";
   EXPECT_EQ(w.shown.back(), long_shown + kPeriod + 300 + 1000);
 
   // The rhythm restarted (the game was held): the next frame starts the count.
