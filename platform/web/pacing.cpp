@@ -13,12 +13,15 @@ namespace platform::web::pacing {
 namespace {
 
 // The page's clock in microseconds. A refresh lands anywhere within half a
-// refresh of a deadline (8.3 ms at 60 Hz, 10 ms at 50 Hz): one up to half a
-// frame late still keeps the rhythm, so that frames come exactly 30 a second
-// on average at any refresh rate.
+// refresh of a deadline (8.3 ms at 60 Hz, 10 ms at 50 Hz), and a busy
+// browser now and then lets a few go by. A frame up to three periods late
+// keeps the rhythm: the frames after it follow in the next refreshes, one
+// a refresh, until they are back on their deadlines, so that the page
+// keeps exactly 30 frames a second at any refresh rate. Only a longer
+// stall (a tab hidden, a debugger) starts the count afresh.
 ::platform::pacing::FrameClock page_clock() {
   ::platform::pacing::FrameClock c = ::platform::pacing::make_clock(1'000'000, kFrameRate);
-  c.tolerance = c.period / 2;
+  c.tolerance = c.period * 3;
   return c;
 }
 
