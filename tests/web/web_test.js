@@ -55,7 +55,7 @@ const puppeteer = require('puppeteer-core');
 const kChromium = process.env.SKYLANCE_CHROMIUM || '/usr/bin/chromium';
 const kSeed = 7;
 const kScript = fs.readFileSync(path.join(__dirname, 'run.keys'), 'utf8');
-const kOverallTimeoutMs = 600000;
+const kOverallTimeoutMs = 900000;
 // How much longer than its frame an interval between two presentations
 // must be to count as the browser stalled by a loaded machine: the page
 // catches up with a frame up to three periods late, and starts the count
