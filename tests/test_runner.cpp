@@ -624,7 +624,7 @@ TEST_F(Runner, RecordsARunAsTheWindowDoesAndItsReplayPlaysTheSameFrames) {
         run({"--data", kData, "--replay", path("r.replay"), "--trace", path("b.jsonl")});
     EXPECT_EQ(again.status, 0) << again.err;
     std::string scores = "scores";
-    for (std::uint32_t v : *r.head.scores) scores += " " + std::to_string(v);
+    for (std::uint32_t v : *r.head.scores) scores.append(" ").append(std::to_string(v));
     EXPECT_EQ(again.out, scores + "\n");
     EXPECT_EQ(read_file(path("a.jsonl")), read_file(path("b.jsonl")));
   }

@@ -219,11 +219,22 @@ std::vector<std::string> keys_taken(const Bound& bound) {
       for (int usb : bound[other]) took = took || usb == kUsbs[k];
       if (!took) continue;
       std::string left;
-      for (int usb : keys_sending(t, static_cast<GameKey>(k)))
-        left += (left.empty() ? "" : ", ") + name_of(usb);
-      said.push_back("'" + name_of(kUsbs[k]) + "' (" + kSettingNames[other] + ") was " + kSettingNames[k] +
-                     "'s key: " + kSettingNames[k] +
-                     (left.empty() ? " has none now" : " has " + left + " now"));
+      for (int usb : keys_sending(t, static_cast<GameKey>(k))) {
+        if (!left.empty()) left += ", ";
+        left += name_of(usb);
+      }
+      // Appended piece by piece: GCC 12's optimiser warns (-Wrestrict)
+      // about `"literal" + std::string` here, wrongly.
+      std::string line = "'";
+      line += name_of(kUsbs[k]);
+      line.append("' (").append(kSettingNames[other]).append(") was ").append(kSettingNames[k]);
+      line.append("'s key: ").append(kSettingNames[k]);
+      if (left.empty()) {
+        line += " has none now";
+      } else {
+        line.append(" has ").append(left).append(" now");
+      }
+      said.push_back(line);
     }
   }
   return said;

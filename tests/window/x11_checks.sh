@@ -281,7 +281,8 @@ case $case_name in
     for run in 1 2 3 4 5; do
       start_game --scale 2
       window=$(find_window) || fail "run $run: no window"
-      sleep 1
+      await_true 20 game_plays || fail "run $run: the game does not play"
+      sleep 0.5
       read -r w h x y <<<"$(geometry "$window")"
       echo "run $run opens at $x,$y (${w}x${h})"
       [[ -z $left || "$x,$y" == "$left" ]] || fail "run $run opens at $x,$y, left at $left"
@@ -294,10 +295,11 @@ case $case_name in
       left=$x,$y
       case ${ends[run - 1]} in
         escape-n)
+          # Each key once the screen it is for is up, on a busy machine too.
           press "$window" Return 1  # the title: play
-          sleep 0.5
+          sleep 1
           press "$window" Escape 1  # the end of the game
-          sleep 0.5
+          sleep 1.5
           press "$window" n 1
           ;;
         close)
@@ -306,7 +308,7 @@ case $case_name in
           ;;
         term) kill -TERM "$game_pid" ;;
       esac
-      await_end 10
+      await_end 20
       [[ $status -eq 0 ]] || fail "run $run (${ends[run - 1]}): status $status"
     done
     ;;

@@ -18,6 +18,8 @@ start_x() {
   local n=
   read -r -t 10 n <&"$fd" || fail "Xvfb did not start"
   export DISPLAY=:$n
+  # The server has named its display; the checks start once it answers.
+  await_true 10 xwininfo -root >/dev/null 2>&1 || fail "Xvfb on :$n does not answer"
 }
 
 # Waits up to $1 seconds for the game to end; its status in $status.

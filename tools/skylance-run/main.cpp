@@ -291,7 +291,9 @@ int main(int argc, char** argv) {
   if (outputs.record) {
     // The window's recording, in memory: every byte that reaches the
     // handler at its position, the presentations and waits counted by it.
-    replay::session::record_in_memory(*seed, replay::data_digest("."),
+    // (A recorded run always has its seed, above; value_or keeps GCC's
+    // optimiser from warning that it may not.)
+    replay::session::record_in_memory(seed.value_or(0), replay::data_digest("."),
                                       replay::session::probe_of<skylance::probe_run>);
     headless::set_deliver_hook([](std::uint8_t byte) { replay::session::byte_delivered(byte); });
     headless::set_wait_hook([] { replay::session::waiting(); });
