@@ -21,6 +21,8 @@ def events(seed, frames):
     n = 1
     while n < frames - 2:
         n += rng.randint(1, 12)
+        if n >= frames - 1:  # nothing after the run's end (a replay refuses bytes past its end line)
+            break
         key = rng.choices(KEYS, WEIGHTS)[0]
         where = f"{n}.{rng.randint(1, 3)}" if rng.random() < 0.3 else str(n)
         if key in ("enter", "escape", "s"):
