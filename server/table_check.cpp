@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 #include "server/table_check.h"
 
 #include <algorithm>

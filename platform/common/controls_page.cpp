@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 #include "platform/common/controls_page.h"
 
 #include <algorithm>
