@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/table_check.h"
 
 #include <algorithm>

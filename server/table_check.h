@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // skylance-scores --check: the database's own check where it has one, then
 // every entry played again by the bounded pool of replay workers, the
 // scores it reaches held against the stored ones.

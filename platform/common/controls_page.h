@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The controls page (F1): the game's keys as the player bound them and the
 // window's own, laid out in the marks' font (mark_font.h) so that the whole
 // page fits the picture whatever its size and however many keys are bound.
