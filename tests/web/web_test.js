@@ -1789,7 +1789,15 @@ async function main() {
     if (name === 'score server' && !args.scores) continue;  // built with the server only
     if (args.only && args.only !== name) continue;
     try {
-      await check();
+      try {
+        await check();
+      } catch (e) {
+        // The browser's own DevTools session lost (not the page's doing,
+        // seen under load): the check is run once more.
+        if (!String(e.message).startsWith('Protocol error')) throw e;
+        console.log(`${name}: the browser said "${e.message}": once more`);
+        await check();
+      }
       console.log(`ok: ${name}`);
     } catch (e) {
       ++failed;
