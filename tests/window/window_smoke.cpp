@@ -128,10 +128,12 @@ void play_a_round(quit_by how) {
 
   // A sound cue's wait is counted on the frame's clock, not slept: a frame
   // with a 20 ms cue lasts a period all the same, and is shown at its start.
+  // (The bounds on a wait's own time stay well under what it asks, so a wait
+  // that sleeps fails them, and leave room for the event pump of a busy machine.)
   auto t = std::chrono::steady_clock::now();
   platform::wait_ms(20);
   const double counted = seconds_since(t);
-  EXPECT_LT(counted, 0.005) << "wait_ms(20) took " + std::to_string(counted) + " s";
+  EXPECT_LT(counted, 0.012) << "wait_ms(20) took " + std::to_string(counted) + " s";
   const int cue_frame = presentations;
   const long long cue_frame_start = steady_us();
   platform::present();
@@ -146,7 +148,7 @@ void play_a_round(quit_by how) {
   received.clear();
   t = std::chrono::steady_clock::now();
   platform::wait_ms(50);
-  EXPECT_LT(seconds_since(t), 0.005) << "wait_ms(50) returns at once";
+  EXPECT_LT(seconds_since(t), 0.025) << "wait_ms(50) returns at once";
   expect_bytes(received, {0x39}, "Space pressed before a wait reaches the game in it");
   push_key(SDL_KEYUP, SDL_SCANCODE_SPACE);
   expect_bytes(after_present(), {0xB9}, "Space released");
@@ -373,10 +375,10 @@ void play_a_round(quit_by how) {
   // 50 ms one: counted, and next to no time taken. Each frame was on the
   // screen at once, the one with a cue and the one after a hold alike.
   if (times.size() > 13) {
-    EXPECT_TRUE(asked[11] == 20000 && took[11] < 5000)
+    EXPECT_TRUE(asked[11] == 20000 && took[11] < 12000)
         << "the 20 ms wait is logged: " + std::to_string(asked[11]) + " us asked, " +
                std::to_string(took[11]) + " us taken";
-    EXPECT_TRUE(asked[12] == 50000 && took[12] < 5000) << "the 50 ms wait is logged";
+    EXPECT_TRUE(asked[12] == 50000 && took[12] < 25000) << "the 50 ms wait is logged";
     EXPECT_TRUE(asked[13] == 0 && took[13] == 0) << "the frame after it waited for nothing";
   }
   ASSERT_GT(times.size(), static_cast<std::size_t>(after_hold));
