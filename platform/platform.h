@@ -35,10 +35,15 @@ std::uint8_t* screen_buffer();
 // The rhythm of the game: a presentation at most every 1/kFrameRate s.
 constexpr int kFrameRate = 30;
 
-// Shows the display memory with the current palette. Every back end paces
-// presentations to kFrameRate a second (the headless one on its virtual
-// clock), time spent in waits inside a frame counted against it; a late
-// frame is shown at once. The keyboard is served here.
+// Shows the display memory with the current palette, at once, then sleeps
+// until the frame's deadline: the later of the last deadline plus
+// 1/kFrameRate s and the frame's start plus the waits it counted (wait_ms).
+// A frame whose waits are longer than a period lasts as long as its waits;
+// a frame that comes later still is shown at once and the count starts
+// afresh from it. The next frame starts at the deadline, and the keyboard
+// is served right before it: what arrived during the sleep reaches the
+// game's next update. Every back end keeps this clock (the headless one
+// on its virtual clock, the web page inside its display refreshes).
 void present();
 
 // Sets all 256 palette entries: red, green, blue for entry 0, then entry 1,
@@ -72,8 +77,11 @@ void end_of_interrupt();
 void speaker_tone(int hz);
 void speaker_off();
 
-// Blocks for ms milliseconds (nothing for 0 or less). The keyboard is served
-// meanwhile.
+// A sound cue's wait of ms milliseconds (nothing for 0 or less): the
+// frame's own clock moves on by ms, and a tone started before it sounds for
+// exactly that long, at its place on that clock. It does not sleep: the
+// frame's present() sleeps its waits off after the frame is shown. The
+// keyboard is served (what has arrived by now reaches the handler).
 void wait_ms(int ms);
 
 // The calendar time in whole seconds.

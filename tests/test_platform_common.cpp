@@ -438,34 +438,10 @@ TEST(Palette, TableHoldsOpaqueColours) {
 
 // ---- pacing -------------------------------------------------------------------
 
-TEST(FramePacer, KeepsAbsoluteDeadlinesAndNeverHurries) {
-  // A counter of 1 000 000 ticks a second (microseconds) at 30 frames a second.
-  auto p = platform::pacing::make_pacer(1'000'000, 30);
-  EXPECT_EQ(p.period, 33'333);
-  EXPECT_EQ(ticks_to_wait(p, 5), 0) << "the first frame is shown at once";
-  frame_shown(p, 1000);
-  EXPECT_EQ(ticks_to_wait(p, 11'000), 23'333) << "waits inside the frame count against it";
-  // Woken a little after the deadline: the rhythm stays, with no drift.
-  for (int frame = 2; frame <= 100; ++frame) {
-    const std::int64_t deadline = p.deadline;
-    EXPECT_EQ(deadline, 1000 + (frame - 1) * 33'333);
-    frame_shown(p, deadline + 3000);
-  }
-  // Late (a 60 ms sound cue): shown at once, and the next frame gets its
-  // full length instead of a short one.
-  const std::int64_t late = p.deadline + 20'000;
-  EXPECT_EQ(ticks_to_wait(p, late), 0);
-  frame_shown(p, late);
-  EXPECT_EQ(p.deadline, late + 33'333);
-  // Far behind (a dragged window): the same, no burst of frames.
-  frame_shown(p, late + 2'000'000);
-  EXPECT_EQ(p.deadline, late + 2'033'333);
-  EXPECT_EQ(ticks_to_wait(p, late + 2'000'010), 33'323);
-}
-
-// The window's presentation on a fake clock (microseconds): the game's
-// update reads the keys the keyboard was served, spends `compute` on the
-// frame (and any sound cues), and presents it.
+// The game's loop on a fake clock (microseconds): the update reads the keys
+// the keyboard was served, spends `compute` on the frame, asks for its
+// sound cues' waits (counted on the frame's clock, taking no time), and
+// presents it.
 class FakeWindow final : public platform::pacing::PresentSteps {
  public:
   std::int64_t clock = 0;
@@ -473,8 +449,9 @@ class FakeWindow final : public platform::pacing::PresentSteps {
   std::vector<std::int64_t> key_times;      // when keys are pressed, in order
   std::size_t keys_sent = 0;                // pressed and handed to the game
   std::vector<std::int64_t> shown;          // when each frame was put on the screen
-  std::vector<std::int64_t> woke;           // when each wait ended (the keyboard served)
+  std::vector<std::int64_t> woke;           // when each sleep ended (the keyboard served)
   std::vector<std::size_t> keys_at_update;  // keys the game had at each update
+  std::vector<std::int64_t> cue_times;      // the frame clock at each cue's wait
 
   std::int64_t now() override { return clock; }
   void show() override { shown.push_back(clock); }
@@ -486,103 +463,115 @@ class FakeWindow final : public platform::pacing::PresentSteps {
     while (keys_sent < key_times.size() && key_times[keys_sent] <= clock) ++keys_sent;
   }
 
-  // One pass of the game's loop: update (with its cues), then present.
-  void frame(std::int64_t compute) {
+  void frame(std::int64_t compute, const std::vector<std::int64_t>& cues = {}) {
     keys_at_update.push_back(keys_sent);
     clock += compute;
-    present_then_wait(pacer, frames, *this);
+    for (std::int64_t c : cues) {
+      cue_times.push_back(frame_time(frames));
+      count_wait(frames, c);
+    }
+    present_then_wait(frames, shown_frames, *this);
   }
 
-  platform::pacing::FramePacer pacer = platform::pacing::make_pacer(1'000'000, 30);
-  platform::pacing::ShownFrames frames;
+  platform::pacing::FrameClock frames = platform::pacing::make_clock(1'000'000, 30);
+  platform::pacing::ShownFrames shown_frames;
 };
 
 constexpr std::int64_t kPeriod = 33'333;
 
-TEST(PresentOrder, KeyPressedDuringTheWaitIsShownBeforeTheNextDeadline) {
+TEST(FrameClock, CuesAreCountedOnTheFramesClockAndShownAtTheFramesStart) {
+  FakeWindow w;
+  w.clock = 5000;
+  w.frame(1000);  // the first frame starts the count when it is shown
+  ASSERT_EQ(w.shown.size(), 1u);
+  EXPECT_EQ(w.shown[0], 6000);
+  const std::int64_t start = 6000 + kPeriod;
+  EXPECT_EQ(w.woke[0], start);
+
+  // A 25 ms cue: the frame is on the screen at its start (plus its compute),
+  // not 25 ms later, and the next one a period after it.
+  w.frame(1000, {25'000});
+  w.frame(1000);
+  EXPECT_EQ(w.shown[1], start + 1000);
+  EXPECT_EQ(w.shown[2], start + kPeriod + 1000);
+  EXPECT_EQ(w.cue_times[0], start) << "the cue stands at the frame's start on its clock";
+
+  // 55 ms of cues (a 30 ms hit and a 25 ms one): the frame lasts 55 ms, the
+  // second cue at its place after the first, and the period after it begins
+  // when the frame ends.
+  const std::int64_t long_start = start + 2 * kPeriod;
+  w.frame(1000, {30'000, 25'000});
+  w.frame(1000);
+  w.frame(1000);
+  EXPECT_EQ(w.cue_times[1], long_start);
+  EXPECT_EQ(w.cue_times[2], long_start + 30'000);
+  EXPECT_EQ(w.shown[3], long_start + 1000);
+  EXPECT_EQ(w.woke[3], long_start + 55'000);
+  EXPECT_EQ(w.shown[4], long_start + 55'000 + 1000);
+  EXPECT_EQ(w.shown[5], long_start + 55'000 + kPeriod + 1000);
+}
+
+TEST(FrameClock, KeyPressedDuringTheSleepIsShownBeforeTheFollowingDeadline) {
   FakeWindow w;
   w.clock = 5000;
   w.oversleep = 80;
-  // Pressed during the fourth wait, 10 ms before its deadline, and right
-  // after one wait ended (the worst moment: it waits a whole period).
-  for (int i = 0; i < 3; ++i) w.frame(1500);
-  const std::int64_t fourth_deadline = w.pacer.deadline;
+  for (int i = 0; i < 3; ++i) w.frame(1500, {20'000});
+  // Pressed during the fourth sleep, 10 ms before its deadline, and right
+  // after that sleep ended (the worst moment: it waits a whole period).
+  const std::int64_t fourth_deadline = deadline(w.frames);  // of the frame about to be made
   w.key_times = {fourth_deadline - 10'000};
-  w.frame(1500);
+  w.frame(1500, {20'000});
   ASSERT_EQ(w.woke.size(), 4u);
+  EXPECT_EQ(w.woke[3], fourth_deadline + 80);
   w.key_times.push_back(w.woke.back() + 1);
-  for (int i = 0; i < 3; ++i) w.frame(1500);
+  for (int i = 0; i < 3; ++i) w.frame(1500, {20'000});
 
-  // The update right after the wait reads the key ...
   ASSERT_EQ(w.keys_at_update.size(), 7u);
   EXPECT_EQ(w.keys_at_update[3], 0u);
-  EXPECT_EQ(w.keys_at_update[4], 1u) << "the key pressed during the wait reaches the next update";
+  EXPECT_EQ(w.keys_at_update[4], 1u) << "the key pressed during the sleep reaches the next update";
   EXPECT_EQ(w.keys_at_update[5], 2u);
-  // ... and its frame is on the screen before the following deadline, one
-  // compute time after the key was served.
-  const std::int64_t following_deadline = fourth_deadline + kPeriod;
-  EXPECT_LT(w.shown[4], following_deadline);
-  EXPECT_EQ(w.woke[3], fourth_deadline + 80);
+  // Its frame is on the screen a compute time after the sleep, before the
+  // following deadline, though the frame holds a cue.
   EXPECT_EQ(w.shown[4], w.woke[3] + 1500);
+  EXPECT_LT(w.shown[4], fourth_deadline + kPeriod);
   EXPECT_EQ(w.shown[4] - w.key_times[0], 10'000 + 80 + 1500);
-  // The key pressed just after a wait waits for the next one: a period at most.
   EXPECT_LE(w.shown[5] - w.key_times[1], kPeriod + 80 + 1500);
 }
 
-TEST(PresentOrder, UpdatesKeepTheirDeadlinesAndNoFrameIsAGlimpse) {
+TEST(FrameClock, KeepsItsRhythmWithCuesAndStartsAfreshWhenFarBehind) {
   FakeWindow w;
   w.clock = 1000;
   w.oversleep = 300;
-  // The first frame starts the count and the second is made at once, as
-  // ever; it is shown once the first has been up for half a period.
   w.frame(2000);
-  w.frame(2000);
-  EXPECT_EQ(w.shown[0], 3000);
-  EXPECT_EQ(w.woke[0], 3000);
-  EXPECT_EQ(w.shown[1], 3000 + kPeriod / 2 + 300);
-  const std::int64_t first = 3000 + kPeriod;  // the deadline of the third update
-
-  // Updates of differing lengths, some with sound cues (a 10 ms cue, a
-  // 25 ms one, a whole period and more of them): each update begins at its
-  // deadline, plus the sleep's small lateness, so the game's pace is kept.
-  const std::vector<std::int64_t> computes = {1000, 4000, 2000,   11'000, 1000, 26'000, 1000,
-                                              3000, 1000, 32'000, 1000,   2000, 1000,   1000};
-  for (std::int64_t c : computes) w.frame(c);
-  for (std::size_t i = 1; i < w.woke.size(); ++i) {
-    EXPECT_EQ(w.woke[i], first + static_cast<std::int64_t>(i - 1) * kPeriod + 300) << i;
+  const std::int64_t first = 3000 + kPeriod;
+  // Updates of differing lengths and cues of a frame or less: every frame
+  // starts on the rhythm (plus the sleep's small lateness, absorbed) and is
+  // shown a compute time after its start.
+  const std::vector<std::int64_t> computes = {1000, 4000, 2000, 11'000, 1000, 12'000, 1000, 3000};
+  const std::vector<std::int64_t> cues = {0, 10'000, 25'000, 5000, kPeriod, 0, 20'000, 0};
+  for (std::size_t i = 0; i < computes.size(); ++i) w.frame(computes[i], {cues[i]});
+  for (std::size_t i = 0; i < computes.size(); ++i) {
+    const std::int64_t start = first + static_cast<std::int64_t>(i) * kPeriod;
+    EXPECT_EQ(w.woke[i], start + 300) << i;
+    EXPECT_EQ(w.shown[i + 1], start + 300 + computes[i]) << i;
   }
-  for (std::size_t i = 2; i < w.shown.size(); ++i) {
-    const std::int64_t drawn = w.woke[i - 1] + computes[i - 2];
-    // Shown as soon as drawn, unless the frame before went up less than
-    // half a period ago.
-    const std::int64_t earliest = w.shown[i - 1] + kPeriod / 2;
-    EXPECT_EQ(w.shown[i], drawn >= earliest ? drawn : earliest + 300) << i;
-    EXPECT_LT(w.shown[i], w.woke[i - 1] + kPeriod) << "shown before the following deadline: " << i;
-  }
-  // The one after the 25 ms cue was held back; the one after the 10 ms cue was not.
-  EXPECT_EQ(w.shown[8], w.shown[7] + kPeriod / 2 + 300);
-  EXPECT_EQ(w.shown[6], w.woke[5] + 1000);
 
-  // A frame longer than a period (a debugger, a long run of cues): the
-  // next update begins at once and the count starts afresh from there, so
-  // no burst of frames follows and the one after keeps a full period.
+  // A frame longer than a period (a debugger): the next one begins when it
+  // is done and the count starts afresh there, with no burst of frames.
   w.frame(2'000'000);
   const std::int64_t long_shown = w.shown.back();
   w.frame(1000);
   w.frame(1000);
-  w.frame(1000);
-  EXPECT_EQ(w.woke[w.woke.size() - 4], long_shown);
-  EXPECT_EQ(w.shown[w.shown.size() - 3], long_shown + kPeriod / 2 + 300);
-  EXPECT_EQ(w.shown[w.shown.size() - 2], long_shown + kPeriod + 300 + 1000);
-  EXPECT_EQ(w.shown.back(), long_shown + 2 * kPeriod + 300 + 1000);
+  EXPECT_EQ(w.woke[w.woke.size() - 3], long_shown);
+  EXPECT_EQ(w.shown[w.shown.size() - 2], long_shown + kPeriod / 2 + 300)
+      << "held on the screen half a period";
+  EXPECT_EQ(w.shown.back(), long_shown + kPeriod + 300 + 1000);
 
   // The rhythm restarted (the game was held): the next frame starts the count.
-  w.pacer.started = false;
+  w.frames.started = false;
   w.clock += 5'000'000;
   w.frame(1000);
   const std::int64_t after_hold = w.shown.back();
-  EXPECT_EQ(w.woke.back(), after_hold);
-  w.frame(1000);
   w.frame(1000);
   EXPECT_EQ(w.woke[w.woke.size() - 2], after_hold + kPeriod + 300);
   EXPECT_EQ(w.shown.back(), after_hold + kPeriod + 300 + 1000);

@@ -1,41 +1,52 @@
 // SPDX-License-Identifier: MIT
 #include "platform/common/frame_pacer.h"
 
+#include <algorithm>
+
 namespace platform::pacing {
 
-FramePacer make_pacer(std::int64_t ticks_per_second, int frames_per_second) {
-  FramePacer p;
-  p.period = ticks_per_second / frames_per_second;
-  p.tolerance = p.period / 8;
-  return p;
+FrameClock make_clock(std::int64_t ticks_per_second, int frames_per_second) {
+  FrameClock c;
+  c.period = ticks_per_second / frames_per_second;
+  c.tolerance = c.period / 8;
+  return c;
 }
 
-std::int64_t ticks_to_wait(const FramePacer& p, std::int64_t now) {
-  if (!p.started || now >= p.deadline) return 0;
-  return p.deadline - now;
+void count_wait(FrameClock& clock, std::int64_t ticks) {
+  if (ticks > 0) clock.waited += ticks;
 }
 
-void frame_shown(FramePacer& p, std::int64_t now) {
-  const bool on_time = p.started && now <= p.deadline + p.tolerance;
-  p.deadline = (on_time ? p.deadline : now) + p.period;
-  p.started = true;
+std::int64_t frame_time(const FrameClock& clock) { return clock.start + clock.waited; }
+
+std::int64_t deadline(const FrameClock& clock) { return clock.start + std::max(clock.period, clock.waited); }
+
+void begin_next(FrameClock& clock, std::int64_t woke) {
+  const std::int64_t due = deadline(clock);
+  clock.start = woke <= due + clock.tolerance ? due : woke;
+  clock.waited = 0;
 }
 
-std::int64_t present_then_wait(FramePacer& p, ShownFrames& shown, PresentSteps& steps) {
+void start_if_new(FrameClock& clock, std::int64_t shown) {
+  if (clock.started) return;
+  clock.start = shown;
+  clock.started = true;
+}
+
+std::int64_t present_then_wait(FrameClock& clock, ShownFrames& shown, PresentSteps& steps) {
   if (shown.any) {
-    const std::int64_t earliest = shown.last + p.period / 2;
+    const std::int64_t earliest = shown.last + clock.period / 2;
     if (steps.now() < earliest) steps.sleep_until(earliest);
   }
   steps.show();
   shown.last = steps.now();
   shown.any = true;
-  const std::int64_t deadline = shown.last + ticks_to_wait(p, shown.last);
-  steps.sleep_until(deadline);
+  start_if_new(clock, shown.last);
+  const std::int64_t due = deadline(clock);
+  steps.sleep_until(due);
   const std::int64_t woke = steps.now();
-  const std::int64_t late = woke - (p.started ? p.deadline : deadline);
-  frame_shown(p, woke);
+  begin_next(clock, woke);
   steps.serve_keyboard();
-  return late;
+  return woke - due;
 }
 
 }  // namespace platform::pacing

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The speaker's timeline: the game's speaker requests (tone, off, the
-// blocking waits, the presentations) turned into tone changes stamped with
+// cues' waits, the presentations) turned into tone changes stamped with
 // their sample on the audio's own clock, for the beeper to render
 // (platform/common/beeper). Both back ends that play sound keep one: the
 // window build (SDL audio) and the web page (Web Audio). They tell it where
@@ -9,8 +9,10 @@
 //
 // The cursor is the sample at which the next change takes effect. A wait
 // moves it on by exactly its length, so a tone lasts exactly as long as the
-// game waited and the tones of a run stand back to back, however much the
-// real sleeps overshoot.
+// game waited and the tones of a run stand back to back: a tone stands at
+// the frame's start plus the waits before it, on the game's clock
+// (platform/common/frame_pacer.h), where the waits are counted and not
+// slept.
 //
 // Live, a device renders ahead of the game: a change must be stamped at
 // least `lead` samples (one buffer plus the callback's lateness) after the
@@ -82,7 +84,7 @@ void start_virtual(Timeline& timeline, int rate, std::int64_t now);
 // The game's requests; `now` is the stream's present sample at the call.
 void tone(Timeline& timeline, int hz, std::int64_t now);  // hz <= 0 or the sounding pitch: nothing
 void off(Timeline& timeline);
-void waited(Timeline& timeline, int ms);  // the game is about to block for ms milliseconds
+void waited(Timeline& timeline, int ms);  // the game's wait of ms milliseconds (a cue's length)
 void presented(Timeline& timeline, std::int64_t now);
 
 // The sample at which the next change would take effect.

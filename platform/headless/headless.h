@@ -7,9 +7,11 @@
 // from a script (or a generator) keyed by the number of presentations made
 // so far.
 //
-// Pacing follows the window build: a presentation happens no earlier than
-// one frame (1/30 s) after the previous one, and time spent waiting inside a
-// frame counts against that frame; a late frame is presented at once.
+// Pacing is the game's clock of every back end (platform.h): a frame lasts
+// 1/30 s, or as long as its waits where they are longer. A presentation is
+// stamped at the end of its frame (its deadline), the moment the next frame
+// begins; the window and the page show it at its frame's start, and the
+// rhythm is the same.
 #pragma once
 
 #include <cstdint>

@@ -25,7 +25,7 @@ void set_volume(int percent);
 void tone(int hz);  // the caller has already dropped requests of 18 Hz or less
 void off();
 
-// The game is about to block for ms milliseconds: the speaker's own
+// The game's wait of ms milliseconds (a cue's length): the speaker's own
 // timeline moves on by exactly that much, so that consecutive tones stand
 // back to back in the audio stream.
 void waited(int ms);

@@ -83,13 +83,18 @@ void data_loaded() {
   replay::session::loaded();
 }
 
+// A cue's wait is counted on the frame's clock and slept off after the
+// frame is shown (platform/common/frame_pacer.h): the tone already stands
+// at its place on the speaker's timeline, and what the keyboard sent by now
+// reaches the game.
 void wait_ms(int ms) {
   if (ms <= 0) return;
   replay::session::waiting();
   const std::int64_t us = static_cast<std::int64_t>(ms) * 1000 / timing::speed();
   sdl_audio::waited(std::max(1, ms / timing::speed()));
+  timing::count_wait(us);
   const std::int64_t start = timing::now_ticks();
-  timing::sleep_until(start + timing::us_to_ticks(us), events::pump);
+  events::pump();
   frame_log::waited(us, timing::ticks_to_us(timing::now_ticks() - start));
 }
 

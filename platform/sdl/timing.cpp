@@ -13,9 +13,7 @@
 namespace platform::timing {
 namespace {
 
-// Waits sleep in pieces no longer than this where they serve the keyboard.
-constexpr std::int64_t kServeEveryUs = 4000;
-// The system's sleeps wake a little late, so a wait sleeps until this much
+// The system's sleeps wake a little late, so a sleep lasts until this much
 // before its end and watches the clock for the rest. No yielding there: on
 // a busy machine a yield can give the processor away for milliseconds.
 constexpr std::int64_t kSpinUs = 100;
@@ -23,7 +21,7 @@ constexpr std::int64_t kSpinUs = 100;
 struct Clock {
   std::int64_t ticks_per_second = 0;
   std::uint64_t epoch = 0;
-  pacing::FramePacer pacer;
+  pacing::FrameClock frames;
   pacing::ShownFrames shown;
   int speed = 1;
 };
@@ -34,7 +32,7 @@ Clock& clock_started() {
     Clock fresh;
     fresh.ticks_per_second = static_cast<std::int64_t>(SDL_GetPerformanceFrequency());
     fresh.epoch = SDL_GetPerformanceCounter();
-    fresh.pacer = pacing::make_pacer(fresh.ticks_per_second, kFrameRate);
+    fresh.frames = pacing::make_clock(fresh.ticks_per_second, kFrameRate);
     return fresh;
   }();
   return c;
@@ -57,16 +55,10 @@ std::int64_t us_to_ticks(std::int64_t us) {
   return us / 1'000'000 * f + us % 1'000'000 * f / 1'000'000;
 }
 
-void sleep_until(std::int64_t deadline, void (*serve)()) {
-  for (;;) {
-    if (serve) serve();
-    const std::int64_t left_us = ticks_to_us(deadline - now_ticks());
-    if (left_us <= 0) return;
-    if (left_us <= kSpinUs) break;
-    std::int64_t nap_us = left_us - kSpinUs;
-    if (serve && nap_us > kServeEveryUs) nap_us = kServeEveryUs;
-    std::this_thread::sleep_for(std::chrono::microseconds(nap_us));
-  }
+void sleep_until(std::int64_t deadline) {
+  const std::int64_t left_us = ticks_to_us(deadline - now_ticks());
+  if (left_us <= 0) return;
+  if (left_us > kSpinUs) std::this_thread::sleep_for(std::chrono::microseconds(left_us - kSpinUs));
   while (now_ticks() < deadline) {
   }
 }
@@ -77,23 +69,25 @@ std::int64_t show_then_wait(void (*show)(), void (*serve)()) {
     void (*serve_keys)();
     std::int64_t now() override { return now_ticks(); }
     void show() override { show_frame(); }
-    void sleep_until(std::int64_t deadline) override { timing::sleep_until(deadline, nullptr); }
+    void sleep_until(std::int64_t deadline) override { timing::sleep_until(deadline); }
     void serve_keyboard() override { serve_keys(); }
   } steps;
   steps.show_frame = show;
   steps.serve_keys = serve;
   Clock& c = clock_started();
-  return ticks_to_us(pacing::present_then_wait(c.pacer, c.shown, steps));
+  return ticks_to_us(pacing::present_then_wait(c.frames, c.shown, steps));
 }
 
 void set_speed(int times) {
   Clock& c = clock_started();
   c.speed = times < 1 ? 1 : times;
-  c.pacer = pacing::make_pacer(c.ticks_per_second, kFrameRate * c.speed);
+  c.frames = pacing::make_clock(c.ticks_per_second, kFrameRate * c.speed);
 }
+
+void count_wait(std::int64_t us) { pacing::count_wait(clock_started().frames, us_to_ticks(us)); }
 
 int speed() { return clock_started().speed; }
 
-void restart_rhythm() { clock_started().pacer.started = false; }
+void restart_rhythm() { clock_started().frames.started = false; }
 
 }  // namespace platform::timing

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Time in the window build: the high-resolution counter, exact waits, and
-// the rhythm of kFrameRate (platform.h) frames a second.
+// Time in the window build: the high-resolution counter, exact sleeps, and
+// the game's clock of kFrameRate (platform.h) frames a second.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +13,19 @@ std::int64_t ticks_to_us(std::int64_t ticks);
 std::int64_t us_to_ticks(std::int64_t us);
 
 // Sleeps until the counter reaches `deadline`: one sleep up to shortly
-// before it, then the last fraction of a millisecond on the clock. `serve`,
-// where given, is called every few milliseconds meanwhile (the keyboard
-// and the window are served during the game's waits).
-void sleep_until(std::int64_t deadline, void (*serve)());
+// before it, then the last fraction of a millisecond on the clock.
+void sleep_until(std::int64_t deadline);
 
 // One presentation (platform/common/frame_pacer.h): `show` puts the frame
-// just drawn on the screen, then the wait until the next frame may begin,
-// then `serve` hands the keys pressed meanwhile to the game. Returns how late
+// just drawn on the screen, then the sleep until the frame's deadline, then
+// `serve` hands the keys pressed meanwhile to the game. Returns how late
 // the wait woke after its deadline, in microseconds.
 std::int64_t show_then_wait(void (*show)(), void (*serve)());
+
+// A sound cue's wait of `us` microseconds, counted on the frame's clock
+// (platform/common/frame_pacer.h): the frame lasts at least as long as its
+// waits, and nothing sleeps now.
+void count_wait(std::int64_t us);
 
 // Everything `times` as fast (a replay watched at speed 2 or 4): frames
 // and the game's waits alike.

@@ -13,7 +13,7 @@
 //    far it has got; changes are stamped at least one audio buffer (plus a
 //    margin) after that, so that none lands in a buffer already rendered.
 //    Browsers allow sound only after a user gesture: until live sound has
-//    started the speaker is silent (the game's waits still wait).
+//    started the speaker is silent (the game's waits still count).
 //  - recorded (for tests): the game's own pace on a virtual clock, one
 //    presentation every 1/30 s and each wait its length, as the headless
 //    machine keeps it; every sample is rendered into a recording that the
@@ -40,7 +40,7 @@ const std::vector<float>& recorded();
 // now_ms: the page's clock (performance.now()) at the call.
 void tone(int hz, double now_ms);  // the caller has already dropped requests of 18 Hz or less
 void off();
-void waited(int ms);            // the game is about to block for ms milliseconds
+void waited(int ms);            // the game's wait of ms milliseconds (a cue's length)
 void presented(double now_ms);  // the game presented a frame
 
 // The live audio callback: the next `frames` samples into `out`; `now_ms`

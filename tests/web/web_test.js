@@ -57,6 +57,13 @@ const kChromium = process.env.SKYLANCE_CHROMIUM || '/usr/bin/chromium';
 const kSeed = 7;
 const kScript = fs.readFileSync(path.join(__dirname, 'run.keys'), 'utf8');
 const kOverallTimeoutMs = 900000;
+// How much longer than its frame an interval between two presentations
+// must be to count as the browser stalled by a loaded machine: the page
+// catches up with a frame up to three periods late, and starts the count
+// afresh after a longer stall.
+const kStallMs = 90;
+// The frames a second in play that the page keeps at least.
+const kLeastPace = 29.5;
 // What a phone on a slow line fetches: a regression past these (iostreams
 // linked in once more than doubled the module) fails the check.
 const kMaxFolderBytes = 640 * 1024;
@@ -361,6 +368,59 @@ async function realKeys(browser, server, args) {
   const analysis = analyseTones(args, 'live-sound', Buffer.from(sound, 'base64'), rate, run.trace);
   console.log(`live sound through the ${soundPath} at ${rate} Hz, ${analysis.status === 0 ? 'as asked' : 'NOT as asked (not counted)'}:\n  ` +
               analysis.lines.filter((l) => !l.startsWith('run')).join('\n  '));
+}
+
+// The scripted run with its shots and hits at the page's own pace: every
+// frame the runner's, and 30 frames a second in play however many of them
+// hold sound cues (their waits are counted on the game's clock, they make
+// no frame miss its refresh).
+async function paceInPlay(browser, server, args) {
+  // Two seconds more on the title: the page has settled (its first frames
+  // come while the browser still loads and compiles) when play begins.
+  const script = kScript.replace(/^(\d+)/gm, (n) => String(Number(n) + 60));
+  const trace = runRunner(args, 'pace', [], script);
+  // A machine loaded well beyond its cores starves the browser of its
+  // refreshes: a run below the bound is tried once more.
+  if (await paceOfOneRun(browser, server, script, trace, false) < kLeastPace) {
+    await paceOfOneRun(browser, server, script, trace, true);
+  }
+}
+
+async function paceOfOneRun(browser, server, script, trace, last) {
+  const page = await openPage(browser, urlOf(server), { seed: String(kSeed), keys: script });
+  await waitFor(page, () => window.skylance.ended() !== null, 'the run to end', 60000);
+  const [hashes, times] = await page.evaluate(() => [window.skylance.frameHashes(), window.skylance.shownTimes()]);
+  await page.close();
+  assertSameFrames(hashes, trace.map((t) => t.frame), 'the scripted run at the page\'s pace');
+  // Each frame is shown at its start and lasts 1/30 s, or its cues' waits
+  // where longer (the runner's trace gives them). The first second of play
+  // is left out: its first frames run code the browser compiles as it first
+  // meets it, and come late.
+  const play = [];
+  trace.forEach((t, i) => {
+    const waits = t.tones.reduce((sum, [, ms]) => sum + ms, 0);
+    if (t.screen === 'play') play.push({ shown: times[i], cue: waits > 0, length: Math.max(1000 / 30, waits) });
+  });
+  play.splice(0, 30);
+  const gaps = play.slice(1).map((f, i) => ({ ms: f.shown - play[i].shown, own: play[i].length }));
+  // A loaded machine can stall the browser (the frame after it starts the
+  // count afresh): an interval longer than its frame by more than
+  // kStallMs is left out of the pace, and counted.
+  const stalls = gaps.filter((g) => g.ms > g.own + kStallMs);
+  const paced = gaps.filter((g) => g.ms <= g.own + kStallMs);
+  const perSecond = paced.length / (paced.reduce((sum, g) => sum + g.ms, 0) / 1000);
+  const allPerSecond = gaps.length / ((play[play.length - 1].shown - play[0].shown) / 1000);
+  const sorted = gaps.map((g) => g.ms).sort((x, y) => x - y);
+  console.log(`pace in play: ${play.length} frames (${play.filter((f) => f.cue).length} with sound cues, ` +
+              `${play.filter((f) => f.length > 1000 / 30).length} of them longer than a period), ` +
+              `${perSecond.toFixed(2)} a second (${allPerSecond.toFixed(2)} with the ${stalls.length} stalls: ` +
+              `${stalls.map((g) => g.ms.toFixed(0) + ' ms').join(', ') || 'none'}); intervals median ` +
+              `${sorted[sorted.length >> 1].toFixed(1)} ms, ${sorted.filter((g) => g > 40).length} over 40 ms, ` +
+              `worst ${sorted[sorted.length - 1].toFixed(1)} ms`);
+  assert(paced.length > 150, 'the run has a game to measure');
+  if (perSecond < kLeastPace && !last) return perSecond;
+  assert(perSecond >= kLeastPace, `the page keeps 30 frames a second in play (${perSecond.toFixed(2)})`);
+  return perSecond;
 }
 
 // A browser without AudioWorklet: the ScriptProcessor plays the game's samples.
@@ -1770,6 +1830,7 @@ async function main() {
   let failed = 0;
   for (const [name, check] of [['scripted run', () => scriptedRun(browser, server, args)],
                                ['real keys and pacing', () => realKeys(browser, server, args)],
+                               ['pace in play', () => paceInPlay(browser, server, args)],
                                ['gamepad', () => gamepad(browser, server, args)],
                                ['sound without AudioWorklet', () => soundFallback(browser, server)],
                                ['touch', () => touchOnly(browser, server, args)],

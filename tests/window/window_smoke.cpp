@@ -75,6 +75,13 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
+// The steady clock in microseconds, as the frame log stamps its lines.
+long long steady_us() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 enum class quit_by { closing_the_window, a_signal };
 
 // The whole round, ended by the given quit request.
@@ -119,25 +126,36 @@ void play_a_round(quit_by how) {
   const double ten = seconds_since(start);
   EXPECT_TRUE(ten >= 0.32 && ten < 0.8) << "10 frames took " + std::to_string(ten) + " s";
 
-  // A sound cue's wait inside a frame counts against the frame.
-  platform::wait_ms(20);
+  // A sound cue's wait is counted on the frame's clock, not slept: a frame
+  // with a 20 ms cue lasts a period all the same, and is shown at its start.
+  // (The bounds on a wait's own time stay well under what it asks, so a wait
+  // that sleeps fails them, and leave room for the event pump of a busy machine.)
   auto t = std::chrono::steady_clock::now();
+  platform::wait_ms(20);
+  const double counted = seconds_since(t);
+  EXPECT_LT(counted, 0.012) << "wait_ms(20) took " + std::to_string(counted) + " s";
+  const int cue_frame = presentations;
+  const long long cue_frame_start = steady_us();
   platform::present();
   ++presentations;
-  const double rest = seconds_since(t);
-  EXPECT_TRUE(rest < 0.025) << "the frame after a 20 ms wait took another " + std::to_string(rest) + " s";
+  const double period = seconds_since(t);
+  EXPECT_TRUE(period >= 0.030 && period < 0.06)
+      << "the frame with a 20 ms cue lasted " + std::to_string(period) + " s";
 
-  // wait_ms waits as long as asked and serves the keyboard meanwhile.
+  // A frame whose waits are longer than a period lasts as long as they do;
+  // the keyboard is served in a wait.
   push_key(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
   received.clear();
   t = std::chrono::steady_clock::now();
   platform::wait_ms(50);
-  const double waited = seconds_since(t);
-  EXPECT_TRUE(waited >= 0.050 && waited < 0.1) << "wait_ms(50) took " + std::to_string(waited) + " s";
-  expect_bytes(received, {0x39}, "Space pressed during a wait");
+  EXPECT_LT(seconds_since(t), 0.025) << "wait_ms(50) returns at once";
+  expect_bytes(received, {0x39}, "Space pressed before a wait reaches the game in it");
   push_key(SDL_KEYUP, SDL_SCANCODE_SPACE);
   expect_bytes(after_present(), {0xB9}, "Space released");
   ++presentations;
+  const double long_frame = seconds_since(t);
+  EXPECT_TRUE(long_frame >= 0.045 && long_frame < 0.1)
+      << "the frame with a 50 ms wait lasted " + std::to_string(long_frame) + " s";
 
   // Key events become set-1 bytes.
   push_key(SDL_KEYDOWN, SDL_SCANCODE_UP);
@@ -190,10 +208,10 @@ void play_a_round(quit_by how) {
   EXPECT_GE(held_for, 0.29) << "the game was not held while out of focus";
   expect_bytes(got, {0xE0, 0xCD}, "focus lost while Right was held, then Space while held");
   push_key(SDL_KEYUP, SDL_SCANCODE_SPACE);
-  t = std::chrono::steady_clock::now();
+  const int after_hold = presentations;
+  const long long after_hold_start = steady_us();
   expect_bytes(after_present(), {}, "Space let go after the hold");
   ++presentations;
-  EXPECT_LT(seconds_since(t), 0.025) << "the frame after the hold is shown at once";
 
   // The Pause key holds the game too, and its bytes never reach the game.
   push_key(SDL_KEYDOWN, SDL_SCANCODE_PAUSE);
@@ -353,14 +371,22 @@ void play_a_round(quit_by how) {
   EXPECT_EQ(times.size(), static_cast<std::size_t>(presentations))
       << "the frame log has a line per presentation";
   for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GT(times[i], times[i - 1]) << "frame log rises";
-  // The frame after the first 10 held the 20 ms wait, the one after it the 50 ms one.
+  // The frame after the first 10 held the 20 ms wait, the one after it the
+  // 50 ms one: counted, and next to no time taken. Each frame was on the
+  // screen at once, the one with a cue and the one after a hold alike.
   if (times.size() > 13) {
-    EXPECT_TRUE(asked[11] == 20000 && took[11] >= 20000 && took[11] < 25000)
+    EXPECT_TRUE(asked[11] == 20000 && took[11] < 12000)
         << "the 20 ms wait is logged: " + std::to_string(asked[11]) + " us asked, " +
                std::to_string(took[11]) + " us taken";
-    EXPECT_TRUE(asked[12] == 50000 && took[12] >= 50000) << "the 50 ms wait is logged";
+    EXPECT_TRUE(asked[12] == 50000 && took[12] < 25000) << "the 50 ms wait is logged";
     EXPECT_TRUE(asked[13] == 0 && took[13] == 0) << "the frame after it waited for nothing";
   }
+  ASSERT_GT(times.size(), static_cast<std::size_t>(after_hold));
+  // (Less than the cue's 20 ms: drawing into the window takes a few.)
+  EXPECT_LT(times[static_cast<std::size_t>(cue_frame)] - cue_frame_start, 15000)
+      << "the frame with a cue is shown at once";
+  EXPECT_LT(times[static_cast<std::size_t>(after_hold)] - after_hold_start, 25000)
+      << "the frame after the hold is shown at once";
   if (times.size() > 10) {
     const long long interval = times[10] - times[9];
     EXPECT_TRUE(interval > 30000 && interval < 60000)

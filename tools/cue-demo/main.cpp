@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // cue-demo: sounds a known row of the game's speaker cues through the window
-// platform, exactly as the game's make_sound does (tone, blocking wait, off),
+// platform, exactly as the game's make_sound does (tone, wait, off),
 // with a few presented frames between the cues, and writes the list of
 // tones it asked for, for analyze-tones to check a recording against.
 //
