@@ -10,10 +10,13 @@ fail() {
   exit 1
 }
 
-# An X server on a free display number.
+# An X server on a free display number. -noreset: by default the server
+# resets itself whenever its last client leaves (xwininfo's probe, or the
+# game between two starts), and a client that connects during that reset is
+# dropped, so the game would find "no display" on a server that just answered.
 start_x() {
   exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+  Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
   xvfb_pid=$!
   local n=
   read -r -t 10 n <&"$fd" || fail "Xvfb did not start"
