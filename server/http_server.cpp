@@ -32,6 +32,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -414,6 +415,22 @@ class http_server::impl {
       std::free(real);
     }
     routes();
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (epoll_ < 0 || wake_ < 0) {
+      const std::string why = std::strerror(errno);
+      if (epoll_ >= 0) ::close(epoll_);
+      if (wake_ >= 0) ::close(wake_);
+      throw std::runtime_error("cannot wait for clients: " + why);
+    }
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = wake_;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &e);
+  }
+  ~impl() {
+    ::close(wake_);
+    ::close(epoll_);
   }
 
   bool bind(std::string& error) {
@@ -486,12 +503,6 @@ class http_server::impl {
   // a client that trickles holds a socket and its address's place, never a
   // worker.
   void serve() {
-    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    epoll_event e{};
-    e.events = EPOLLIN;
-    e.data.fd = wake_;
-    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &e);
     workers_ = std::make_unique<worker_pool>(settings_.http_threads, settings_.pending_connections);
     std::thread reader([this] { read_requests(); });
     svr_.listen_after_bind();  // until stop()
@@ -500,8 +511,6 @@ class http_server::impl {
     wake_reader();
     reader.join();
     workers_->finish();
-    ::close(wake_);
-    ::close(epoll_);
   }
   void stop() {
     stopping_ = true;
@@ -598,8 +607,9 @@ class http_server::impl {
 
   void wake_reader() {
     const std::uint64_t one = 1;
-    if (wake_ >= 0) [[maybe_unused]]
-      const ssize_t n = ::write(wake_, &one, sizeof one);
+    if (::write(wake_, &one, sizeof one) < 0) {
+      // the counter is full: a wake-up is pending already
+    }
   }
 
   void to_reader(std::unique_ptr<client_connection> c) {
