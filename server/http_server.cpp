@@ -2,12 +2,15 @@
 #include "server/http_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <httplib.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <openssl/rand.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,12 +26,16 @@
 #include <ctime>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "server/pages.h"
 
@@ -49,8 +56,6 @@ thread_local std::string t_detail;
 thread_local clock_type::time_point t_start;
 // The response in hand ends its connection (a body left unread).
 thread_local bool t_close_after = false;
-// The connection pool is full: the connection gets a 503 and is closed.
-thread_local bool t_shed = false;
 // The connection this thread serves.
 thread_local const class deadline_stream* t_stream = nullptr;
 // The requests its connection may still make after this one.
@@ -82,39 +87,58 @@ void plain(httplib::Response& res, int status, const std::string& line) {
   res.set_content(line + "\n", "text/plain; charset=utf-8");
 }
 
-// A client socket read against one deadline for a whole request (a client
-// that sends slowly is cut off, however steadily it trickles) and a byte
-// budget for it (headers and body), written against a timeout per write.
+// A peer's address as the limits and the log name it: an IPv4 client of a
+// dual-stack listener (::ffff:a.b.c.d) is a.b.c.d.
+std::string peer_text(const sockaddr_storage& a) {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (a.ss_family == AF_INET) {
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&a)->sin_addr, text, sizeof text);
+  } else if (a.ss_family == AF_INET6) {
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&a)->sin6_addr, text, sizeof text);
+  }
+  const std::string ip = text;
+  return ip.rfind("::ffff:", 0) == 0 && ip.find('.') != std::string::npos ? ip.substr(7) : ip;
+}
+
+// The addresses a reverse proxy of this machine reaches the server from.
+bool proxy_address(const std::string& ip) { return ip == "127.0.0.1" || ip == "::1"; }
+
+// A request served by a worker: the bytes read ahead of it (its head, and
+// its body where the head gave its length) come first, then the socket,
+// read against one deadline (what a worker must still wait for: a chunked
+// body, one sent after 100 Continue) and a byte budget for the request
+// (headers and body), written against a timeout per write.
 class deadline_stream final : public httplib::Stream {
  public:
-  deadline_stream(int sock, std::size_t budget) : sock_(sock), budget_(budget) {}
+  deadline_stream(int sock, std::size_t budget, std::string ahead)
+      : sock_(sock), budget_(budget), buffer_(std::move(ahead)) {}
 
   void start_request(clock_type::time_point deadline) {
     deadline_ = deadline;
-    taken_ = end_ - start_;  // what came with the previous request counts for this one
+    taken_ = buffer_.size() - start_;
   }
   bool cut_off() const { return cut_off_; }
-  // The bytes of this request handed to the reader so far.
-  std::size_t consumed() const { return taken_ - (end_ - start_); }
   bool over_budget() const { return over_budget_; }
+  // What was read past this request (the next one, pipelined).
+  std::string unread() const { return buffer_.substr(start_); }
 
-  // Whether another request begins within `ms` (keep-alive).
-  bool next_request_within(int ms) const { return start_ < end_ || wait(POLLIN, ms); }
-
-  bool is_readable() const override { return start_ < end_ || wait(POLLIN, ms_left()); }
+  bool is_readable() const override { return start_ < buffer_.size() || wait(POLLIN, ms_left()); }
   bool is_writable() const override { return wait(POLLOUT, kWriteTimeoutMs); }
 
   ssize_t read(char* ptr, std::size_t size) override {
-    if (start_ == end_ && !fill()) return -1;
-    const std::size_t n = std::min(size, end_ - start_);
-    std::copy(buffer_ + start_, buffer_ + start_ + n, ptr);
+    if (start_ == buffer_.size() && !fill()) return -1;
+    const std::size_t n = std::min(size, buffer_.size() - start_);
+    std::copy_n(buffer_.data() + start_, n, ptr);
     start_ += n;
     return static_cast<ssize_t>(n);
   }
 
   ssize_t write(const char* ptr, std::size_t size) override {
-    if (!is_writable()) return -1;
-    return ::send(sock_, ptr, size, MSG_NOSIGNAL);
+    for (;;) {
+      if (!is_writable()) return -1;
+      const ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+      if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return n;
+    }
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
@@ -140,18 +164,21 @@ class deadline_stream final : public httplib::Stream {
       over_budget_ = true;
       return false;
     }
-    if (!wait(POLLIN, ms_left())) {
-      cut_off_ = true;
-      return false;
+    char chunk[4096];
+    const std::size_t want = std::min(sizeof chunk, budget_ - taken_);
+    ssize_t n = -1;
+    while (n < 0) {
+      if (!wait(POLLIN, ms_left())) {
+        cut_off_ = true;
+        return false;
+      }
+      n = ::recv(sock_, chunk, want, 0);
+      if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
     }
-    const std::size_t want = std::min(sizeof buffer_, budget_ - taken_);
-    ssize_t n = 0;
-    while ((n = ::recv(sock_, buffer_, want, 0)) < 0 && errno == EINTR) {
-    }
-    if (n <= 0) return false;
+    if (n == 0) return false;
+    buffer_.assign(chunk, static_cast<std::size_t>(n));
     start_ = 0;
-    end_ = static_cast<std::size_t>(n);
-    taken_ += end_;
+    taken_ += buffer_.size();
     return true;
   }
   template <typename Get>
@@ -161,17 +188,9 @@ class deadline_stream final : public httplib::Stream {
     ip.clear();
     port = 0;
     if (get(sock_, reinterpret_cast<sockaddr*>(&a), &len) != 0) return;
-    char text[INET6_ADDRSTRLEN] = "";
-    if (a.ss_family == AF_INET) {
-      const auto* v4 = reinterpret_cast<const sockaddr_in*>(&a);
-      ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-      port = ntohs(v4->sin_port);
-    } else if (a.ss_family == AF_INET6) {
-      const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&a);
-      ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-      port = ntohs(v6->sin6_port);
-    }
-    ip = text;
+    if (a.ss_family == AF_INET) port = ntohs(reinterpret_cast<const sockaddr_in*>(&a)->sin_port);
+    if (a.ss_family == AF_INET6) port = ntohs(reinterpret_cast<const sockaddr_in6*>(&a)->sin6_port);
+    ip = peer_text(a);
   }
 
   int sock_;
@@ -180,45 +199,65 @@ class deadline_stream final : public httplib::Stream {
   std::size_t taken_ = 0;
   bool cut_off_ = false;
   bool over_budget_ = false;
-  char buffer_[4096];
+  std::string buffer_;
   std::size_t start_ = 0;
-  std::size_t end_ = 0;
 };
 
-// The threads that serve connections, and a bounded line of accepted
-// connections waiting for one. Past it a connection is answered 503 at
-// once, on the accepting thread.
-class bounded_pool final : public httplib::TaskQueue {
+// A client connection while no worker holds it: between its requests, and
+// while its request arrives.
+struct client_connection {
+  enum class phase {
+    idle,     // waiting for the next request (keep-alive)
+    head,     // its request line and headers arriving
+    body,     // its body arriving, its length known
+    closing,  // answered: what the client still sends is dropped, then closed
+  };
+  int fd = -1;
+  std::string peer;
+  bool limited = true;  // counted against its address's limit
+  phase at = phase::head;
+  clock_type::time_point deadline;
+  std::string bytes;         // read, not yet served
+  std::size_t searched = 0;  // bytes known to hold no end of the head
+  std::size_t whole = 0;     // the request's length, once its head is read
+  std::size_t dropped = 0;   // while closing
+  std::size_t reserved = 0;  // of the reader's bytes for bodies read ahead
+  int served = 0;            // requests answered on it
+};
+
+// The threads that serve requests whose head (and body, where its length
+// was given) has arrived, and a bounded line of them waiting for one.
+class worker_pool {
  public:
-  bounded_pool(int threads, int pending) : pending_(static_cast<std::size_t>(pending)) {
+  using job = std::function<void()>;
+  worker_pool(int threads, int pending) : pending_(static_cast<std::size_t>(pending)) {
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
   }
-  void enqueue(std::function<void()> fn) override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (jobs_.size() < pending_) {
-        jobs_.push_back(std::move(fn));
-        ready_.notify_one();
-        return;
-      }
-    }
-    t_shed = true;
-    fn();
-    t_shed = false;
+  ~worker_pool() { finish(); }
+  // False when the line is full.
+  bool offer(job fn) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (done_ || jobs_.size() >= pending_) return false;
+    jobs_.push_back(std::move(fn));
+    ready_.notify_one();
+    return true;
   }
-  void shutdown() override {
+  // Finishes what is in line, then the threads end.
+  void finish() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       done_ = true;
     }
     ready_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    for (std::thread& t : threads_) {
+      if (t.joinable()) t.join();
+    }
   }
 
  private:
   void work() {
     for (;;) {
-      std::function<void()> fn;
+      job fn;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         ready_.wait(lock, [this] { return done_ || !jobs_.empty(); });
@@ -233,10 +272,57 @@ class bounded_pool final : public httplib::TaskQueue {
   std::size_t pending_;
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<std::function<void()>> jobs_;
+  std::deque<job> jobs_;
   std::vector<std::thread> threads_;
   bool done_ = false;
 };
+
+// cpp-httplib accepts on its own thread and hands each socket to its task
+// queue: this one takes it on that thread at once (the server's
+// process_and_close_socket hands it to the reader, which costs no thread).
+class take_at_once final : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override {}
+};
+
+// What the head of a request says about its body, read before the request
+// goes to a worker.
+struct head_facts {
+  bool read_ahead = true;  // false: the worker reads (and judges) the body
+  std::size_t length = 0;  // the body's, when read ahead
+};
+head_facts facts_of_head(std::string_view head, std::size_t max_body) {
+  head_facts facts;
+  int lengths = 0;
+  std::size_t at = head.find("\r\n");
+  while (at != std::string_view::npos && at + 2 < head.size()) {
+    const std::size_t end = head.find("\r\n", at + 2);
+    const std::string_view line = head.substr(at + 2, end - at - 2);
+    at = end;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string name(line.substr(0, colon));
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    if (name == "transfer-encoding" || name == "expect") facts.read_ahead = false;
+    if (name == "content-length") {
+      ++lengths;
+      if (value.empty() || value.size() > 18 ||
+          value.find_first_not_of("0123456789") != std::string_view::npos ||
+          std::stoull(std::string(value)) > max_body) {
+        facts.read_ahead = false;  // refused by the worker, on its head
+      } else {
+        facts.length = std::stoull(std::string(value));
+      }
+    }
+  }
+  if (lengths > 1) facts.read_ahead = false;
+  if (!facts.read_ahead) facts.length = 0;
+  return facts;
+}
 
 // Submissions per client address in the last minute.
 class rate_limit {
@@ -329,6 +415,22 @@ class http_server::impl {
       std::free(real);
     }
     routes();
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (epoll_ < 0 || wake_ < 0) {
+      const std::string why = std::strerror(errno);
+      if (epoll_ >= 0) ::close(epoll_);
+      if (wake_ >= 0) ::close(wake_);
+      throw std::runtime_error("cannot wait for clients: " + why);
+    }
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = wake_;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &e);
+  }
+  ~impl() {
+    ::close(wake_);
+    ::close(epoll_);
   }
 
   bool bind(std::string& error) {
@@ -395,98 +497,337 @@ class http_server::impl {
     return why;
   }
   int port() const { return port_; }
-  void serve() { svr_.listen_after_bind(); }
+
+  // Connections are taken on the accepting thread, read by one thread (the
+  // reader) until a request has arrived, and only then handed to a worker:
+  // a client that trickles holds a socket and its address's place, never a
+  // worker.
+  void serve() {
+    workers_ = std::make_unique<worker_pool>(settings_.http_threads, settings_.pending_connections);
+    std::thread reader([this] { read_requests(); });
+    svr_.listen_after_bind();  // until stop()
+    // No more connections: the reader closes those that have sent no whole
+    // request; the workers finish the requests in flight.
+    wake_reader();
+    reader.join();
+    workers_->finish();
+  }
   void stop() {
     stopping_ = true;
     svr_.stop();
+    wake_reader();
   }
 
  private:
-  // cpp-httplib's server with connections served by deadline_stream.
+  // cpp-httplib's server: its accept loop, the request parser and routes.
   class server final : public httplib::Server {
    public:
     explicit server(impl& owner) : owner_(owner) {}
 
    private:
-    bool process_and_close_socket(socket_t sock) override { return owner_.serve_connection(*this, sock); }
+    bool process_and_close_socket(socket_t sock) override {
+      owner_.admit(sock);
+      return true;
+    }
     friend class impl;
     impl& owner_;
   };
 
-  bool serve_connection(server& svr, int sock) {
-    if (t_shed) {
-      static constexpr char kBusy[] =
-          "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 2\r\nContent-Type: text/plain\r\n"
-          "Content-Length: 16\r\nConnection: close\r\n\r\nserver is busy.\n";
-      ::send(sock, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-      // What the client has sent is read first: a socket closed with bytes
-      // unread is reset, and a reset may cost the client the answer.
-      char ignored[4096];
-      for (int i = 0; i < 16 && ::recv(sock, ignored, sizeof ignored, MSG_DONTWAIT) > 0; ++i) {
-      }
-      ::shutdown(sock, SHUT_WR);
-      log_line("-", "(connection)", 503, "more connections than threads and places in line");
-      ::close(sock);
-      return false;
+  // A connection refused as soon as it is accepted: the answer, what the
+  // client has sent read first (a socket closed with bytes unread is reset,
+  // and a reset may cost the client the answer), closed.
+  void refuse_connection(int sock, const std::string& peer, int status, const char* line, const char* why) {
+    const std::string body = std::string(line) + "\n";
+    const std::string answer =
+        "HTTP/1.1 " + std::to_string(status) +
+        (status == 429 ? " Too Many Requests" : " Service Unavailable") +
+        "\r\nRetry-After: 2\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
+    ::send(sock, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    char ignored[4096];
+    for (int i = 0; i < 16 && ::recv(sock, ignored, sizeof ignored, MSG_DONTWAIT) > 0; ++i) {
     }
+    ::shutdown(sock, SHUT_WR);
+    log_line(peer, "(connection)", status, why);
+    ::close(sock);
+  }
+
+  // On the accepting thread: the connection is counted against its
+  // address, or refused at once.
+  void admit(int sock) {
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    const std::string peer =
+        ::getpeername(sock, reinterpret_cast<sockaddr*>(&a), &len) == 0 ? peer_text(a) : "";
+    // Behind a proxy its connections carry many clients; it limits each
+    // of them (and a client that reaches the server past it is limited here).
+    const bool limited = !(settings_.behind_proxy && proxy_address(peer));
+    bool full = false;
+    bool address_full = false;
+    {
+      std::lock_guard<std::mutex> lock(count_mutex_);
+      full = open_ >= settings_.max_connections;
+      address_full = !full && limited && per_address_[peer] >= settings_.connections_per_address;
+      if (!full && !address_full) {
+        ++open_;
+        if (limited) ++per_address_[peer];
+      }
+    }
+    if (full) {
+      return refuse_connection(sock, peer, 503, "server is busy.", "more connections than the server holds");
+    }
+    if (address_full) {
+      return refuse_connection(sock, peer, 429, "too many connections from this address.",
+                               "more connections at once from this address than its limit");
+    }
+    ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL) | O_NONBLOCK);
     // An answer goes out in a few writes (the head, the body): none waits
     // for the client's acknowledgement of the one before.
     const int on = 1;
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    deadline_stream strm(sock, settings_.max_body + settings_.max_header);
-    t_stream = &strm;
-    bool ok = true;
-    for (int i = 0; i < kRequestsPerConnection; ++i) {
-      if (i > 0 && (stopping_ || !strm.next_request_within(kIdleSeconds * 1000))) break;
-      t_requests_left = kRequestsPerConnection - i - 1;
-      strm.start_request(clock_type::now() + std::chrono::seconds(settings_.request_seconds));
-      t_close_after = false;
-      t_start = clock_type::now();
-      t_detail.clear();
-      bool closed = false;
-      ok = svr.process_request(strm, i + 1 == kRequestsPerConnection || stopping_, closed, nullptr);
-      if (strm.cut_off() || strm.over_budget()) {
-        std::string ip;
-        int port = 0;
-        strm.get_remote_ip_and_port(ip, port);
-        log_line(ip, "(connection)", 0,
-                 strm.cut_off() ? "cut off: the request took longer than " +
-                                      std::to_string(settings_.request_seconds) + " s"
-                                : "cut off: the request is larger than the server takes");
-        break;
+    auto c = std::make_unique<client_connection>();
+    c->fd = sock;
+    c->peer = peer;
+    c->limited = limited;
+    c->at = client_connection::phase::head;
+    c->deadline = clock_type::now() + std::chrono::seconds(settings_.header_seconds);
+    to_reader(std::move(c));
+  }
+
+  // A connection's end: its place given back, its socket closed.
+  void release(std::unique_ptr<client_connection> c) {
+    ::close(c->fd);
+    std::lock_guard<std::mutex> lock(count_mutex_);
+    --open_;
+    if (c->limited) {
+      const auto it = per_address_.find(c->peer);
+      if (it != per_address_.end() && --it->second <= 0) per_address_.erase(it);
+    }
+  }
+
+  void wake_reader() {
+    const std::uint64_t one = 1;
+    if (::write(wake_, &one, sizeof one) < 0) {
+      // the counter is full: a wake-up is pending already
+    }
+  }
+
+  void to_reader(std::unique_ptr<client_connection> c) {
+    {
+      std::lock_guard<std::mutex> lock(incoming_mutex_);
+      if (!reader_done_) {
+        incoming_.push_back(std::move(c));
+        c = nullptr;
       }
-      if (!ok || closed || t_close_after) break;
     }
-    t_stream = nullptr;
-    if (strm.cut_off()) {
-      ::close(sock);  // a client too slow to send its request is owed no more time
-    } else {
-      linger_and_close(sock);
-    }
-    return ok;
+    if (c) return release(std::move(c));
+    wake_reader();
   }
 
   // Ends a connection so that the client reads the last answer: the server
-  // says it is done, then reads (and drops) what the client is still
-  // sending for a moment, since a socket closed with bytes unread is reset
-  // and a reset may cost the client an answer it has not read yet (a 413 in
-  // the middle of a body).
-  static void linger_and_close(int sock) {
-    ::shutdown(sock, SHUT_WR);
-    const auto until = clock_type::now() + std::chrono::seconds(1);
-    std::size_t dropped = 0;
-    char ignored[16384];
-    while (dropped < (std::size_t{4} << 20) && clock_type::now() < until) {
-      pollfd p{sock, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) {
-        if (clock_type::now() >= until) break;
-        continue;
+  // says it is done, then the reader drops what the client is still sending
+  // for a moment (at most 1 s, 4 MiB), since a socket closed with bytes
+  // unread is reset and a reset may cost the client an answer it has not
+  // read yet (a 413 in the middle of a body).
+  void close_after_answer(std::unique_ptr<client_connection> c) {
+    ::shutdown(c->fd, SHUT_WR);
+    c->at = client_connection::phase::closing;
+    c->bytes.clear();
+    c->deadline = clock_type::now() + std::chrono::seconds(1);
+    to_reader(std::move(c));
+  }
+
+  // The reader: every connection no worker holds, on one thread.
+  void read_requests() {
+    std::unordered_map<int, std::unique_ptr<client_connection>> open;
+    auto watch = [&](std::unique_ptr<client_connection> c) {
+      epoll_event e{};
+      e.events = EPOLLIN | EPOLLRDHUP;
+      e.data.fd = c->fd;
+      ::epoll_ctl(epoll_, EPOLL_CTL_ADD, c->fd, &e);
+      const int fd = c->fd;
+      client_connection& kept = *open.emplace(fd, std::move(c)).first->second;
+      // What came with the last request (a pipelined one) is served as it is.
+      if (kept.at == client_connection::phase::head && !kept.bytes.empty()) advance(open, kept);
+    };
+    auto last_sweep = clock_type::now();
+    std::vector<epoll_event> events(256);
+    while (!stopping_) {
+      const int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), 100);
+      std::vector<std::unique_ptr<client_connection>> arrived;
+      {
+        std::lock_guard<std::mutex> lock(incoming_mutex_);
+        arrived.swap(incoming_);
       }
-      const ssize_t n = ::recv(sock, ignored, sizeof ignored, 0);
-      if (n <= 0) break;
-      dropped += static_cast<std::size_t>(n);
+      for (auto& c : arrived) watch(std::move(c));
+      for (int i = 0; i < n; ++i) {
+        if (events[i].data.fd == wake_) {
+          std::uint64_t count = 0;
+          [[maybe_unused]] const ssize_t r = ::read(wake_, &count, sizeof count);
+          continue;
+        }
+        const auto it = open.find(events[i].data.fd);
+        if (it != open.end()) on_readable(open, *it->second);
+      }
+      const auto now = clock_type::now();
+      if (now - last_sweep >= std::chrono::milliseconds(50)) {
+        last_sweep = now;
+        std::vector<int> late;
+        for (const auto& [fd, c] : open) {
+          if (now >= c->deadline) late.push_back(fd);
+        }
+        for (int fd : late) cut_off(open, fd);
+      }
     }
-    ::close(sock);
+    {
+      std::lock_guard<std::mutex> lock(incoming_mutex_);
+      reader_done_ = true;
+      for (auto& c : incoming_) open.emplace(c->fd, std::move(c));
+      incoming_.clear();
+    }
+    for (auto& [fd, c] : open) release(std::move(c));
+  }
+
+  using open_map = std::unordered_map<int, std::unique_ptr<client_connection>>;
+
+  // What the reader may hold of bodies read ahead, in all; and holds.
+  static constexpr std::size_t kReadAheadBytes = std::size_t{64} << 20;
+  std::size_t read_ahead_ = 0;
+
+  std::unique_ptr<client_connection> unwatch(open_map& open, int fd) {
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+    const auto it = open.find(fd);
+    std::unique_ptr<client_connection> c = std::move(it->second);
+    open.erase(it);
+    read_ahead_ -= c->reserved;
+    c->reserved = 0;
+    return c;
+  }
+
+  void cut_off(open_map& open, int fd) {
+    std::unique_ptr<client_connection> c = unwatch(open, fd);
+    if (c->at == client_connection::phase::head) {
+      log_line(
+          c->peer, "(connection)", 0,
+          "cut off: the request's head took longer than " + std::to_string(settings_.header_seconds) + " s");
+    } else if (c->at == client_connection::phase::body) {
+      log_line(c->peer, "(connection)", 0,
+               "cut off: the body came slower than " + std::to_string(settings_.body_bytes_per_second) +
+                   " bytes a second");
+    }
+    // Closed at once: a client too slow to send its request is owed no more time.
+    release(std::move(c));
+  }
+
+  void on_readable(open_map& open, client_connection& c) {
+    char chunk[16384];
+    std::size_t room = sizeof chunk;
+    if (c.at == client_connection::phase::head && c.bytes.size() <= settings_.max_header) {
+      room = std::min(room, settings_.max_header + 1 - c.bytes.size());
+    }
+    if (c.at == client_connection::phase::body) room = std::min(room, c.whole - c.bytes.size());
+    const ssize_t n = ::recv(c.fd, chunk, room, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (n <= 0) return release(unwatch(open, c.fd));  // the client has gone
+    if (c.at == client_connection::phase::closing) {
+      c.dropped += static_cast<std::size_t>(n);
+      if (c.dropped >= (std::size_t{4} << 20)) release(unwatch(open, c.fd));
+      return;
+    }
+    if (c.at == client_connection::phase::idle) {
+      c.at = client_connection::phase::head;
+      c.deadline = clock_type::now() + std::chrono::seconds(settings_.header_seconds);
+    }
+    c.bytes.append(chunk, static_cast<std::size_t>(n));
+    advance(open, c);
+  }
+
+  // A request is whole once its head has arrived, and its body where the
+  // head gives its length: then it goes to a worker.
+  void advance(open_map& open, client_connection& c) {
+    if (c.at == client_connection::phase::head) {
+      const std::size_t from = c.searched > 3 ? c.searched - 3 : 0;
+      const std::size_t end = c.bytes.find("\r\n\r\n", from);
+      if (end == std::string::npos) {
+        c.searched = c.bytes.size();
+        if (c.bytes.size() > settings_.max_header) {
+          std::unique_ptr<client_connection> gone = unwatch(open, c.fd);
+          const std::string body = "the request's line and headers are larger than " +
+                                   std::to_string(settings_.max_header) + " bytes\n";
+          const std::string answer =
+              "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: text/plain; "
+              "charset=utf-8\r\nContent-Length: " +
+              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+          ::send(gone->fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+          log_line(gone->peer, "(connection)", 431,
+                   "refused: a request head of more than " + std::to_string(settings_.max_header) + " bytes");
+          close_after_answer(std::move(gone));
+        }
+        return;
+      }
+      const std::size_t head = end + 4;
+      head_facts facts = facts_of_head(std::string_view(c.bytes).substr(0, head), settings_.max_body);
+      // The bodies read ahead are held to a budget (many slow clients each
+      // sending the largest body): past it, a worker reads the body.
+      if (read_ahead_ + facts.length > kReadAheadBytes) facts.length = 0;
+      c.whole = head + facts.length;
+      if (facts.length > 0) {
+        c.reserved = facts.length;
+        read_ahead_ += facts.length;
+        c.at = client_connection::phase::body;
+        // The body at the least rate, after a head's time to begin.
+        c.deadline = clock_type::now() + std::chrono::seconds(settings_.header_seconds) +
+                     std::chrono::milliseconds(facts.length * 1000 /
+                                               static_cast<std::size_t>(settings_.body_bytes_per_second));
+      }
+    }
+    if (c.bytes.size() < c.whole) return;
+    std::unique_ptr<client_connection> whole = unwatch(open, c.fd);
+    if (stopping_) return release(std::move(whole));
+    auto shared = std::make_shared<std::unique_ptr<client_connection>>(std::move(whole));
+    if (!workers_->offer([this, shared] { serve_request(std::move(*shared)); })) {
+      std::unique_ptr<client_connection> busy = std::move(*shared);
+      static constexpr char kBusy[] =
+          "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 2\r\nContent-Type: text/plain\r\n"
+          "Content-Length: 16\r\nConnection: close\r\n\r\nserver is busy.\n";
+      ::send(busy->fd, kBusy, sizeof kBusy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      log_line(busy->peer, "(connection)", 503, "more requests than workers and places in line");
+      close_after_answer(std::move(busy));
+    }
+  }
+
+  // On a worker: one request, whose head (and body, where it was given a
+  // length) has arrived. A connection that goes on goes back to the reader.
+  void serve_request(std::unique_ptr<client_connection> c) {
+    deadline_stream strm(c->fd, settings_.max_body + settings_.max_header, std::move(c->bytes));
+    c->bytes.clear();
+    t_stream = &strm;
+    t_requests_left = kRequestsPerConnection - c->served - 1;
+    strm.start_request(clock_type::now() + std::chrono::seconds(settings_.request_seconds));
+    t_close_after = false;
+    t_start = clock_type::now();
+    t_detail.clear();
+    bool closed = false;
+    const bool last = c->served + 1 >= kRequestsPerConnection || stopping_;
+    const bool ok = svr_.process_request(strm, last, closed, nullptr);
+    t_stream = nullptr;
+    ++c->served;
+    if (strm.cut_off() || strm.over_budget()) {
+      log_line(c->peer, "(connection)", 0,
+               strm.cut_off() ? "cut off: the request took longer than " +
+                                    std::to_string(settings_.request_seconds) + " s"
+                              : "cut off: the request is larger than the server takes");
+      if (strm.cut_off()) return release(std::move(c));  // owed no more time
+      return close_after_answer(std::move(c));
+    }
+    if (!ok || closed || last || t_close_after || stopping_) return close_after_answer(std::move(c));
+    c->bytes = strm.unread();
+    c->searched = 0;
+    c->whole = 0;
+    c->at = c->bytes.empty() ? client_connection::phase::idle : client_connection::phase::head;
+    c->deadline =
+        clock_type::now() + std::chrono::seconds(c->bytes.empty() ? kIdleSeconds : settings_.header_seconds);
+    to_reader(std::move(c));
   }
 
   void log_line(const std::string& ip, const std::string& what, int status, const std::string& detail) {
@@ -506,9 +847,7 @@ class http_server::impl {
     svr_.set_payload_max_length(settings_.max_body);
     svr_.set_read_timeout(settings_.request_seconds, 0);
     svr_.set_write_timeout(10, 0);
-    svr_.new_task_queue = [this] {
-      return new bounded_pool(settings_.http_threads, settings_.pending_connections);
-    };
+    svr_.new_task_queue = [] { return new take_at_once; };
 
     svr_.set_keep_alive_timeout(kIdleSeconds);
     svr_.set_keep_alive_max_count(kRequestsPerConnection);
@@ -518,16 +857,6 @@ class http_server::impl {
       if (t_requests_left > 0) {
         res.set_header("Keep-Alive", "timeout=" + std::to_string(kIdleSeconds) +
                                          ", max=" + std::to_string(t_requests_left));
-      }
-      // The request line and headers have been read (the body not yet).
-      if (t_stream != nullptr && t_stream->consumed() > settings_.max_header) {
-        t_close_after = true;
-        res.set_header("Connection", "close");
-        t_detail = "refused: a request head of " + std::to_string(t_stream->consumed()) + " bytes";
-        plain(res, 431,
-              "the request's line and headers are larger than " + std::to_string(settings_.max_header) +
-                  " bytes");
-        return httplib::Server::HandlerResponse::Handled;
       }
       if (req.method == "POST") {
         int status = 0;
@@ -719,7 +1048,7 @@ class http_server::impl {
         req.remote_addr.rfind("::ffff:", 0) == 0 && req.remote_addr.find('.') != std::string::npos
             ? req.remote_addr.substr(7)
             : req.remote_addr;
-    if (!settings_.behind_proxy || (peer != "127.0.0.1" && peer != "::1")) return peer;
+    if (!settings_.behind_proxy || !proxy_address(peer)) return peer;
     const std::string forwarded = req.get_header_value("X-Forwarded-For");
     const std::size_t comma = forwarded.rfind(',');
     std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
@@ -944,6 +1273,17 @@ class http_server::impl {
   int listener_ = -1;
   std::atomic<bool> stopping_{false};
   std::mutex log_mutex_;
+  // The connections open, in all and from each address (the peer's).
+  std::mutex count_mutex_;
+  int open_ = 0;
+  std::map<std::string, int> per_address_;
+  // The reader's events, its wake-up, what is handed to it, the workers.
+  int epoll_ = -1;
+  int wake_ = -1;
+  std::mutex incoming_mutex_;
+  std::vector<std::unique_ptr<client_connection>> incoming_;
+  bool reader_done_ = false;
+  std::unique_ptr<worker_pool> workers_;
 };
 
 http_server::http_server(server_settings settings, store& table, verifier& verify)

@@ -20,10 +20,14 @@ struct server_settings {
   std::string web_dir;
   std::size_t max_body = 2 << 20;     // a submission's body, in bytes
   std::size_t max_header = 16 << 10;  // the request line and its headers
-  int request_seconds = 10;           // to send a whole request
+  int header_seconds = 5;             // to send a request's line and headers
+  int body_bytes_per_second = 4096;   // the least rate of a body, after a head's time
+  int request_seconds = 10;           // a body the server cannot read ahead (chunked)
   int submissions_per_minute = 6;     // per client address
-  int http_threads = 32;              // connections served at once
-  int pending_connections = 64;       // accepted, waiting for a thread; more get 503
+  int http_threads = 32;              // requests served at once
+  int pending_connections = 64;       // whole requests waiting for a thread; more get 503
+  int max_connections = 1024;         // open at once; more get 503
+  int connections_per_address = 8;    // open at once from one client address; more get 429
   int backlog = 512;                  // connections the kernel holds until they are accepted
   bool issued_seeds = false;          // rank only runs on seeds this server handed out
   int seed_minutes = 180;             // how long a handed-out seed stays good

@@ -3,7 +3,9 @@
 // replaying it (README.md).
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -38,9 +40,14 @@ constexpr const char* kHelp =
     "  --replay-seconds S   the time one replay may take to check (default 60)\n"
     "  --max-minutes M      the longest run ranked, in minutes of play (default 60)\n"
     "  --max-body BYTES     the largest submission (default 2097152)\n"
-    "  --request-seconds S  the time a client has to send a whole request (default 10)\n"
+    "  --header-seconds S   the time a client has to send a request's line and headers (default 5)\n"
+    "  --body-rate BYTES    the least rate of a request's body, in bytes a second, after the head's time\n"
+    "                       (default 4096)\n"
+    "  --request-seconds S  the time a client has to send a chunked body (default 10)\n"
     "  --per-minute N       submissions per client address per minute (default 6); more get 429\n"
-    "  --threads N          connections served at once (default 32; twice as many may wait for one)\n"
+    "  --threads N          requests served at once (default 32; twice as many may wait for one)\n"
+    "  --connections N      connections open at once (default 1024); more get 503\n"
+    "  --per-address N      connections open at once from one client address (default 8); more get 429\n"
     "  --backlog N          connections the system holds until the server takes them (default 512)\n"
     "  --issued-seeds       rank only runs on a seed this server handed out, once each\n"
     "  --seed-minutes M     how long a handed-out seed stays good (default 180)\n"
@@ -177,6 +184,14 @@ int main(int argc, char** argv) {
       good = to_int(value, 1, 600, minutes);
     } else if (arg == "--max-body") {
       good = to_int(value, 1024, 64 << 20, max_body);
+    } else if (arg == "--header-seconds") {
+      good = to_int(value, 1, 600, server.header_seconds);
+    } else if (arg == "--body-rate") {
+      good = to_int(value, 1, 1 << 30, server.body_bytes_per_second);
+    } else if (arg == "--connections") {
+      good = to_int(value, 1, 1000000, server.max_connections);
+    } else if (arg == "--per-address") {
+      good = to_int(value, 1, 1000000, server.connections_per_address);
     } else if (arg == "--request-seconds") {
       good = to_int(value, 1, 600, server.request_seconds);
     } else if (arg == "--per-minute") {
@@ -196,6 +211,22 @@ int main(int argc, char** argv) {
   server.pending_connections = 2 * server.http_threads;
   check.max_presentations = std::int64_t{minutes} * 60 * platform::kFrameRate;
   server.max_body = static_cast<std::size_t>(max_body);
+
+  // A socket a connection: the descriptors the connections need, and some
+  // for the database, the replays' pipes and the files served.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    const rlim_t want = static_cast<rlim_t>(server.max_connections) + 256;
+    if (files.rlim_cur < want) {
+      files.rlim_cur = std::min(want, files.rlim_max);
+      ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur < want) {
+      return usage("--connections " + std::to_string(server.max_connections) + " needs " +
+                   std::to_string(want) + " open files, and this process may have " +
+                   std::to_string(files.rlim_cur));
+    }
+  }
 
   try {
     scores::store table(db, check_only ? 2 : std::min(server.http_threads, 8));

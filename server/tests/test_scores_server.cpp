@@ -391,30 +391,43 @@ TEST_F(ScoresServer, RefusesRequestHeadsOverItsLimit) {
 }
 
 TEST_F(ScoresServer, CutsOffSlowClientsAndServesOthersMeanwhile) {
-  server_process server(s, db, {"--request-seconds", "2"});
+  server_process server(
+      s, db, {"--header-seconds", "1", "--body-rate", "5000", "--request-seconds", "2", "--threads", "2"});
   ASSERT_TRUE(server.started()) << server.log();
   struct slow_case {
     const char* what;
-    std::string start;  // sent at once, then one byte every 200 ms
+    std::string start;  // sent at once
+    bool trickles;      // then one byte every 200 ms
+    const char* logged;
   };
+  const std::string post = "POST /api/runs HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
   const slow_case cases[] = {
-      {"headers a byte at a time", "GET / HTTP/1.1\r\n"},
-      {"a body a byte at a time", "POST /api/runs HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n"},
+      {"a head never sent", "", false, "cut off: the request's head took longer than 1 s"},
+      {"a head a byte at a time", "GET / HTTP/1.1\r\n", true,
+       "cut off: the request's head took longer than 1 s"},
+      {"a body of 5000 bytes a byte at a time", post + "Content-Length: 5000\r\n\r\n", true,
+       "cut off: the body came slower than 5000 bytes a second"},
+      {"a chunked body a byte at a time", post + "Transfer-Encoding: chunked\r\n\r\n", true,
+       "cut off: the request took longer than 2 s"},
   };
   for (const slow_case& c : cases) {
     SCOPED_TRACE(c.what);
     const int fd = connect_to(server.port());
     ASSERT_GE(fd, 0);
-    ASSERT_GT(::send(fd, c.start.data(), c.start.size(), MSG_NOSIGNAL), 0);
+    if (!c.start.empty()) {
+      ASSERT_GT(::send(fd, c.start.data(), c.start.size(), MSG_NOSIGNAL), 0);
+    }
     const auto start = std::chrono::steady_clock::now();
     bool closed = false;
+    std::string answer;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
-      if (::send(fd, "X", 1, MSG_NOSIGNAL) <= 0) {
+      if (c.trickles && ::send(fd, "X", 1, MSG_NOSIGNAL) <= 0) {
         closed = true;
         break;
       }
-      char b;
-      const ssize_t n = ::recv(fd, &b, 1, MSG_DONTWAIT);
+      char b[256];
+      const ssize_t n = ::recv(fd, b, sizeof b, MSG_DONTWAIT);
+      if (n > 0) answer.append(b, static_cast<std::size_t>(n));
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
         closed = true;
         break;
@@ -429,9 +442,146 @@ TEST_F(ScoresServer, CutsOffSlowClientsAndServesOthersMeanwhile) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(closed) << "the slow client is still connected after 8 s";
     EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_TRUE(server.log_shows(c.logged)) << server.log();
+    // Cut off, never served.
+    EXPECT_EQ(answer.find("HTTP/1.1 2"), std::string::npos) << answer;
   }
-  EXPECT_TRUE(server.log_shows("cut off: the request took longer than 2 s")) << server.log();
   EXPECT_EQ(runs_of(server)["total"], 0);
+}
+
+// A connection from `source`, one of the machine's loopback addresses
+// (every 127.x.y.z is one), as another client would connect.
+int connect_from(int port, const char* source) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// What the server has sent on `fd` within `ms`, and whether it then closed.
+struct heard {
+  std::string answer;
+  bool closed = false;
+};
+heard listen_to(int fd, int ms) {
+  heard h;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!h.closed) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[4096];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      h.closed = true;
+    } else {
+      h.answer.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  return h;
+}
+
+TEST_F(ScoresServer, SlowConnectionsFromOneAddressDoNotSlowAnother) {
+  struct many_case {
+    const char* what;
+    std::vector<std::string> options;
+    int held;  // of the 50, the connections the server keeps
+  };
+  const many_case cases[] = {
+      // The default limit: the rest refused at once.
+      {"the limit of 8 an address", {}, 8},
+      // All of them held, more than the threads: the threads still serve.
+      {"a limit of 64 an address, 8 threads", {"--per-address", "64", "--threads", "8"}, 50},
+  };
+  const std::string head = "GET /scores HTTP/1.1\r\nHost: x\r\n";
+  for (const many_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--header-seconds", "60"});
+    server_process server(s, db, options);
+    ASSERT_TRUE(server.started()) << server.log();
+    std::vector<int> slow;
+    int refused = 0;
+    for (int i = 0; i < 50; ++i) {
+      const int fd = connect_from(server.port(), "127.0.0.2");
+      ASSERT_GE(fd, 0);
+      ASSERT_GT(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), 0);
+      if (i < c.held) {
+        slow.push_back(fd);
+        continue;
+      }
+      // Past the limit: refused and closed at once.
+      const auto start = std::chrono::steady_clock::now();
+      const heard h = listen_to(fd, 3000);
+      ::close(fd);
+      EXPECT_EQ(h.answer.rfind("HTTP/1.1 429", 0), 0u) << h.answer;
+      EXPECT_TRUE(h.closed);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+      ++refused;
+    }
+    EXPECT_EQ(refused, 50 - c.held);
+    // Another address meanwhile, while the slow ones trickle a header line each.
+    std::vector<long long> times;
+    for (int i = 0; i < 20; ++i) {
+      for (int fd : slow) ::send(fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL);
+      const auto start = std::chrono::steady_clock::now();
+      const httplib::Result r = server.client(30).Get("/scores");
+      times.push_back(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+              .count());
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->status, 200);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf(
+        "[ slow ] %zu slow connections held from 127.0.0.2: GET /scores from 127.0.0.1 p50 %lld ms, max %lld "
+        "ms\n",
+        slow.size(), times[times.size() / 2], times.back());
+    EXPECT_LT(times.back(), 1500);
+    // The slow ones were held all along: none was answered or closed.
+    for (int fd : slow) {
+      const heard h = listen_to(fd, 0);
+      EXPECT_TRUE(h.answer.empty() && !h.closed) << h.answer;
+      ::close(fd);
+    }
+    if (c.held < 50) {
+      EXPECT_TRUE(server.log_shows("more connections at once from this address than its limit"))
+          << server.log();
+    }
+  }
+}
+
+TEST_F(ScoresServer, BehindAProxyTheProxyIsNotHeldToTheLimitOfAnAddress) {
+  server_process server(s, db, {"--behind-proxy", "--per-address", "2", "--header-seconds", "60"});
+  ASSERT_TRUE(server.started()) << server.log();
+  std::vector<int> open;
+  // The proxy's connections carry many clients.
+  for (int i = 0; i < 5; ++i) open.push_back(connect_from(server.port(), "127.0.0.1"));
+  // Any other peer reached the server past the proxy: it is one client.
+  for (int i = 0; i < 3; ++i) open.push_back(connect_from(server.port(), "127.0.0.3"));
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_GE(open[i], 0);
+    const heard h = listen_to(open[i], i == 7 ? 3000 : 300);
+    if (i == 7) {
+      EXPECT_EQ(h.answer.rfind("HTTP/1.1 429", 0), 0u) << h.answer;
+      EXPECT_TRUE(h.closed);
+    } else {
+      EXPECT_TRUE(h.answer.empty() && !h.closed) << h.answer;
+    }
+  }
+  for (int fd : open) ::close(fd);
 }
 
 // `count` connections opened at once, each sending `request`: every answer
@@ -494,7 +644,7 @@ burst_result burst(int port, int count, const std::string& request) {
 }
 
 TEST_F(ScoresServer, OneListenerAPortAndA503AtOncePastTheLimit) {
-  server_process server(s, db, {"--threads", "2", "--request-seconds", "20"});
+  server_process server(s, db, {"--connections", "6", "--per-address", "1000", "--header-seconds", "30"});
   ASSERT_TRUE(server.started()) << server.log();
   // A second server on the same port does not start beside it.
   server_process second(s, fresh_database(s), {"--listen", "127.0.0.1:" + std::to_string(server.port())});
@@ -504,14 +654,14 @@ TEST_F(ScoresServer, OneListenerAPortAndA503AtOncePastTheLimit) {
             std::string::npos)
       << second.log();
 
-  // Two threads and four places in line, taken by clients that say nothing:
+  // Six connections open, the most it holds, by clients that say nothing:
   // every connection of a burst past them gets the 503 at once, none a
   // reset or a SYN sent again (a second late).
   std::vector<int> idle;
   for (int i = 0; i < 6; ++i) {
     idle.push_back(connect_to(server.port()));
     ASSERT_GE(idle.back(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // taken by a thread, or in line
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // taken
   }
   const burst_result r = burst(server.port(), 300, "GET /api/info HTTP/1.1\r\nHost: x\r\n\r\n");
   for (int fd : idle) ::close(fd);
@@ -522,7 +672,7 @@ TEST_F(ScoresServer, OneListenerAPortAndA503AtOncePastTheLimit) {
   std::printf("[ burst ] 300 connections past the limit, the slowest answered in %lld ms\n",
               static_cast<long long>(r.slowest.count()));
   EXPECT_LT(r.slowest, std::chrono::milliseconds(1000));
-  // Served again once the line is free (the threads see the idle clients go).
+  // Served again once they have gone.
   int status = 0;
   for (int i = 0; i < 30 && status != 200; ++i) {
     if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
