@@ -109,7 +109,7 @@ std::string help_text() {
          "(held for a second: N), Y = S.\n"
          "\n"
          "Settings: one \"name = value\" a line in the settings file (below):\n"
-         "window_size, window_scale, window_position,\n"
+         "window_size, window_scale, window_position, window_maximised,\n"
          "fullscreen, volume, pause_on_focus_loss, gamepad, and the keys (key_fire =\n"
          "Space, Left Ctrl; key_up, key_down, key_left, key_right, key_enter,\n"
          "key_escape, key_sound, key_quit; pad_fire = A, X and the like).\n"
