@@ -40,6 +40,19 @@ find_window() {
   return 1
 }
 
+# Waits up to 60 s for the game's first presentation (its replay's part
+# is made then): keys pressed before it would be lost on a busy machine.
+await_playing() {
+  local parts
+  for _ in $(seq 600); do
+    parts=("$replays"/*.replay.part)  # (nullglob)
+    [ ${#parts[@]} -gt 0 ] && return 0
+    kill -0 "$game_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 geometry() { xwininfo -id "$1" | awk '/Width:/ { w = $NF } /Height:/ { h = $NF } END { print w, h }'; }
 
 lines() { wc -l <"$1" 2>/dev/null || echo 0; }
@@ -149,6 +162,7 @@ rm -rf "$replays"
 SKYLANCE_FRAME_HASHES="$work/session.hashes" start_game --window
 if window=$(find_window Skylance); then
   xdotool windowactivate "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
+  await_playing || true
   sleep 1
   xdotool key --delay 200 Return
   xdotool keydown space
@@ -191,7 +205,7 @@ fi
 # The same run watched by its rank: found by its path outside ASCII.
 start_game --replay best --speed 4
 await_end 60
-if [ "$status" = 0 ] && ! grep -q "cannot read the replay" "$log"; then
+if [ "$status" = 0 ] && ! grep -qs "cannot read the replay" "$log"; then
   pass "--replay best: the kept run in $USER's folder watched"
 else
   fail "--replay best: status $status, the log says $(tail -c 300 "$log")"
@@ -289,4 +303,33 @@ if [ -n "$box" ] && [ "$status" = 2 ]; then
   pass "--speed 3 from the desktop: the box, closed: status 2"
 else
   fail "--speed 3 from the desktop: box '${box}', status $status"
+fi
+
+# ---- the window opens where it was left, start after start (no creep) -------------------
+# Moved once, then closed (Ctrl+Q on the title) and started again three
+# times: each start opens where the last one was left, to the pixel.
+rm -f "$settings"
+places=()
+for run in 1 2 3 4; do
+  start_game --window
+  if window=$(find_window Skylance); then
+    xdotool windowactivate "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
+    await_playing || true
+    sleep 1
+    if [ "$run" = 1 ]; then
+      xdotool windowmove "$window" 100 50 2>/dev/null  # (the whole window on the screen)
+      sleep 1
+    fi
+    places+=("$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { print x "," y }')")
+    xdotool key ctrl+q
+  else
+    places+=("none")
+  fi
+  await_end 30
+  places[-1]="${places[-1]} (status $status)"
+done
+if [ "$(printf '%s\n' "${places[@]}" | sort -u | wc -l)" = 1 ] && [[ "${places[0]}" == *"(status 0)" ]]; then
+  pass "four starts, each where the last was left: ${places[0]}"
+else
+  fail "the window's place, start after start: ${places[*]}"
 fi
