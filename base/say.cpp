@@ -10,12 +10,15 @@ namespace skylance {
 namespace {
 
 const char* g_name = "skylance";
+said_line_writer g_write = nullptr;
 
 }  // namespace
 
 void set_program_name(const char* name) { g_name = name; }
 
 const char* program_name() { return g_name; }
+
+void say_through(said_line_writer write) { g_write = write; }
 
 void say(const char* format, ...) {
   // The line is put together first and written in one go, so that lines of
@@ -35,6 +38,10 @@ void say(const char* format, ...) {
   }
   va_end(again);
   line += '\n';
+  if (g_write) {
+    g_write(line);
+    return;
+  }
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
 }

@@ -11,6 +11,8 @@
 // kind: it is the game's own output, on the standard output, unprefixed.
 #pragma once
 
+#include <string>
+
 namespace skylance {
 
 // The name that begins every message; "skylance" until a tool sets its own.
@@ -27,5 +29,12 @@ const char* program_name();
 #else
 [[gnu::format(printf, 1, 2)]] void say(const char* format, ...);
 #endif
+
+// Each line said from now on (whole, with its name and newline) goes to
+// `write` in place of the standard error: the window build on Windows
+// writes it to its console and its log file that way. nullptr: the
+// standard error again.
+using said_line_writer = void (*)(const std::string& line);
+void say_through(said_line_writer write);
 
 }  // namespace skylance

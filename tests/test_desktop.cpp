@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "data_fixture.h"
 #include "platform/desktop/command_line.h"
 #include "platform/desktop/data_folder.h"
+#include "platform/desktop/message_log.h"
 #include "run_program.h"
 
 namespace {
@@ -198,8 +200,9 @@ TEST(CommandLine, TheManualPageAndTheHelpNameTheSameThings) {
   const char* lower = "abcdefghijklmnopqrstuvwxyz";
   const char* upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ_";
   const std::set<std::string> settings = {"volume", "fullscreen", "pause_on_focus_loss", "gamepad"};
-  const std::set<std::string> keys = {"F1",    "F11",   "Alt+Enter", "Pause", "P",         "Escape",
-                                      "Enter", "Space", "N",         "S",     "Ctrl+plus", "Ctrl+minus"};
+  const std::set<std::string> keys = {"F1",        "F11",        "Alt+Enter", "Pause", "P",
+                                      "Escape",    "Enter",      "Space",     "N",     "S",
+                                      "Ctrl+plus", "Ctrl+minus", "Ctrl+Q"};
   const std::pair<const char*, std::function<std::string(const std::string&)>> kinds[] = {
       {"options",
        [&](const std::string& w) { return starts(w, "--") ? "--" + run_of(w.substr(2), lower) : ""; }},
@@ -240,6 +243,34 @@ TEST(CommandLine, TheManualPageAndTheHelpNameTheSameThings) {
   const std::set<std::string> manual_statuses = named(between(manual, ".SH EXIT STATUS", ".SH SEE"), number);
   EXPECT_EQ(help_statuses, (std::set<std::string>{"0", "1", "2", "3", "255"}));
   EXPECT_EQ(manual_statuses, help_statuses);
+}
+
+// The Windows zip's README.txt: the player's only guide there, beside a
+// --help that a double-click never shows.
+TEST(CommandLine, TheWindowsReadmeNamesEveryOptionKeyAndExitStatusOfTheHelp) {
+  const std::string readme = fixture::read_file(SKYLANCE_SOURCE_DIR "/packaging/windows/README.txt");
+  ASSERT_FALSE(readme.empty());
+  const std::string help = desktop::help_text();
+  auto option = [](const std::string& w) {
+    const std::string name = starts(w, "--") ? run_of(w.substr(2), "abcdefghijklmnopqrstuvwxyz") : "";
+    return name.empty() ? name : "--" + name;  // (not a heading's underline)
+  };
+  EXPECT_EQ(named(readme, option), named(help, option));
+  const std::set<std::string> keys = {"F1",        "F11",        "Alt+Enter", "Pause", "P",
+                                      "Escape",    "Enter",      "Space",     "N",     "S",
+                                      "Ctrl+plus", "Ctrl+minus", "Ctrl+Q"};
+  auto key = [&](const std::string& w) { return keys.count(w) ? w : ""; };
+  for (const std::string& k : named(help, key))
+    EXPECT_TRUE(named(readme, key).count(k)) << k << " is in --help, not in README.txt";
+  // The exit statuses word for word.
+  auto squeezed = [](const std::string& text) {
+    std::string out;
+    for (const std::string& w : words(text)) out += (out.empty() ? "" : " ") + w;
+    return out;
+  };
+  const std::string statuses = squeezed(between(help, "Exit status:", "\n\n"));
+  EXPECT_EQ(statuses.rfind("Exit status 0 ", 0), 0u) << statuses;
+  EXPECT_EQ(squeezed(between(readme, "Exit status:", "\n\n")), statuses);
 }
 
 // Folders of a made tree, each with or without the data files.
@@ -342,6 +373,69 @@ TEST_F(DataFolder, NoDataNamesEveryFolderAndTheWayOut) {
   const std::string odd = desktop::no_data_message({"/tmp/\x1b]0;pwned\x07\x1b[2J/d\xc3\xa9j\xc3\xa0"});
   EXPECT_NE(odd.find("\n  /tmp/\\x1b]0;pwned\\x07\\x1b[2J/d\xc3\xa9j\xc3\xa0\n"), std::string::npos) << odd;
   EXPECT_EQ(odd.find('\x1b'), std::string::npos);
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(MessageLog, EachStartAddsToTheEarlierOnesAndAQuietOneLeavesItAlone) {
+  const fixture::scratch_folder scratch;
+  const std::string path = (fs::path(scratch.path()) / "skylance.log").string();
+  { desktop::message_log quiet(path, "start 1"); }
+  EXPECT_FALSE(fs::exists(path));  // --version says nothing: no file
+  {
+    desktop::message_log log(path, "start 2");
+    log.keep("skylance: cannot write the replay: Disk full\n");
+  }
+  { desktop::message_log quiet(path, "start 3"); }
+  {
+    desktop::message_log log(path, "start 4");
+    log.keep("skylance: unknown option '--bogus' (try --help)\n");
+    log.keep("skylance: one more\n");
+  }
+  EXPECT_EQ(file_text(path),
+            "start 2\nskylance: cannot write the replay: Disk full\n"
+            "start 4\nskylance: unknown option '--bogus' (try --help)\nskylance: one more\n");
+}
+
+TEST(MessageLog, StaysWithinItsBoundHoweverMuchIsSaid) {
+  const fixture::scratch_folder scratch;
+  const std::string path = (fs::path(scratch.path()) / "skylance.log").string();
+  // A log left over from long ago, far over the bound (and not of whole lines at its start).
+  {
+    std::ofstream old(path, std::ios::binary);
+    old << "tail of a line\n";
+    for (int i = 0; i < 20000; ++i) old << "skylance: an old message number " << i << "\n";
+  }
+  const std::string last_old = "skylance: an old message number 19999\n";
+  for (int start = 0; start < 6; ++start) {
+    desktop::message_log log(path, "start " + std::to_string(start));
+    for (int i = 0; i < 10000; ++i)
+      log.keep("skylance: run " + std::to_string(start) + " says " + std::to_string(i) + "\n");
+    const std::string text = file_text(path);
+    ASSERT_LE(text.size(), desktop::message_log::kMaxBytes) << "after start " << start;
+    // Whole lines only, the newest earlier ones kept, this run's first lines
+    // after its heading and the cut said once.
+    EXPECT_EQ(text.rfind("(the messages of earlier starts before these are left out)\n", 0), 0u);
+    if (start == 0) {
+      EXPECT_NE(text.find(last_old + "start 0\n"), std::string::npos);
+    }
+    EXPECT_NE(text.find("start " + std::to_string(start) + "\nskylance: run " + std::to_string(start) +
+                        " says 0\n"),
+              std::string::npos);
+    EXPECT_EQ(count_of(text, "this start's further messages are left out"), start == 0 ? 1u : 2u);
+    EXPECT_EQ(text.back(), '\n');
+  }
 }
 
 }  // namespace

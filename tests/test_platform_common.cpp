@@ -588,6 +588,7 @@ TEST(Settings, WrittenTextReadsBackTheSame) {
   s.placed = true;
   s.window_x = -20;
   s.window_y = 35;
+  s.maximised = true;
   s.fullscreen = true;
   s.volume = 0;
   s.pause_on_focus_loss = false;

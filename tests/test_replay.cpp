@@ -682,6 +682,33 @@ TEST_F(Recording, AReplayAtItsLimitIsFinishedThereAndPlaysBack) {
   }
 }
 
+// A run as long as a replay may state (25 days; here 50 presentations) is
+// finished there, so that the reader, which refuses a longer one, plays it.
+TEST_F(Recording, ARunAsLongAsAReplayMayBeIsFinishedThere) {
+  replay::recording rec;
+  replay::start(rec, dir_.string(), kHead, 1766224021);
+  rec.most_presentations = 50;
+  testing::internal::CaptureStderr();
+  for (std::uint64_t n = 0; n < 80; ++n) {
+    replay::add_byte(rec, {n, static_cast<std::uint8_t>(n % 2 ? 0xB9 : 0x39)}, {700});
+    replay::presented(rec, {700});
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("its replay ends here, the game goes on unrecorded"), std::string::npos) << err;
+  replay::finish(rec, {700, 900}, {80, false});
+  const std::string text = fixture::read_file((dir_ / names().at(0)).string());
+  replay::replay r;
+  replay::replay_error error;
+  ASSERT_TRUE(replay::parse_replay(text, r, error)) << error.message << " at line " << error.line;
+  ASSERT_TRUE(r.end);
+  EXPECT_EQ(r.end->presentations, 50u);
+  EXPECT_TRUE(r.end->quit);
+  ASSERT_EQ(r.events.size(), 50u);
+  EXPECT_EQ(r.events.back().at, 49u);
+  EXPECT_EQ(r.head.scores, (std::vector<std::uint32_t>{700}));
+}
+
 // What the session's probe reports of the game, set by the test.
 replay::session::game_probe g_shown;
 replay::session::game_probe shown_game() { return g_shown; }

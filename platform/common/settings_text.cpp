@@ -128,6 +128,7 @@ bool apply(std::string_view name, std::string_view value, Settings* s, bool* kno
     s->window_y = y;
     return true;
   }
+  if (name == "window_maximised") return yes_no(value, &s->maximised);
   if (name == "fullscreen") return yes_no(value, &s->fullscreen);
   if (name == "volume") return whole_number(value, 0, 100, &s->volume);
   if (name == "pause_on_focus_loss") return yes_no(value, &s->pause_on_focus_loss);
@@ -142,7 +143,7 @@ bool operator==(const Settings& a, const Settings& b) {
   return a.sized == b.sized && (!a.sized || (a.window_w == b.window_w && a.window_h == b.window_h)) &&
          a.window_scale == b.window_scale && a.placed == b.placed &&
          (!a.placed || (a.window_x == b.window_x && a.window_y == b.window_y)) &&
-         a.fullscreen == b.fullscreen && a.volume == b.volume &&
+         a.maximised == b.maximised && a.fullscreen == b.fullscreen && a.volume == b.volume &&
          a.pause_on_focus_loss == b.pause_on_focus_loss && a.gamepad == b.gamepad && a.keys == b.keys &&
          a.pad == b.pad;
 }
@@ -182,8 +183,8 @@ namespace {
 
 // Every setting's name, in the order a new file holds them.
 std::vector<std::string> setting_names() {
-  std::vector<std::string> names = {"window_size", "window_scale",        "window_position", "fullscreen",
-                                    "volume",      "pause_on_focus_loss", "gamepad"};
+  std::vector<std::string> names = {"window_size", "window_scale", "window_position",     "window_maximised",
+                                    "fullscreen",  "volume",       "pause_on_focus_loss", "gamepad"};
   for (int k = 0; k < bindings::kGameKeys; ++k)
     names.emplace_back(bindings::setting_name(static_cast<bindings::GameKey>(k)));
   for (int k = 0; k < bindings::kGameKeys; ++k)
@@ -201,6 +202,7 @@ std::string value_of(const Settings& s, std::string_view name) {
     return s.window_scale > 0 ? std::to_string(s.window_scale) : std::string("none");
   if (name == "window_position")
     return s.placed ? std::to_string(s.window_x) + ", " + std::to_string(s.window_y) : std::string("centred");
+  if (name == "window_maximised") return yes(s.maximised);
   if (name == "fullscreen") return yes(s.fullscreen);
   if (name == "volume") return std::to_string(s.volume);
   if (name == "pause_on_focus_loss") return yes(s.pause_on_focus_loss);

@@ -22,6 +22,7 @@ struct Settings {
   bool placed = false;   // false: centred on the screen
   int window_x = 0;
   int window_y = 0;
+  bool maximised = false;  // the window opens maximised (its size and place above: when it is not)
   bool fullscreen = false;
   int volume = 25;  // the speaker's loudness, 0..100 % of full scale
   bool pause_on_focus_loss = true;

@@ -61,19 +61,18 @@ std::string data_files() {
 
 }  // namespace
 
-std::string no_data_line(const std::vector<fs::path>& folders) {
-  std::string text = data_files();
-  text[0] = 'T';
-  return text + " are not in " +
-         (folders.empty() ? std::string("the program's folder") : shown(folders.front()));
-}
-
 std::string no_data_message(const std::vector<fs::path>& folders) {
   std::string text = data_files() + " are in none of these folders:";
   for (const fs::path& dir : folders) text += "\n  " + shown(dir);
+#ifdef _WIN32
+  text +=
+      "\nUnpack the whole zip into one folder and start skylance.exe there, or name the\n"
+      "folder that holds them: skylance.exe --data DIR (or set SKYLANCE_DATA to it).";
+#else
   text +=
       "\nStart the game in the folder that holds them, or name it: skylance --data DIR, or\n"
       "SKYLANCE_DATA=DIR skylance. From the source, ./play builds them into build/release/data.";
+#endif
   return text;
 }
 

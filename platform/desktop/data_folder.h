@@ -39,11 +39,8 @@ bool holds_data(const std::filesystem::path& dir);
 bool enter_data_folder(const std::vector<std::filesystem::path>& folders);
 
 // The message when none of the folders holds the data files: each folder
-// looked in, and how to fix it.
+// looked in, and how to fix it (on this system).
 std::string no_data_message(const std::vector<std::filesystem::path>& folders);
-
-// The same in one line, for a box: the first folder looked in.
-std::string no_data_line(const std::vector<std::filesystem::path>& folders);
 
 // The folder of the running program (from /proc/self/exe where there is
 // one, else from argv[0] when it names a path); empty when not known.

@@ -238,8 +238,15 @@ void add_byte(recording& rec, const KeyEvent& event, const std::vector<std::uint
   rec.body += line;
 }
 
-void presented(recording& rec) {
+void presented(recording& rec, const std::vector<std::uint32_t>& scores) {
   if (!rec.finished) open_once(rec);
+  if (!rec.finished && ++rec.presentations >= rec.most_presentations) {
+    skylance::say(
+        "this run is as long as a replay may be (%llu presentations): its replay ends here, the "
+        "game goes on unrecorded",
+        static_cast<unsigned long long>(rec.most_presentations));
+    return finish(rec, scores, {rec.most_presentations, true});
+  }
   if (rec.failed || !rec.part.is_open() || rec.written == rec.body.size()) return;
   std::string why;
   if (!rec.part.write_all(rec.body.data() + rec.written, rec.body.size() - rec.written, why)) {

@@ -19,7 +19,8 @@
 // Nothing here stops the game: a folder that cannot be made or written, a
 // full disk, print one line on the standard error, once, and the run goes
 // on unrecorded. So does a replay that has grown to the most a replay may
-// hold (kMaxReplayBytes, what every reader takes): it is finished there, as
+// hold (kMaxReplayBytes, what every reader takes), or a run as long as a
+// replay may state (kMostPresentations, 25 days): it is finished there, as
 // a run ended from outside at that presentation, so that it plays back.
 //
 // A recording can also be kept in memory only (the web page, which has no
@@ -52,9 +53,11 @@ struct recording {
   // records only in memory links none of it: no folders, no files).
   void (*open)(recording& rec) = nullptr;
   void (*complete)(recording& rec, const std::string& whole) = nullptr;
-  bool in_memory = false;                 // no file: text() hands the replay out
-  std::uint64_t limit = kMaxReplayBytes;  // the whole replay's most bytes
-  std::string whole;                      // in memory, once finished: the complete replay
+  bool in_memory = false;                                 // no file: text() hands the replay out
+  std::uint64_t limit = kMaxReplayBytes;                  // the whole replay's most bytes
+  std::uint64_t most_presentations = kMostPresentations;  // the longest run it holds
+  std::uint64_t presentations = 0;                        // made so far
+  std::string whole;                                      // in memory, once finished: the complete replay
 };
 
 // The folder of the user's replays: $XDG_STATE_HOME/skylance/replays, or
@@ -75,8 +78,11 @@ void start_in_memory(recording& rec, const header& head);
 // says so once.
 void add_byte(recording& rec, const KeyEvent& event, const std::vector<std::uint32_t>& scores = {});
 
-// At each presentation: what was recorded since the last one goes to the file.
-void presented(recording& rec);
+// At each presentation: what was recorded since the last one goes to the
+// file; `scores` as they stand. A run that reaches the longest a replay
+// may state (most_presentations) is finished there, as a run ended from
+// outside, and says so once.
+void presented(recording& rec, const std::vector<std::uint32_t>& scores = {});
 
 // A run that never showed anything (no display): its part is removed.
 void discard(recording& rec);

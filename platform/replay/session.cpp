@@ -122,7 +122,7 @@ void presented(const std::uint8_t* screen) {
   st.waits = 0;
   if (st.now == mode::recording) {
     if (st.probe) keep_score(st.scores, st.probe());
-    ::replay::presented(st.rec);
+    ::replay::presented(st.rec, st.scores);
   }
   deliver_due();
 }

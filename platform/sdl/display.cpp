@@ -206,6 +206,9 @@ bool open() {
   }
   SDL_StopTextInput();  // keys only, no text composition
   fullscreen::opened(s.fullscreen);
+  // Closed maximised, it opens maximised, over its kept size and place
+  // (where it goes back to when restored); --scale asks for a size instead.
+  if (s.maximised && g_scale_asked == 0 && !fullscreen::wanted()) SDL_MaximizeWindow(d.window);
   hold::set_on_focus_loss(s.pause_on_focus_loss);
   g_failed = false;
   return true;

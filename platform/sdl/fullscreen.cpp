@@ -100,6 +100,8 @@ bool apply(SDL_Window* window) {
 
 bool on() { return g_state.made; }
 
+bool wanted() { return g_state.wanted; }
+
 void windowed_place(SDL_Window* window, int* w, int* h, int* x, int* y) {
   const State& s = g_state;
   if (s.made) {

@@ -34,6 +34,10 @@ bool apply(SDL_Window* window);
 // Fullscreen as last made.
 bool on();
 
+// Whether the player (or the command line) wants it: what the next apply()
+// makes.
+bool wanted();
+
 // Where the window's frame begins: its inside less the window manager's
 // border and title bar. A window opened or moved to (x, y) has its frame
 // there, so this is the place to keep (the inside would creep down and

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The window build's program: its command line and where its data files
 // are (platform/desktop), then the game's own program from start to end.
-// On Windows what it says goes to a log file (platform/sdl/messages.h).
+// On Windows what it says goes to a log file too, and in a box where no
+// console shows it (platform/sdl/messages.h).
 #include <SDL.h>  // on Windows, SDL's entry point calls this main with UTF-8 arguments
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +43,13 @@ using skylance::utf8_text;
 constexpr int kBadCommandLine = 2;
 constexpr int kNoData = 1;
 
+// The end of a run that said why before any window: where nobody saw it
+// said, a box says it.
+int ended_by_error(int status) {
+  platform::messages::show_said_before_end();
+  return status;
+}
+
 // Where a long press of the gamepad's Back quits, as N does.
 bool on_game_over() { return skylance::shown_screen == skylance::screen_kind::gameover; }
 
@@ -65,11 +74,13 @@ bool find_data(const desktop::options& o, const char* argv0) {
   }
   const std::vector<fs::path> folders = desktop::data_folders(from);
   if (desktop::enter_data_folder(folders)) return true;
-  skylance::say("%s", desktop::no_data_message(folders).c_str());
+  std::string message = desktop::no_data_message(folders);
+  skylance::say("%s", message.c_str());
 #ifdef _WIN32
-  // A windowed program's messages go to its log: the box says it too.
-  const std::string line = desktop::no_data_line(folders);
-  platform::show_fatal_message(line.c_str());
+  // A windowed program is mostly started from the desktop: the box says it
+  // too, as it says a damaged data file.
+  message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
+  platform::show_fatal_message(message.c_str());
 #endif
   return false;
 }
@@ -114,14 +125,16 @@ int main(int argc, char** argv) {
   std::string problem;
   if (!desktop::parse_command_line(argc, argv, o, problem)) {
     skylance::say("%s", problem.c_str());
-    return kBadCommandLine;
+    return ended_by_error(kBadCommandLine);
   }
   if (o.help) {
-    std::fputs(desktop::help_text().c_str(), stdout);
+    platform::messages::show(desktop::help_text(),
+                             "The options, the keys and where the game keeps its files are in README.txt "
+                             "beside skylance.exe; skylance.exe --help in a Command Prompt lists them too.");
     return 0;
   }
   if (o.version) {
-    std::printf("skylance %s\n", platform::kVersion);
+    platform::messages::show(std::string("skylance ") + platform::kVersion + "\n");
     return 0;
   }
   const int rank = replay::rank_named(o.replay);  // a file of such a name is ./N
@@ -138,22 +151,21 @@ int main(int argc, char** argv) {
   if (o.scores) {
     if (replay::default_folder().empty()) {
       skylance::say("no replays folder: %s", platform::os::no_user_folder());
-      return kBadCommandLine;
+      return ended_by_error(kBadCommandLine);
     }
-    std::fputs(replay::listing(kept_runs(data, replay::kListedRuns), replay::default_folder()).c_str(),
-               stdout);
+    platform::messages::show(replay::listing(kept_runs(data, replay::kListedRuns), replay::default_folder()));
     return 0;
   }
   // The folder read once: the run of the rank asked for, and the best of all.
   const std::vector<replay::best_run> runs = kept_runs(data, by_rank ? static_cast<std::size_t>(rank) : 1);
-  if (by_rank && !replay_of_rank(runs, rank, o.replay)) return kBadCommandLine;
+  if (by_rank && !replay_of_rank(runs, rank, o.replay)) return ended_by_error(kBadCommandLine);
   platform::score_mark::start(replay::session::probe_of<skylance::probe_run>, replay::best_score(runs),
                               !o.replay.empty(),
                               o.replay.empty() ? platform::settings_file::first_start : nullptr);
   const platform::replay_entry::started run =
       platform::replay_entry::start(o.replay, o.speed == 0 ? 1 : o.speed, skylance::clock_seed(), data,
                                     replay::session::probe_of<skylance::probe_run>);
-  if (run.refused >= 0) return run.refused;
+  if (run.refused >= 0) return ended_by_error(run.refused);
   skylance::fix_random_seed(run.seed);
   if (o.fullscreen >= 0) platform::display::start_fullscreen(o.fullscreen == 1);
   if (o.scale > 0) platform::display::start_scale(o.scale);

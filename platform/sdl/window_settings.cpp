@@ -41,10 +41,12 @@ void switched(SDL_Window* window) {
 }
 
 void save(SDL_Window* window) {
-  // A maximised window is kept as it was before: its next start is that
-  // size, not the screen's, and on the screen whole.
+  // A maximised window keeps the size and place it had before: its next
+  // start opens maximised, and goes back to that size when the player
+  // restores it. (Fullscreen says nothing about it: it stays as it was.)
   const bool maximised =
       window && (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0 && !fullscreen::on();
+  if (window && !fullscreen::on()) settings_file::current().maximised = maximised;
   if (window && !maximised) {
     settings::Settings& s = settings_file::current();
     int w = 0;

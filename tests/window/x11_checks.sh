@@ -312,6 +312,56 @@ case $case_name in
       [[ $status -eq 0 ]] || fail "run $run (${ends[run - 1]}): status $status"
     done
     ;;
+  maximised)
+    # Closed maximised, the window opens maximised again (its size kept
+    # from before); restored, it has that size back; closed so, it opens so.
+    # (openbox maximises and restores on a double click on the title bar.)
+    start_x
+    openbox >/dev/null 2>&1 &
+    await_true 10 window_manager_up || fail "no window manager"
+    copy_data
+    file=$scratch/config/skylance/settings
+    mkdir -p "$scratch/config/skylance"
+    printf 'window_size = 640x480\nwindow_position = 100, 100\n' >"$file"
+    maximised() { xprop -id "$window" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
+    not_maximised() { ! maximised; }
+    sized() { read -r w h _ <<<"$(geometry "$window")" && [[ "$w $h" == "$1" ]]; }
+    toggle_maximised() {
+      local w h x y
+      read -r w h x y <<<"$(geometry "$window")"
+      xdotool mousemove $((x + w / 2)) $((y - 8)) click --repeat 2 --delay 80 1
+    }
+    start_game
+    window=$(find_window) || fail "no window"
+    await_true 20 game_plays || fail "the game does not play"
+    await_true 5 sized "640 480" || fail "the first start is ${w}x$h, want 640x480"
+    toggle_maximised
+    await_true 10 maximised || fail "the double click did not maximise the window"
+    kill -TERM "$game_pid"
+    await_end 5
+    grep -qx "window_maximised = yes" "$file" && grep -qx "window_size = 640x480" "$file" ||
+      fail "closed maximised, the settings say: $(cat "$file")"
+    start_game
+    window=$(find_window) || fail "the second start: no window"
+    await_true 20 game_plays || fail "the second start: the game does not play"
+    await_true 10 maximised || fail "the second start is not maximised: $(geometry "$window")"
+    read -r w h _ <<<"$(geometry "$window")"
+    ((w == 1280 && h > 960)) || fail "the second start is maximised at ${w}x$h"
+    toggle_maximised
+    await_true 10 not_maximised || fail "the double click did not restore the window"
+    await_true 5 sized "640 480" || fail "restored, the window is ${w}x$h, want 640x480"
+    kill -TERM "$game_pid"
+    await_end 5
+    grep -qx "window_maximised = no" "$file" || fail "closed restored, the settings say: $(cat "$file")"
+    start_game
+    window=$(find_window) || fail "the third start: no window"
+    await_true 20 game_plays || fail "the third start: the game does not play"
+    sleep 1
+    maximised && fail "closed restored, the third start is maximised"
+    sized "640 480" || fail "the third start is ${w}x$h, want 640x480"
+    kill -TERM "$game_pid"
+    await_end 5
+    ;;
   off-screen)
     # A place on no screen, a size no screen takes: the window opens
     # centred at the largest preset that fits (1280x960 here).

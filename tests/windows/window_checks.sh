@@ -40,6 +40,19 @@ find_window() {
   return 1
 }
 
+# Waits up to 60 s for the game's first presentation (its replay's part
+# is made then): keys pressed before it would be lost on a busy machine.
+await_playing() {
+  local parts
+  for _ in $(seq 600); do
+    parts=("$replays"/*.replay.part)  # (nullglob)
+    [ ${#parts[@]} -gt 0 ] && return 0
+    kill -0 "$game_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 geometry() { xwininfo -id "$1" | awk '/Width:/ { w = $NF } /Height:/ { h = $NF } END { print w, h }'; }
 
 lines() { wc -l <"$1" 2>/dev/null || echo 0; }
@@ -149,6 +162,7 @@ rm -rf "$replays"
 SKYLANCE_FRAME_HASHES="$work/session.hashes" start_game --window
 if window=$(find_window Skylance); then
   xdotool windowactivate "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
+  await_playing || true
   sleep 1
   xdotool key --delay 200 Return
   xdotool keydown space
@@ -191,7 +205,7 @@ fi
 # The same run watched by its rank: found by its path outside ASCII.
 start_game --replay best --speed 4
 await_end 60
-if [ "$status" = 0 ] && ! grep -q "cannot read the replay" "$log"; then
+if [ "$status" = 0 ] && ! grep -qs "cannot read the replay" "$log"; then
   pass "--replay best: the kept run in $USER's folder watched"
 else
   fail "--replay best: status $status, the log says $(tail -c 300 "$log")"
@@ -228,7 +242,94 @@ elif [ "$status" != 1 ]; then
   fail "$missing missing: status $status after the box, want 1"
 elif ! grep -q "$said" "$log"; then
   fail "$missing missing: the log says $(head -c 300 "$log")"
+elif [ "$missing" = eng.fnt ] && { grep -q "\./play\|SKYLANCE_DATA=DIR" "$log" || ! grep -q "skylance.exe --data DIR" "$log"; }; then
+  fail "$missing missing: the advice is not Windows': $(grep -A3 "$said" "$log" | tail -3)"
 else
   pass "$missing missing: the box, closed: status 1, and the log says $(grep -m1 "$said" "$log")"
 fi
 done
+
+# ---- what the game says: where the player sees it, and in its log ---------------------------
+# The log adds each start's messages to the earlier ones; a start that says
+# nothing (--version) leaves it alone.
+before="$(cat "$log" 2>/dev/null)"
+(cd "$work" && timeout 60 wine "$game/skylance.exe" --version >"$work/version.out" 2>&1) || true
+status=0
+(cd "$work" && timeout 60 wine "$game/skylance.exe" --bogus >"$work/bogus.out" 2>"$work/bogus.err") || status=$?
+after="$(cat "$log" 2>/dev/null)"
+if [ "$status" = 2 ] && grep -q "^skylance: unknown option '--bogus' (try --help)"$'\r'"\?$" "$work/bogus.err" &&
+   [ -n "$before" ] && [ "${after:0:${#before}}" = "$before" ] && [ "$(tail -1 "$log")" = "skylance: unknown option '--bogus' (try --help)" ] &&
+   [ "$(grep -c "^skylance 1" "$log")" -ge 3 ]; then
+  pass "--bogus: said on the standard error it was given (status 2) and added to the log after the earlier starts"
+else
+  fail "--bogus: status $status, said '$(head -c 200 "$work/bogus.err")'; the log $(wc -c <<<"$before") bytes before, ends '$(tail -2 "$log")'"
+fi
+
+# Started from a console (a terminal here): the message in UTF-8 there,
+# the profile folder outside ASCII as it is named.
+nosuch="C:\\users\\$USER\\nosuch ✈.replay"
+status=0
+LANG=C.UTF-8 timeout 60 script -qec "wine '$game/skylance.exe' --replay '$nosuch'" /dev/null </dev/null \
+  >"$work/console.out" 2>&1 || status=$?
+# (Wine's console draws with cursor moves: one to the right is a space.)
+shown="$(sed 's/\x1b\[1C/ /g; s/\x1b\[[0-9;?]*[a-zA-Z]//g' "$work/console.out" | tr -d '\r\b')"
+if [ "$status" = 2 ] && [[ "$shown" == *"cannot read the replay $nosuch"* ]]; then
+  pass "a console: the message reads as written ($(grep -o "C:.*replay" <<<"$shown" | head -1))"
+else
+  fail "a console: status $status, it shows '$(head -c 300 <<<"$shown")'"
+fi
+
+# Started from the desktop (no console, nothing to write to): a wrong
+# option comes in a box, which closes with status 2.
+(cd "$work" && exec timeout 60 wine start /wait /unix "$game/skylance.exe" --speed 3) &
+game_pid=$!
+box=
+for _ in $(seq 60); do
+  box=$(xdotool search --onlyvisible --name "^Skylance\$" 2>/dev/null | head -1 || true)
+  [ -n "$box" ] && break
+  sleep 0.5
+done
+if [ -n "$box" ]; then
+  sleep 1
+  import -window root "$work/box-speed.png" 2>/dev/null || true
+  for _ in $(seq 10); do
+    xdotool windowactivate "$box" 2>/dev/null && xdotool key Return 2>/dev/null
+    sleep 0.5
+    kill -0 "$game_pid" 2>/dev/null || break
+  done
+fi
+await_end 10
+if [ -n "$box" ] && [ "$status" = 2 ]; then
+  pass "--speed 3 from the desktop: the box, closed: status 2"
+else
+  fail "--speed 3 from the desktop: box '${box}', status $status"
+fi
+
+# ---- the window opens where it was left, start after start (no creep) -------------------
+# Moved once, then closed (Ctrl+Q on the title) and started again three
+# times: each start opens where the last one was left, to the pixel.
+rm -f "$settings"
+places=()
+for run in 1 2 3 4; do
+  start_game --window
+  if window=$(find_window Skylance); then
+    xdotool windowactivate "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
+    await_playing || true
+    sleep 1
+    if [ "$run" = 1 ]; then
+      xdotool windowmove "$window" 100 50 2>/dev/null  # (the whole window on the screen)
+      sleep 1
+    fi
+    places+=("$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { print x "," y }')")
+    xdotool key ctrl+q
+  else
+    places+=("none")
+  fi
+  await_end 30
+  places[-1]="${places[-1]} (status $status)"
+done
+if [ "$(printf '%s\n' "${places[@]}" | sort -u | wc -l)" = 1 ] && [[ "${places[0]}" == *"(status 0)" ]]; then
+  pass "four starts, each where the last was left: ${places[0]}"
+else
+  fail "the window's place, start after start: ${places[*]}"
+fi
