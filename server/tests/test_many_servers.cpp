@@ -1,0 +1,351 @@
+// SPDX-License-Identifier: MIT
+// Several skylance-scores processes on one PostgreSQL table, as a table
+// that outgrows one machine is run: what one server takes or hands out,
+// every other one knows, and nginx in front of them (its configuration as
+// server/README.md gives it) passes the client's real address on.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "server/tests/scores_fixture.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using namespace scores_test;
+using nlohmann::json;
+
+const made_replay& replay_of(const scratch& s, std::uint32_t seed, std::uint64_t presentations = 300) {
+  static std::map<std::pair<std::uint32_t, std::uint64_t>, made_replay> made;
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = made.find({seed, presentations});
+  if (it == made.end())
+    it = made.emplace(std::make_pair(seed, presentations), make_replay(s, seed, presentations)).first;
+  return it->second;
+}
+
+// A submission as a proxy of this machine forwards it from `client`.
+httplib::Result post_from(const server_process& server, const std::string& client, const std::string& name,
+                          const std::string& text) {
+  return server.client().Post("/api/runs", {{"X-Forwarded-For", client}}, submission(name, text),
+                              "application/json");
+}
+
+std::map<std::string, std::int64_t> stored_scores(const server_process& server) {
+  std::map<std::string, std::int64_t> stored;
+  httplib::Client reader = server.client();
+  for (int offset = 0;; offset += 100) {
+    const httplib::Result r = reader.Get("/api/runs?limit=100&offset=" + std::to_string(offset));
+    if (!r || r->status != 200) return {{"(the table could not be read)", -1}};
+    const json page = json::parse(r->body);
+    for (const json& e : page["runs"]) stored[e["id"].get<std::string>()] = e["score"].get<std::int64_t>();
+    if (page["runs"].size() < 100) return stored;
+  }
+}
+
+class ManyServers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (database_kind() != "postgresql") GTEST_SKIP() << "servers share a table through PostgreSQL";
+    ASSERT_FALSE(s.dir.empty());
+    db = fresh_database(s);
+  }
+  // `n` servers on the one table, each with `extra`.
+  void start(int n, const std::vector<std::string>& extra) {
+    for (int i = 0; i < n; ++i) {
+      servers.push_back(std::make_unique<server_process>(s, db, extra));
+      ASSERT_TRUE(servers.back()->started()) << servers.back()->log();
+    }
+  }
+
+  scratch s;
+  std::string db;
+  std::vector<std::unique_ptr<server_process>> servers;
+};
+
+TEST_F(ManyServers, ShareTheEntriesTheSeedsAndTheLimits) {
+  start(3, {"--issued-seeds", "--behind-proxy", "--per-minute", "3"});
+  if (HasFatalFailure()) return;
+
+  // A seed handed out by the first server ranks a run at the others.
+  const httplib::Result issued =
+      servers[0]->client().Post("/api/seeds", {{"X-Forwarded-For", "192.0.2.1"}}, "", "application/json");
+  ASSERT_TRUE(issued);
+  ASSERT_EQ(issued->status, 201) << issued->body;
+  const auto seed = json::parse(issued->body)["seed"].get<std::uint32_t>();
+  const made_replay& run = replay_of(s, seed);
+  ASSERT_FALSE(run.text.empty());
+
+  // The same run sent to the three at once: one entry, two duplicates of it.
+  std::vector<std::pair<int, std::string>> answers(3);  // status, the entry named
+  std::atomic<int> ready{0};
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 3; ++i) {
+    senders.emplace_back([&, i] {
+      ++ready;
+      while (ready < 3) std::this_thread::yield();
+      const httplib::Result r =
+          post_from(*servers[i], "192.0.2." + std::to_string(10 + i), "SAME" + std::to_string(i), run.text);
+      if (r) answers[i] = {r->status, json::parse(r->body, nullptr, false).value("id", r->body)};
+    });
+  }
+  for (std::thread& t : senders) t.join();
+  std::map<int, int> statuses;
+  std::set<std::string> ids;
+  for (const auto& [status, id] : answers) {
+    ++statuses[status];
+    ids.insert(id);
+  }
+  EXPECT_EQ(statuses, (std::map<int, int>{{200, 2}, {201, 1}}));
+  EXPECT_EQ(ids.size(), 1u) << "the duplicates name the one entry";
+  for (const auto& server : servers) EXPECT_EQ(stored_scores(*server).size(), 1u);
+
+  // The seed is used up at every server: another run on it is refused.
+  const made_replay& other = replay_of(s, seed, 320);
+  for (const auto& server : servers) {
+    const httplib::Result again = post_from(*server, "192.0.2.20", "AGAIN", other.text);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 422);
+    EXPECT_NE(again->body.find("is used already"), std::string::npos) << again->body;
+  }
+
+  // One address, 3 a minute in all: spread over the servers it gets 3, then
+  // 429 at each.
+  std::vector<int> got;
+  for (int i = 0; i < 6; ++i) {
+    const httplib::Result r = post_from(*servers[i % 3], "198.51.100.30", "", run.text);
+    ASSERT_TRUE(r);
+    got.push_back(r->status);
+    if (r->status == 429) {
+      const int retry = std::atoi(r->get_header_value("Retry-After").c_str());
+      EXPECT_GE(retry, 1);
+      EXPECT_LE(retry, 60);
+    }
+  }
+  EXPECT_EQ(got, (std::vector<int>{422, 422, 422, 429, 429, 429}));
+  // Another address is counted on its own.
+  const httplib::Result fresh = post_from(*servers[2], "198.51.100.31", "", run.text);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->status, 422);
+}
+
+TEST_F(ManyServers, AKillOfOneInALoadLosesNothingItAcknowledged) {
+  constexpr int kRuns = 36;
+  std::vector<const made_replay*> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.push_back(&replay_of(s, 200 + static_cast<std::uint32_t>(i)));
+    ASSERT_FALSE(runs.back()->text.empty());
+  }
+  start(3, {"--workers", "2"});
+  if (HasFatalFailure()) return;
+
+  std::mutex mutex;
+  std::map<std::string, std::int64_t> acknowledged;  // id: its best score
+  std::vector<int> acknowledged_by(3, 0);
+  std::atomic<int> next{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 6; ++c) {
+    clients.emplace_back([&, c] {
+      const int at = c % 3;
+      for (int i; (i = next++) < kRuns;) {
+        const httplib::Result r =
+            post_from(*servers[at], "192.0.2.50", "K" + std::to_string(i), runs[i]->text);
+        if (!r) return;  // its server is gone
+        if (r->status == 201) {
+          std::lock_guard<std::mutex> lock(mutex);
+          acknowledged[json::parse(r->body)["id"].get<std::string>()] =
+              *std::max_element(runs[i]->scores.begin(), runs[i]->scores.end());
+          ++acknowledged_by[at];
+        }
+      }
+    });
+  }
+  // The first server killed once it has acknowledged a few.
+  for (int i = 0; i < 3000; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (acknowledged_by[0] >= 3) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  servers[0]->kill_now();
+  for (std::thread& t : clients) t.join();
+  EXPECT_GE(acknowledged_by[0], 3);
+  EXPECT_LT(static_cast<int>(acknowledged.size()), kRuns) << "the kill came after the load";
+  std::printf("[ postgresql ] killed the first of 3 servers; acknowledged: %d, %d, %d of %d runs\n",
+              acknowledged_by[0], acknowledged_by[1], acknowledged_by[2], kRuns);
+
+  // Every run acknowledged by any server is there with its score, at both
+  // servers left; nothing is there that was not sent.
+  for (int at = 1; at < 3; ++at) {
+    const std::map<std::string, std::int64_t> stored = stored_scores(*servers[at]);
+    for (const auto& [id, score] : acknowledged) {
+      ASSERT_EQ(stored.count(id), 1u) << "acknowledged " << id << " is lost";
+      EXPECT_EQ(stored.at(id), score);
+    }
+    EXPECT_LE(stored.size(), static_cast<std::size_t>(kRuns));
+  }
+  const check_result check = check_database(s, db);
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find(": ok ("), std::string::npos) << check.out;
+}
+
+// A free port on 127.0.0.1 (taken again by whoever binds it next).
+int free_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  int port = -1;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+    port = ntohs(a.sin_port);
+  ::close(fd);
+  return port;
+}
+
+// One request from the loopback address `from` (127.0.0.2: a client that is
+// not the proxy itself), and all of its answer.
+std::string request_from(const char* from, int port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from, &local.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval wait{30, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    return "no connection";
+  }
+  for (std::size_t sent = 0; sent < request.size();) {
+    const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return answer;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) return "";
+  return text.replace(at, from.size(), to);
+}
+
+TEST_F(ManyServers, BehindNginxAsTheReadmeSetsItUp) {
+  if (!std::filesystem::exists("/usr/sbin/nginx"))
+    FAIL() << "nginx is not installed (tools/install-deps test)";
+  // The configuration the README shows, word for word.
+  const std::string conf = fixture::read_file(SKYLANCE_SOURCE_DIR "/server/nginx/skylance-scores.conf");
+  ASSERT_FALSE(conf.empty());
+  const std::string readme = fixture::read_file(SKYLANCE_SOURCE_DIR "/server/README.md");
+  std::string indented;
+  for (std::size_t at = 0; at < conf.size();) {
+    const std::size_t end = conf.find('\n', at);
+    const std::string line = conf.substr(at, end - at);
+    indented += (line.empty() ? "" : "    ") + line + "\n";
+    at = end + 1;
+  }
+  EXPECT_NE(readme.find(indented), std::string::npos) << "the README shows server/nginx/skylance-scores.conf";
+
+  start(2, {"--behind-proxy", "--per-minute", "2"});
+  if (HasFatalFailure()) return;
+  // Moved to free ports of 127.0.0.1; nothing else changed.
+  const int port = free_port();
+  std::string ours = replaced(conf, "listen 80;", "listen 127.0.0.1:" + std::to_string(port) + ";");
+  ours = replaced(ours, "127.0.0.1:8081", "127.0.0.1:" + std::to_string(servers[0]->port()));
+  ours = replaced(ours, "127.0.0.1:8082", "127.0.0.1:" + std::to_string(servers[1]->port()));
+  ASSERT_FALSE(ours.empty()) << "the configuration has its listen line and its two servers";
+  const std::string prefix = s.path("nginx");
+  std::filesystem::create_directories(prefix + "/logs");
+  std::ofstream(prefix + "/site.conf") << ours;
+  std::ofstream(prefix + "/nginx.conf")
+      << "pid " << prefix << "/nginx.pid;\n"
+      << "error_log " << prefix << "/logs/error.log;\n"
+      << "worker_processes 1;\n"
+      << (::geteuid() == 0 ? "user root;\n" : "") << "events { worker_connections 64; }\n"
+      << "http {\n  access_log " << prefix << "/logs/access.log;\n"
+      << "  client_body_temp_path " << prefix << "/body;\n"
+      << "  proxy_temp_path " << prefix << "/proxy;\n"
+      << "  include " << prefix << "/site.conf;\n}\n";
+  const pid_t nginx =
+      fixture::start_program({"/usr/sbin/nginx", "-p", prefix, "-e", prefix + "/logs/error.log", "-c",
+                              prefix + "/nginx.conf", "-g", "daemon off;"},
+                             prefix + "/out", prefix + "/err");
+  ASSERT_GT(nginx, 0);
+  struct stop_nginx {
+    pid_t pid;
+    ~stop_nginx() {
+      ::kill(pid, SIGTERM);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+    }
+  } stop{nginx};
+  std::string page;
+  for (int i = 0; i < 200 && page.rfind("HTTP/1.1 200", 0) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    page = request_from("127.0.0.2", port,
+                        "GET /scores HTTP/1.1\r\nHost: scores.example\r\nConnection: close\r\n\r\n");
+  }
+  ASSERT_EQ(page.rfind("HTTP/1.1 200", 0), 0u)
+      << page << fixture::read_file(prefix + "/err") << fixture::read_file(prefix + "/logs/error.log");
+
+  // Submissions from 127.0.0.2, each claiming another address: counted and
+  // logged by the real one, 2 a minute across both servers.
+  const made_replay& run = replay_of(s, 31);
+  ASSERT_FALSE(run.text.empty());
+  std::vector<int> statuses;
+  for (int i = 0; i < 4; ++i) {
+    const std::string body = submission("PROXIED", run.text);
+    const std::string answer = request_from(
+        "127.0.0.2", port,
+        "POST /api/runs HTTP/1.1\r\nHost: scores.example\r\nOrigin: http://scores.example\r\n"
+        "Content-Type: application/json\r\nX-Forwarded-For: 203.0.113." +
+            std::to_string(i + 1) +
+            "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    statuses.push_back(answer.size() > 12 ? std::atoi(answer.c_str() + 9) : -1);
+  }
+  EXPECT_EQ(statuses, (std::vector<int>{201, 200, 429, 429}));
+  const std::string logs = servers[0]->log() + servers[1]->log();
+  EXPECT_NE(logs.find(" 127.0.0.2 POST /api/runs 201"), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("203.0.113."), std::string::npos) << "a client's own X-Forwarded-For reached a server";
+
+  // The table through the proxy, from both servers (nginx takes turns).
+  for (int i = 0; i < 4; ++i) {
+    const std::string runs = request_from(
+        "127.0.0.2", port, "GET /api/runs HTTP/1.1\r\nHost: scores.example\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(runs.rfind("HTTP/1.1 200", 0), 0u) << runs;
+    EXPECT_NE(runs.find("\"total\":1"), std::string::npos) << runs;
+  }
+  EXPECT_NE(servers[0]->log().find(" 127.0.0.2 GET /api/runs 200"), std::string::npos) << servers[0]->log();
+  EXPECT_NE(servers[1]->log().find(" 127.0.0.2 GET /api/runs 200"), std::string::npos) << servers[1]->log();
+}
+
+}  // namespace
