@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -259,6 +260,60 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text.replace(at, from.size(), to);
 }
 
+// nginx from `conf` in a scratch folder of its own, moved to a free port of
+// 127.0.0.1 and to the two upstream ports; nothing else of it changed.
+class nginx_in_front {
+ public:
+  nginx_in_front(const std::string& prefix, const std::string& conf, int first, int second)
+      : prefix_(prefix), port_(free_port()) {
+    std::string ours = replaced(conf, "listen 80;", "listen 127.0.0.1:" + std::to_string(port_) + ";");
+    ours = replaced(ours, "127.0.0.1:8081", "127.0.0.1:" + std::to_string(first));
+    ours = replaced(ours, "127.0.0.1:8082", "127.0.0.1:" + std::to_string(second));
+    if (ours.empty()) {
+      why_ = "the configuration lacks its listen line or one of its two servers";
+      return;
+    }
+    std::filesystem::create_directories(prefix + "/logs");
+    std::ofstream(prefix + "/site.conf") << ours;
+    std::ofstream(prefix + "/nginx.conf")
+        << "pid " << prefix << "/nginx.pid;\n"
+        << "error_log " << prefix << "/logs/error.log;\n"
+        << "worker_processes 1;\n"
+        << (::geteuid() == 0 ? "user root;\n" : "") << "events { worker_connections 64; }\n"
+        << "http {\n  access_log " << prefix << "/logs/access.log;\n"
+        << "  client_body_temp_path " << prefix << "/body;\n"
+        << "  proxy_temp_path " << prefix << "/proxy;\n"
+        << "  include " << prefix << "/site.conf;\n}\n";
+    pid_ = fixture::start_program({"/usr/sbin/nginx", "-p", prefix, "-e", prefix + "/logs/error.log", "-c",
+                                   prefix + "/nginx.conf", "-g", "daemon off;"},
+                                  prefix + "/out", prefix + "/err");
+    // Up once it answers (a GET of the page's address: any status).
+    for (int i = 0; i < 200 && pid_ > 0 && !ready_; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      ready_ =
+          request_from("127.0.0.1", port_, "GET /api/info HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+              .rfind("HTTP/1.1 ", 0) == 0;
+    }
+    if (!ready_) why_ = fixture::read_file(prefix + "/err") + fixture::read_file(prefix + "/logs/error.log");
+  }
+  ~nginx_in_front() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  bool ready() const { return ready_; }
+  const std::string& why() const { return why_; }
+  int port() const { return port_; }
+
+ private:
+  std::string prefix_;
+  int port_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+  std::string why_;
+};
+
 TEST_F(ManyServers, BehindNginxAsTheReadmeSetsItUp) {
   if (!std::filesystem::exists("/usr/sbin/nginx"))
     FAIL() << "nginx is not installed (tools/install-deps test)";
@@ -277,45 +332,9 @@ TEST_F(ManyServers, BehindNginxAsTheReadmeSetsItUp) {
 
   start(2, {"--behind-proxy", "--per-minute", "2"});
   if (HasFatalFailure()) return;
-  // Moved to free ports of 127.0.0.1; nothing else changed.
-  const int port = free_port();
-  std::string ours = replaced(conf, "listen 80;", "listen 127.0.0.1:" + std::to_string(port) + ";");
-  ours = replaced(ours, "127.0.0.1:8081", "127.0.0.1:" + std::to_string(servers[0]->port()));
-  ours = replaced(ours, "127.0.0.1:8082", "127.0.0.1:" + std::to_string(servers[1]->port()));
-  ASSERT_FALSE(ours.empty()) << "the configuration has its listen line and its two servers";
-  const std::string prefix = s.path("nginx");
-  std::filesystem::create_directories(prefix + "/logs");
-  std::ofstream(prefix + "/site.conf") << ours;
-  std::ofstream(prefix + "/nginx.conf")
-      << "pid " << prefix << "/nginx.pid;\n"
-      << "error_log " << prefix << "/logs/error.log;\n"
-      << "worker_processes 1;\n"
-      << (::geteuid() == 0 ? "user root;\n" : "") << "events { worker_connections 64; }\n"
-      << "http {\n  access_log " << prefix << "/logs/access.log;\n"
-      << "  client_body_temp_path " << prefix << "/body;\n"
-      << "  proxy_temp_path " << prefix << "/proxy;\n"
-      << "  include " << prefix << "/site.conf;\n}\n";
-  const pid_t nginx =
-      fixture::start_program({"/usr/sbin/nginx", "-p", prefix, "-e", prefix + "/logs/error.log", "-c",
-                              prefix + "/nginx.conf", "-g", "daemon off;"},
-                             prefix + "/out", prefix + "/err");
-  ASSERT_GT(nginx, 0);
-  struct stop_nginx {
-    pid_t pid;
-    ~stop_nginx() {
-      ::kill(pid, SIGTERM);
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-    }
-  } stop{nginx};
-  std::string page;
-  for (int i = 0; i < 200 && page.rfind("HTTP/1.1 200", 0) != 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    page = request_from("127.0.0.2", port,
-                        "GET /scores HTTP/1.1\r\nHost: scores.example\r\nConnection: close\r\n\r\n");
-  }
-  ASSERT_EQ(page.rfind("HTTP/1.1 200", 0), 0u)
-      << page << fixture::read_file(prefix + "/err") << fixture::read_file(prefix + "/logs/error.log");
+  nginx_in_front nginx(s.path("nginx"), conf, servers[0]->port(), servers[1]->port());
+  ASSERT_TRUE(nginx.ready()) << nginx.why();
+  const int port = nginx.port();
 
   // Submissions from 127.0.0.2, each claiming another address: counted and
   // logged by the real one, 2 a minute across both servers.
@@ -337,6 +356,10 @@ TEST_F(ManyServers, BehindNginxAsTheReadmeSetsItUp) {
   EXPECT_NE(logs.find(" 127.0.0.2 POST /api/runs 201"), std::string::npos) << logs;
   EXPECT_EQ(logs.find("203.0.113."), std::string::npos) << "a client's own X-Forwarded-For reached a server";
 
+  const std::string page = request_from(
+      "127.0.0.2", port, "GET /scores HTTP/1.1\r\nHost: scores.example\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(page.rfind("HTTP/1.1 200", 0), 0u) << page;
+  EXPECT_NE(page.find("PROXIED"), std::string::npos) << page;
   // The table through the proxy, from both servers (nginx takes turns).
   for (int i = 0; i < 4; ++i) {
     const std::string runs = request_from(
@@ -346,6 +369,62 @@ TEST_F(ManyServers, BehindNginxAsTheReadmeSetsItUp) {
   }
   EXPECT_NE(servers[0]->log().find(" 127.0.0.2 GET /api/runs 200"), std::string::npos) << servers[0]->log();
   EXPECT_NE(servers[1]->log().find(" 127.0.0.2 GET /api/runs 200"), std::string::npos) << servers[1]->log();
+
+  // What reaches a server, seen from a listener of the test's in the second
+  // server's place: X-Forwarded-For replaced by the real address, not added to.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(fd, 8), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size), 0);
+  std::mutex mutex;
+  std::vector<std::string> seen;  // the heads of the requests that reached it
+  std::atomic<bool> done{false};
+  std::thread listener([&] {
+    while (!done) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) != 1) continue;
+      const int c = ::accept(fd, nullptr, nullptr);
+      if (c < 0) continue;
+      std::string head;
+      char buffer[4096];
+      for (ssize_t n;
+           head.find("\r\n\r\n") == std::string::npos && (n = ::recv(c, buffer, sizeof buffer, 0)) > 0;)
+        head.append(buffer, static_cast<std::size_t>(n));
+      const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+      ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+      ::close(c);
+      std::lock_guard<std::mutex> lock(mutex);
+      seen.push_back(head);
+    }
+  });
+  auto forwarded_runs = [&] {  // the X-Forwarded-For of the GET /api/runs it saw, if one
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const std::string& head : seen) {
+      if (head.rfind("GET /api/runs ", 0) != 0) continue;
+      const std::size_t at = head.find("\r\nX-Forwarded-For: ");
+      return at == std::string::npos ? std::string("(none)")
+                                     : head.substr(at + 19, head.find("\r\n", at + 2) - at - 19);
+    }
+    return std::string();
+  };
+  {
+    nginx_in_front watched(s.path("nginx-watched"), conf, servers[0]->port(), ntohs(a.sin_port));
+    ASSERT_TRUE(watched.ready()) << watched.why();
+    for (int i = 0; i < 4 && forwarded_runs().empty(); ++i) {
+      request_from("127.0.0.2", watched.port(),
+                   "GET /api/runs HTTP/1.1\r\nHost: scores.example\r\nX-Forwarded-For: 203.0.113.9\r\n"
+                   "Connection: close\r\n\r\n");
+    }
+  }
+  done = true;
+  listener.join();
+  ::close(fd);
+  const std::string forwarded = forwarded_runs();
+  EXPECT_EQ(forwarded, "127.0.0.2");
 }
 
 }  // namespace
