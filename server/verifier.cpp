@@ -267,9 +267,6 @@ verdict verifier::run_child(const std::string& text, const replay::replay& parse
   const rlim_t cpu = static_cast<rlim_t>(settings_.seconds);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    // A replay yields the CPU to the server's own threads: a page or a
-    // read of the table is answered at once while runs are checked.
-    ::setpriority(PRIO_PROCESS, 0, 10);
     const rlimit cpu_limit{cpu, cpu + 1};
     ::setrlimit(RLIMIT_CPU, &cpu_limit);
     const rlimit none{0, 0};

@@ -24,6 +24,7 @@
 #include <set>
 #include <thread>
 
+#include "server/store.h"
 #include "server/tests/scores_fixture.h"
 #include "tests/run_program.h"
 
@@ -206,6 +207,45 @@ TEST_F(ManyServers, AKillOfOneInALoadLosesNothingItAcknowledged) {
   const check_result check = check_database(s, db);
   EXPECT_EQ(check.status, 0) << check.out;
   EXPECT_NE(check.out.find(": ok ("), std::string::npos) << check.out;
+}
+
+// A table made before the shared limits (schema version 2) is brought up to
+// date at the next start, its entries kept; both databases.
+TEST(SchemaMigration, BringsATableOfVersion2UpToDate) {
+  scratch s;
+  const std::string db = fresh_database(s);
+  const made_replay& run = replay_of(s, 41);
+  ASSERT_FALSE(run.text.empty());
+  {
+    server_process first(s, db);
+    ASSERT_TRUE(first.started()) << first.log();
+    const httplib::Result r =
+        first.client().Post("/api/runs", submission("OLD", run.text), "application/json");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 201) << r->body;
+    EXPECT_EQ(first.terminate(), 0);
+  }
+  // What version 3 added, taken away again.
+  scores::open_connection(db)->run_script(
+      "DROP TABLE address_limits; DROP INDEX issued_seeds_by_age; UPDATE schema_version SET version = 2");
+
+  server_process second(s, db, {"--per-minute", "2"});
+  ASSERT_TRUE(second.started()) << second.log();
+  std::vector<int> statuses;
+  for (int i = 0; i < 3; ++i) {
+    const httplib::Result r =
+        second.client().Post("/api/runs", submission("OLD", run.text), "application/json");
+    ASSERT_TRUE(r);
+    statuses.push_back(r->status);
+  }
+  EXPECT_EQ(statuses, (std::vector<int>{200, 200, 429})) << "the entry is kept, and the limit counts";
+  const std::vector<scores::row> version =
+      scores::open_connection(db)->query("SELECT version FROM schema_version");
+  ASSERT_EQ(version.size(), 1u);
+  EXPECT_EQ(version[0].at(0).value_or(""), "3");
+  EXPECT_EQ(scores::open_connection(db)->query("SELECT kind FROM address_limits").size(),
+            database_kind() == "postgresql" ? 1u : 0u)
+      << "PostgreSQL's servers count in the table, SQLite's in the process";
 }
 
 // A free port on 127.0.0.1 (taken again by whoever binds it next).

@@ -7,7 +7,8 @@
 //                [--servers N] [--cores C] [--first-cpu F] [--fresh-only] [--readers R]
 // --servers: that many servers on the one database (PostgreSQL), the clients
 // spread over them as a proxy would; --cores: each server (and the replays it
-// checks) held to C CPUs of its own, from F on. --fresh-only: every
+// checks) held to C CPUs of its own, from F on, and the clients to the
+// benchmark's other CPUs (the runs are made beforehand on all). --fresh-only: every
 // submission is a new run that must be played, while R readers GET /scores
 // and /api/runs, one every 50 ms each.
 // (tools/scores-bench/run builds it optimised and runs it.)
@@ -169,6 +170,12 @@ int main(int argc, char** argv) {
     }
   }
   server_process& server = *servers.front();
+  // The clients keep off the servers' CPUs, as on machines of their own.
+  if (cores > 0) {
+    cpu_set_t rest = mine;
+    for (int c = first_cpu; c < first_cpu + server_count * cores; ++c) CPU_CLR(c, &rest);
+    if (CPU_COUNT(&rest) > 0) ::sched_setaffinity(0, sizeof rest, &rest);
+  }
   std::vector<long> rss_start;
   for (const auto& one : servers) rss_start.push_back(rss_kib(one->pid()));
 
