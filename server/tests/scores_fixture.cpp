@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -94,6 +96,16 @@ made_replay make_replay(const scratch& s, std::uint32_t seed, std::uint64_t pres
   replay::replay_error error;
   if (replay::parse_replay(made.text, parsed, error) && parsed.head.scores) made.scores = *parsed.head.scores;
   return made;
+}
+
+const made_replay& replay_of(const scratch& s, std::uint32_t seed, std::uint64_t presentations) {
+  static std::map<std::pair<std::uint32_t, std::uint64_t>, made_replay> made;
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = made.find({seed, presentations});
+  if (it == made.end())
+    it = made.emplace(std::make_pair(seed, presentations), make_replay(s, seed, presentations)).first;
+  return it->second;
 }
 
 std::string with_scores(std::string text, const std::string& scores) {

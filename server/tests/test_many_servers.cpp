@@ -33,16 +33,6 @@ namespace {
 using namespace scores_test;
 using nlohmann::json;
 
-const made_replay& replay_of(const scratch& s, std::uint32_t seed, std::uint64_t presentations = 300) {
-  static std::map<std::pair<std::uint32_t, std::uint64_t>, made_replay> made;
-  static std::mutex mutex;
-  std::lock_guard<std::mutex> lock(mutex);
-  auto it = made.find({seed, presentations});
-  if (it == made.end())
-    it = made.emplace(std::make_pair(seed, presentations), make_replay(s, seed, presentations)).first;
-  return it->second;
-}
-
 // A submission as a proxy of this machine forwards it from `client`.
 httplib::Result post_from(const server_process& server, const std::string& client, const std::string& name,
                           const std::string& text) {

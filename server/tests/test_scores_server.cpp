@@ -34,17 +34,6 @@ namespace {
 using namespace scores_test;
 using nlohmann::json;
 
-// Replays are made once a process: the runner plays each to learn its scores.
-const made_replay& replay_of(const scratch& s, std::uint32_t seed, std::uint64_t presentations = 300) {
-  static std::map<std::pair<std::uint32_t, std::uint64_t>, made_replay> made;
-  static std::mutex mutex;
-  std::lock_guard<std::mutex> lock(mutex);
-  auto it = made.find({seed, presentations});
-  if (it == made.end())
-    it = made.emplace(std::make_pair(seed, presentations), make_replay(s, seed, presentations)).first;
-  return it->second;
-}
-
 std::uint32_t best(const std::vector<std::uint32_t>& scores) {
   return *std::max_element(scores.begin(), scores.end());
 }
