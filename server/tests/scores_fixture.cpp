@@ -2,6 +2,7 @@
 #include "server/tests/scores_fixture.h"
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +113,20 @@ std::string with_scores(std::string text, const std::string& scores) {
   const std::size_t at = text.find(" scores ");
   const std::size_t end = text.find('\n');
   return text.replace(at, end - at, " scores " + scores);
+}
+
+std::string exchange(int fd, const std::string& request) {
+  for (std::size_t sent = 0; sent < request.size();) {
+    const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return answer;
 }
 
 std::string submission(const std::string& name, const std::string& replay_text) {

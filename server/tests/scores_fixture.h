@@ -74,6 +74,10 @@ class server_process {
   std::string log_path_;
 };
 
+// Sends `request` on the connected socket `fd`, reads the answer to its
+// end, and closes it.
+std::string exchange(int fd, const std::string& request);
+
 // A submission's body.
 std::string submission(const std::string& name, const std::string& replay_text);
 

@@ -44,7 +44,8 @@ std::map<std::string, std::int64_t> stored_scores(const server_process& server) 
   std::map<std::string, std::int64_t> stored;
   httplib::Client reader = server.client();
   for (int offset = 0;; offset += 100) {
-    const httplib::Result r = reader.Get("/api/runs?limit=100&offset=" + std::to_string(offset));
+    const httplib::Result r =
+        reader.Get(std::string("/api/runs?limit=100&offset=").append(std::to_string(offset)));
     if (!r || r->status != 200) return {{"(the table could not be read)", -1}};
     const json page = json::parse(r->body);
     for (const json& e : page["runs"]) stored[e["id"].get<std::string>()] = e["score"].get<std::int64_t>();
@@ -93,8 +94,8 @@ TEST_F(ManyServers, ShareTheEntriesTheSeedsAndTheLimits) {
     senders.emplace_back([&, i] {
       ++ready;
       while (ready < 3) std::this_thread::yield();
-      const httplib::Result r =
-          post_from(*servers[i], "192.0.2." + std::to_string(10 + i), "SAME" + std::to_string(i), run.text);
+      const httplib::Result r = post_from(*servers[i], std::string("192.0.2.").append(std::to_string(10 + i)),
+                                          std::string("SAME").append(std::to_string(i)), run.text);
       if (r) answers[i] = {r->status, json::parse(r->body, nullptr, false).value("id", r->body)};
     });
   }
@@ -158,7 +159,7 @@ TEST_F(ManyServers, AKillOfOneInALoadLosesNothingItAcknowledged) {
       const int at = c % 3;
       for (int i; (i = next++) < kRuns;) {
         const httplib::Result r =
-            post_from(*servers[at], "192.0.2.50", "K" + std::to_string(i), runs[i]->text);
+            post_from(*servers[at], "192.0.2.50", std::string("K").append(std::to_string(i)), runs[i]->text);
         if (!r) return;  // its server is gone
         if (r->status == 201) {
           std::lock_guard<std::mutex> lock(mutex);
@@ -271,17 +272,7 @@ std::string request_from(const char* from, int port, const std::string& request)
     ::close(fd);
     return "no connection";
   }
-  for (std::size_t sent = 0; sent < request.size();) {
-    const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;
-    sent += static_cast<std::size_t>(n);
-  }
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-    answer.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
-  return answer;
+  return exchange(fd, request);
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -296,9 +287,10 @@ class nginx_in_front {
  public:
   nginx_in_front(const std::string& prefix, const std::string& conf, int first, int second)
       : prefix_(prefix), port_(free_port()) {
-    std::string ours = replaced(conf, "listen 80;", "listen 127.0.0.1:" + std::to_string(port_) + ";");
-    ours = replaced(ours, "127.0.0.1:8081", "127.0.0.1:" + std::to_string(first));
-    ours = replaced(ours, "127.0.0.1:8082", "127.0.0.1:" + std::to_string(second));
+    std::string ours =
+        replaced(conf, "listen 80;", std::string("listen 127.0.0.1:").append(std::to_string(port_)) + ";");
+    ours = replaced(ours, "127.0.0.1:8081", std::string("127.0.0.1:").append(std::to_string(first)));
+    ours = replaced(ours, "127.0.0.1:8082", std::string("127.0.0.1:").append(std::to_string(second)));
     if (ours.empty()) {
       why_ = "the configuration lacks its listen line or one of its two servers";
       return;
@@ -373,12 +365,12 @@ TEST_F(ManyServers, BehindNginxAsTheReadmeSetsItUp) {
   std::vector<int> statuses;
   for (int i = 0; i < 4; ++i) {
     const std::string body = submission("PROXIED", run.text);
-    const std::string answer = request_from(
-        "127.0.0.2", port,
+    std::string request =
         "POST /api/runs HTTP/1.1\r\nHost: scores.example\r\nOrigin: http://scores.example\r\n"
-        "Content-Type: application/json\r\nX-Forwarded-For: 203.0.113." +
-            std::to_string(i + 1) +
-            "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        "Content-Type: application/json\r\nConnection: close\r\nX-Forwarded-For: 203.0.113.";
+    request.append(std::to_string(i + 1)).append("\r\nContent-Length: ").append(std::to_string(body.size()));
+    request.append("\r\n\r\n").append(body);
+    const std::string answer = request_from("127.0.0.2", port, request);
     statuses.push_back(answer.size() > 12 ? std::atoi(answer.c_str() + 9) : -1);
   }
   EXPECT_EQ(statuses, (std::vector<int>{201, 200, 429, 429}));

@@ -87,18 +87,7 @@ std::string written_form(const std::string& text) {
 std::string raw_request(int port, const std::string& request) {
   const int fd = connect_to(port);
   if (fd < 0) return "no connection";
-  std::size_t sent = 0;
-  while (sent < request.size()) {
-    const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;
-    sent += static_cast<std::size_t>(n);
-  }
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-    answer.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
-  return answer;
+  return exchange(fd, request);
 }
 
 class ScoresServer : public ::testing::Test {
