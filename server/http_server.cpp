@@ -37,6 +37,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/address_limits.h"
 #include "server/pages.h"
 
 namespace scores {
@@ -100,8 +101,11 @@ std::string peer_text(const sockaddr_storage& a) {
   return ip.rfind("::ffff:", 0) == 0 && ip.find('.') != std::string::npos ? ip.substr(7) : ip;
 }
 
-// The addresses a reverse proxy of this machine reaches the server from.
-bool proxy_address(const std::string& ip) { return ip == "127.0.0.1" || ip == "::1"; }
+// The addresses a reverse proxy reaches the server from: this machine's, and
+// those of the proxies of other machines it was told to trust (--proxy).
+bool proxy_address(const std::string& ip, const std::vector<std::string>& others) {
+  return ip == "127.0.0.1" || ip == "::1" || std::find(others.begin(), others.end(), ip) != others.end();
+}
 
 // A request served by a worker: the bytes read ahead of it (its head, and
 // its body where the head gave its length) come first, then the socket,
@@ -324,37 +328,6 @@ head_facts facts_of_head(std::string_view head, std::size_t max_body) {
   return facts;
 }
 
-// Submissions per client address in the last minute.
-class rate_limit {
- public:
-  explicit rate_limit(int per_minute) : per_minute_(static_cast<std::size_t>(per_minute)) {}
-  // Counts one; false (with the seconds to wait) when the minute is full.
-  bool take(const std::string& address, int& retry_after) {
-    const auto now = clock_type::now();
-    const auto minute = std::chrono::seconds(60);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (seen_.size() > 10000) {
-      for (auto it = seen_.begin(); it != seen_.end();) {
-        it = !it->second.empty() && now - it->second.back() < minute ? std::next(it) : seen_.erase(it);
-      }
-    }
-    std::deque<clock_type::time_point>& times = seen_[address];
-    while (!times.empty() && now - times.front() >= minute) times.pop_front();
-    if (times.size() >= per_minute_) {
-      retry_after = static_cast<int>(
-          std::chrono::duration_cast<std::chrono::seconds>(times.front() + minute - now).count() + 1);
-      return false;
-    }
-    times.push_back(now);
-    return true;
-  }
-
- private:
-  std::size_t per_minute_;
-  std::mutex mutex_;
-  std::map<std::string, std::deque<clock_type::time_point>> seen_;
-};
-
 std::string content_type(const std::string& path) {
   static const std::pair<const char*, const char*> kTypes[] = {
       {".html", "text/html; charset=utf-8"},
@@ -406,8 +379,8 @@ class http_server::impl {
       : settings_(std::move(settings)),
         table_(table),
         verify_(verify),
-        submissions_(settings_.submissions_per_minute),
-        seeds_(settings_.submissions_per_minute * 10),
+        submissions_(table, "runs", settings_.submissions_per_minute),
+        seeds_(table, "seeds", settings_.submissions_per_minute * 10),
         svr_(*this) {
     char* real = ::realpath(settings_.web_dir.c_str(), nullptr);
     if (real != nullptr) {
@@ -561,7 +534,7 @@ class http_server::impl {
         ::getpeername(sock, reinterpret_cast<sockaddr*>(&a), &len) == 0 ? peer_text(a) : "";
     // Behind a proxy its connections carry many clients; it limits each
     // of them (and a client that reaches the server past it is limited here).
-    const bool limited = !(settings_.behind_proxy && proxy_address(peer));
+    const bool limited = !(settings_.behind_proxy && proxy_address(peer, settings_.proxies));
     bool full = false;
     bool address_full = false;
     {
@@ -881,7 +854,7 @@ class http_server::impl {
           }
           return httplib::Server::HandlerResponse::Handled;
         }
-        rate_limit& limit = req.path == "/api/seeds" ? seeds_ : submissions_;
+        address_limits& limit = req.path == "/api/seeds" ? seeds_ : submissions_;
         int retry = 0;
         if (!limit.take(client_address(req), retry)) {
           t_close_after = true;  // the body is left unread: the connection ends here
@@ -1039,8 +1012,8 @@ class http_server::impl {
     return host == req.get_header_value("Host");
   }
 
-  // The client's address: the peer's, or behind a proxy of this machine the
-  // one it names last (the proxy appends the address it was reached from).
+  // The client's address: the peer's, or behind a proxy of this machine (or
+  // one named by --proxy) the one it names last in X-Forwarded-For.
   std::string client_address(const httplib::Request& req) const {
     // An IPv4 client of a dual-stack listener is seen as ::ffff:a.b.c.d:
     // it is a.b.c.d, in the limits and the log alike.
@@ -1048,7 +1021,7 @@ class http_server::impl {
         req.remote_addr.rfind("::ffff:", 0) == 0 && req.remote_addr.find('.') != std::string::npos
             ? req.remote_addr.substr(7)
             : req.remote_addr;
-    if (!settings_.behind_proxy || !proxy_address(peer)) return peer;
+    if (!settings_.behind_proxy || !proxy_address(peer, settings_.proxies)) return peer;
     const std::string forwarded = req.get_header_value("X-Forwarded-For");
     const std::size_t comma = forwarded.rfind(',');
     std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
@@ -1204,7 +1177,10 @@ class http_server::impl {
   void issue_seed(httplib::Response& res) {
     if (!settings_.issued_seeds) return plain(res, 404, "this table does not hand out seeds");
     const std::int64_t now = unix_now();
-    table_.forget_seeds(now - std::int64_t{settings_.seed_minutes} * 60);
+    // Expired seeds are forgotten a bounded batch at a time, now and then.
+    if (seed_sweep_.due(unix_now_ms()) &&
+        table_.forget_seeds(now - std::int64_t{settings_.seed_minutes} * 60))
+      seed_sweep_.again();
     for (int attempt = 0; attempt < 8; ++attempt) {
       std::uint32_t seed = 0;
       if (RAND_bytes(reinterpret_cast<unsigned char*>(&seed), sizeof seed) != 1) break;
@@ -1265,8 +1241,9 @@ class http_server::impl {
   server_settings settings_;
   store& table_;
   verifier& verify_;
-  rate_limit submissions_;
-  rate_limit seeds_;
+  address_limits submissions_;
+  address_limits seeds_;
+  every_so_often seed_sweep_{10000};
   server svr_;
   std::string web_root_;
   int port_ = 0;

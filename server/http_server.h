@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/store.h"
 #include "server/verifier.h"
@@ -34,6 +35,7 @@ struct server_settings {
   // Behind a reverse proxy on this machine: a request from 127.0.0.1 or ::1
   // comes from the last address its X-Forwarded-For names.
   bool behind_proxy = false;
+  std::vector<std::string> proxies;  // proxies of other machines trusted the same way (--proxy)
 };
 
 // HOST:PORT as an address names it: an IPv6 address in brackets.

@@ -53,6 +53,7 @@ constexpr const char* kHelp =
     "  --seed-minutes M     how long a handed-out seed stays good (default 180)\n"
     "  --behind-proxy       a reverse proxy on this machine forwards the requests: a client's address is\n"
     "                       the last one its X-Forwarded-For names\n"
+    "  --proxy ADDR         as --behind-proxy, for a proxy on another machine at ADDR (once a proxy)\n"
     "  --check              check the database (its own check where it has one) and play every entry\n"
     "                       again, its scores held against the stored ones (with --workers at once), then "
     "end\n"
@@ -194,6 +195,10 @@ int main(int argc, char** argv) {
       good = to_int(value, 1, 1000000, server.connections_per_address);
     } else if (arg == "--request-seconds") {
       good = to_int(value, 1, 600, server.request_seconds);
+    } else if (arg == "--proxy") {
+      good = !value.empty() && value.size() < 64;
+      server.behind_proxy = true;
+      server.proxies.push_back(value);
     } else if (arg == "--per-minute") {
       good = to_int(value, 1, 100000000, server.submissions_per_minute);
     } else if (arg == "--threads") {

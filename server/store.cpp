@@ -36,7 +36,32 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE runs ADD COLUMN best_open INTEGER;"
     "CREATE UNIQUE INDEX runs_identity ON runs (identity);"
     "CREATE INDEX runs_seed ON runs (seed);",
+    // 3: what several servers on one database share besides the runs: each
+    // client address's place in its limits, and the seeds found by age so
+    // that expiring them reads only the expired ones.
+    "CREATE TABLE address_limits ("
+    "  kind TEXT NOT NULL,"
+    "  address TEXT NOT NULL,"
+    "  ready_at BIGINT NOT NULL,"
+    "  refused INTEGER NOT NULL,"
+    "  PRIMARY KEY (kind, address));"
+    "CREATE INDEX address_limits_by_time ON address_limits (ready_at);"
+    "CREATE INDEX issued_seeds_by_age ON issued_seeds (issued_at);",
 };
+
+// What a step adds on PostgreSQL only, after the step itself (by number).
+struct postgres_step {
+  std::int64_t version;
+  const char* sql;
+};
+constexpr postgres_step kPostgresSteps[] = {
+    // A limit's rows are not worth a write-ahead log: after a crash of the
+    // database they start again from nothing.
+    {3, "ALTER TABLE address_limits SET UNLOGGED"},
+};
+
+// Rows deleted by one sweep of what has expired.
+constexpr std::int64_t kSweepRows = 500;
 
 std::int64_t number(const std::optional<std::string>& text) {
   if (!text) throw store_error("a NULL where a number belongs");
@@ -77,7 +102,7 @@ class transaction {
   bool open_ = true;
 };
 
-void migrate(connection& c) {
+void migrate(connection& c, bool postgres) {
   transaction t(c, true);
   c.run_script("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
   const std::vector<row> rows = c.query("SELECT MAX(version) FROM schema_version");
@@ -87,7 +112,12 @@ void migrate(connection& c) {
     throw store_error("the database's schema is version " + std::to_string(at) +
                       ", newer than this server's " + std::to_string(known));
   }
-  for (std::int64_t v = at; v < known; ++v) c.run_script(kMigrations[v]);
+  for (std::int64_t v = at; v < known; ++v) {
+    c.run_script(kMigrations[v]);
+    for (const postgres_step& step : kPostgresSteps) {
+      if (postgres && step.version == v + 1) c.run_script(step.sql);
+    }
+  }
   if (at < known) {
     c.query("DELETE FROM schema_version");
     c.query("INSERT INTO schema_version (version) VALUES ($1)", {known});
@@ -110,9 +140,9 @@ class store::lease {
   std::unique_ptr<connection> c_;
 };
 
-store::store(const std::string& db, int pool_size) {
+store::store(const std::string& db, int pool_size) : shared_(is_postgresql(db)) {
   for (int i = 0; i < std::max(pool_size, 1); ++i) pool_.push_back(open_connection(db));
-  migrate(*pool_.front());
+  migrate(*pool_.front(), shared_);
 }
 
 std::unique_ptr<connection> store::take() {
@@ -195,22 +225,36 @@ void store::each_replay(const std::function<void(const std::vector<stored_replay
 add_outcome store::add_run(const run_entry& run, const std::string& replay_text, bool consume_seed,
                            std::int64_t issued_after) {
   lease c(*this);
-  transaction t(*c, false);
-  if (consume_seed) {
-    const std::vector<row> used = c->query(
-        "UPDATE issued_seeds SET used_at = $2 WHERE seed = $1 AND used_at IS NULL AND issued_at >= $3 "
-        "RETURNING seed",
-        {run.seed, run.submitted_at, issued_after});
-    if (used.empty()) return add_outcome::seed_refused;
-  }
-  const std::vector<row> added = c->query(
+  const std::vector<param> values = {run.hash,
+                                     run.id,
+                                     run.name,
+                                     run.score,
+                                     run.scores,
+                                     run.presentations,
+                                     run.seed,
+                                     std::int64_t{run.issued_seed ? 1 : 0},
+                                     run.submitted_at,
+                                     replay_text,
+                                     run.identity,
+                                     run.best_before,
+                                     std::int64_t{run.best_open ? 1 : 0}};
+  constexpr std::string_view insert =
       "INSERT INTO runs (hash, id, name, score, scores, presentations, seed, issued_seed, submitted_at, "
       "replay, identity, best_before, best_open) "
-      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13) ON CONFLICT DO NOTHING RETURNING id",
-      {run.hash, run.id, run.name, run.score, run.scores, run.presentations, run.seed,
-       std::int64_t{run.issued_seed ? 1 : 0}, run.submitted_at, replay_text, run.identity, run.best_before,
-       std::int64_t{run.best_open ? 1 : 0}});
-  if (added.empty()) return add_outcome::duplicate;  // the seed stays unused: rolled back
+      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13) ON CONFLICT DO NOTHING RETURNING id";
+  // One statement is its own transaction: one round trip, committed (and on
+  // the disk) when it returns.
+  if (!consume_seed) return c->query(insert, values).empty() ? add_outcome::duplicate : add_outcome::added;
+  // The entry first: a server that sends the same run at the same moment
+  // waits for this one's end, and then finds it a duplicate, where the
+  // seed, used up meanwhile, would have refused it.
+  transaction t(*c, false);
+  if (c->query(insert, values).empty()) return add_outcome::duplicate;  // the seed stays unused
+  const std::vector<row> used = c->query(
+      "UPDATE issued_seeds SET used_at = $2 WHERE seed = $1 AND used_at IS NULL AND issued_at >= $3 "
+      "RETURNING seed",
+      {run.seed, run.submitted_at, issued_after});
+  if (used.empty()) return add_outcome::seed_refused;  // the entry goes with the rollback
   t.commit();
   return add_outcome::added;
 }
@@ -266,9 +310,46 @@ bool store::issue_seed(std::int64_t seed, std::int64_t now) {
               .empty();
 }
 
-void store::forget_seeds(std::int64_t before) {
+bool store::forget_seeds(std::int64_t before) {
   lease c(*this);
-  c->query("DELETE FROM issued_seeds WHERE used_at IS NULL AND issued_at < $1", {before});
+  // Used or not, a seed handed out before `before` can no longer be used:
+  // its row only takes room.
+  return c->query(
+              "DELETE FROM issued_seeds WHERE seed IN (SELECT seed FROM issued_seeds WHERE issued_at < $1 "
+              "ORDER BY issued_at LIMIT $2) RETURNING seed",
+              {before, kSweepRows})
+             .size() == static_cast<std::size_t>(kSweepRows);
+}
+
+limit_answer store::take_limit(const std::string& kind, const std::string& address, std::int64_t now_ms,
+                               std::int64_t spacing_ms, std::int64_t window_ms) {
+  lease c(*this);
+  // GCRA: a request moves the address's place on by `spacing_ms` from now or
+  // from where it was, whichever is later, and is taken while that place is
+  // at most `window_ms` ahead of now. The row's update holds it until the
+  // statement's end, so that servers counting the same address at once count
+  // one after another; one statement, one round trip.
+  const std::string moved =
+      "(CASE WHEN address_limits.ready_at > CAST($3 AS BIGINT) THEN address_limits.ready_at ELSE CAST($3 AS "
+      "BIGINT) END) + CAST($4 AS BIGINT)";
+  const std::string fits = moved + " <= CAST($3 AS BIGINT) + CAST($5 AS BIGINT)";
+  const std::vector<row> rows = c->query(
+      "INSERT INTO address_limits (kind, address, ready_at, refused) "
+      "VALUES ($1, $2, CAST($3 AS BIGINT) + CAST($4 AS BIGINT), 0) ON CONFLICT (kind, address) DO UPDATE SET "
+      "refused = CASE WHEN " +
+          fits + " THEN 0 ELSE 1 END, ready_at = CASE WHEN " + fits + " THEN " + moved +
+          " ELSE address_limits.ready_at END RETURNING ready_at, refused",
+      {kind, address, now_ms, spacing_ms, window_ms});
+  return {number(rows.at(0).at(1)) == 0, number(rows.at(0).at(0))};
+}
+
+bool store::forget_limits(std::int64_t before_ms) {
+  lease c(*this);
+  return c->query(
+              "DELETE FROM address_limits WHERE ready_at < $1 AND (kind, address) IN (SELECT kind, address "
+              "FROM address_limits WHERE ready_at < $1 ORDER BY ready_at LIMIT $2) RETURNING kind",
+              {before_ms, kSweepRows})
+             .size() == static_cast<std::size_t>(kSweepRows);
 }
 
 own_check store::integrity_check() {

@@ -102,6 +102,13 @@ struct ranked_entry {
 
 enum class add_outcome { added, duplicate, seed_refused };
 
+// A request counted against an address's limit: taken, or refused; either
+// way when the address's place in the limit is (Unix milliseconds).
+struct limit_answer {
+  bool taken = false;
+  std::int64_t ready_at = 0;
+};
+
 class store {
  public:
   // Opens `pool_size` connections and brings the schema up to date.
@@ -132,8 +139,19 @@ class store {
 
   // Records a seed handed out now; false when it was handed out before.
   bool issue_seed(std::int64_t seed, std::int64_t now);
-  // Forgets unused seeds handed out before `before`.
-  void forget_seeds(std::int64_t before);
+  // Forgets some of the seeds handed out before `before` (a bounded batch):
+  // true when there may be more.
+  bool forget_seeds(std::int64_t before);
+
+  // Whether several server processes may share this table (PostgreSQL):
+  // then what they count per client address is counted here too.
+  bool shared() const { return shared_; }
+  // Counts one request of `kind` from `address` (address_limits.h says how).
+  limit_answer take_limit(const std::string& kind, const std::string& address, std::int64_t now_ms,
+                          std::int64_t spacing_ms, std::int64_t window_ms);
+  // Forgets some of the places that are back at nothing by `before_ms`
+  // (a bounded batch): true when there may be more.
+  bool forget_limits(std::int64_t before_ms);
 
   // The database's own check of its files or indexes.
   own_check integrity_check();
@@ -143,6 +161,7 @@ class store {
   std::unique_ptr<connection> take();
   void give_back(std::unique_ptr<connection> c);
 
+  bool shared_ = false;
   std::mutex mutex_;
   std::condition_variable free_;
   std::vector<std::unique_ptr<connection>> pool_;

@@ -2,6 +2,7 @@
 #include "server/tests/scores_fixture.h"
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -96,10 +99,34 @@ made_replay make_replay(const scratch& s, std::uint32_t seed, std::uint64_t pres
   return made;
 }
 
+const made_replay& replay_of(const scratch& s, std::uint32_t seed, std::uint64_t presentations) {
+  static std::map<std::pair<std::uint32_t, std::uint64_t>, made_replay> made;
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = made.find({seed, presentations});
+  if (it == made.end())
+    it = made.emplace(std::make_pair(seed, presentations), make_replay(s, seed, presentations)).first;
+  return it->second;
+}
+
 std::string with_scores(std::string text, const std::string& scores) {
   const std::size_t at = text.find(" scores ");
   const std::size_t end = text.find('\n');
   return text.replace(at, end - at, " scores " + scores);
+}
+
+std::string exchange(int fd, const std::string& request) {
+  for (std::size_t sent = 0; sent < request.size();) {
+    const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return answer;
 }
 
 std::string submission(const std::string& name, const std::string& replay_text) {

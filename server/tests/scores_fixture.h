@@ -44,6 +44,8 @@ struct made_replay {
   std::vector<std::uint32_t> scores;
 };
 made_replay make_replay(const scratch& s, std::uint32_t seed, std::uint64_t presentations);
+// The same, made once a process (the runner plays each to learn its scores).
+const made_replay& replay_of(const scratch& s, std::uint32_t seed, std::uint64_t presentations = 300);
 std::string with_scores(std::string text, const std::string& scores);  // the header's scores replaced
 
 // skylance-scores as a child process, with its request log in a file.
@@ -71,6 +73,10 @@ class server_process {
   std::string start_line_;
   std::string log_path_;
 };
+
+// Sends `request` on the connected socket `fd`, reads the answer to its
+// end, and closes it.
+std::string exchange(int fd, const std::string& request);
 
 // A submission's body.
 std::string submission(const std::string& name, const std::string& replay_text);

@@ -34,17 +34,6 @@ namespace {
 using namespace scores_test;
 using nlohmann::json;
 
-// Replays are made once a process: the runner plays each to learn its scores.
-const made_replay& replay_of(const scratch& s, std::uint32_t seed, std::uint64_t presentations = 300) {
-  static std::map<std::pair<std::uint32_t, std::uint64_t>, made_replay> made;
-  static std::mutex mutex;
-  std::lock_guard<std::mutex> lock(mutex);
-  auto it = made.find({seed, presentations});
-  if (it == made.end())
-    it = made.emplace(std::make_pair(seed, presentations), make_replay(s, seed, presentations)).first;
-  return it->second;
-}
-
 std::uint32_t best(const std::vector<std::uint32_t>& scores) {
   return *std::max_element(scores.begin(), scores.end());
 }
@@ -98,18 +87,7 @@ std::string written_form(const std::string& text) {
 std::string raw_request(int port, const std::string& request) {
   const int fd = connect_to(port);
   if (fd < 0) return "no connection";
-  std::size_t sent = 0;
-  while (sent < request.size()) {
-    const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;
-    sent += static_cast<std::size_t>(n);
-  }
-  std::string answer;
-  char buffer[4096];
-  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
-    answer.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
-  return answer;
+  return exchange(fd, request);
 }
 
 class ScoresServer : public ::testing::Test {

@@ -4,7 +4,15 @@
 // (and at most 2000000 requests); then every acknowledged entry is looked up. Prints
 // throughput, latencies, the server's memory, and what was lost or wrong.
 //   scores-bench [--clients N] [--seconds S] [--pool N] [--presentations N] [--workers N]
+//                [--servers N] [--cores C] [--first-cpu F] [--fresh-only] [--readers R]
+// --servers: that many servers on the one database (PostgreSQL), the clients
+// spread over them as a proxy would; --cores: each server (and the replays it
+// checks) held to C CPUs of its own, from F on, and the clients to the
+// benchmark's other CPUs (the runs are made beforehand on all). --fresh-only: every
+// submission is a new run that must be played, while R readers GET /scores
+// and /api/runs, one every 50 ms each.
 // (tools/scores-bench/run builds it optimised and runs it.)
+#include <sched.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -15,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -63,21 +72,45 @@ int main(int argc, char** argv) {
   int pool = 1500;
   int presentations = 900;  // half a minute of play
   int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int server_count = 1;
+  int cores = 0;  // 0: the servers run where the benchmark may
+  int first_cpu = 0;
+  bool fresh_only = false;
+  int readers = 0;
   constexpr long kMostRequests = 2000000;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--fresh-only") {
+      fresh_only = true;
+      continue;
+    }
+    if (i + 1 >= argc) break;
     const std::string a = argv[i];
-    const int v = std::atoi(argv[i + 1]);
+    const int v = std::atoi(argv[++i]);
     if (a == "--clients") clients = std::clamp(v, 1, 256);
     if (a == "--seconds") seconds = std::clamp(v, 1, 600);
     if (a == "--pool") pool = std::clamp(v, 1, 20000);
     if (a == "--presentations") presentations = std::clamp(v, 60, 108000);
     if (a == "--workers") workers = std::clamp(v, 1, 256);
+    if (a == "--servers") server_count = std::clamp(v, 1, 16);
+    if (a == "--cores") cores = std::clamp(v, 0, 64);
+    if (a == "--first-cpu") first_cpu = std::clamp(v, 0, 1023);
+    if (a == "--readers") readers = std::clamp(v, 0, 64);
   }
 
   scratch s;
   const std::string db = fresh_database(s);
-  std::printf("scores-bench: %s, %d clients for %d s, %d replay workers, %d fresh runs of %d presentations\n",
-              database_kind().c_str(), clients, seconds, workers, pool, presentations);
+  if (server_count > 1 && database_kind() != "postgresql") {
+    std::fprintf(stderr, "scores-bench: several servers share a table through PostgreSQL only\n");
+    return 2;
+  }
+  std::printf(
+      "scores-bench: %s, %d server(s)%s, %d clients for %d s, %d replay workers a server, %d fresh runs of "
+      "%d "
+      "presentations%s, %d readers\n",
+      database_kind().c_str(), server_count,
+      cores > 0 ? (", " + std::to_string(cores) + " CPUs each from CPU " + std::to_string(first_cpu)).c_str()
+                : "",
+      clients, seconds, workers, pool, presentations, fresh_only ? " (fresh only)" : "", readers);
 
   // What proving a minute of play costs: the runner on a 1800-presentation run.
   {
@@ -110,13 +143,41 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double>(clock_type::now() - t).count());
   }
 
-  server_process server(
-      s, db, {"--workers", std::to_string(workers), "--per-minute", "100000000", "--threads", "64"});
-  if (!server.started()) {
-    std::fprintf(stderr, "scores-bench: the server did not start:\n%s", server.log().c_str());
-    return 1;
+  // Each server started with its own CPUs, which its replays inherit.
+  std::vector<std::unique_ptr<server_process>> servers;
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  ::sched_getaffinity(0, sizeof mine, &mine);
+  for (int i = 0; i < server_count; ++i) {
+    if (cores > 0) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      for (int c = 0; c < cores; ++c) CPU_SET(first_cpu + i * cores + c, &set);
+      if (::sched_setaffinity(0, sizeof set, &set) != 0) {
+        std::fprintf(stderr, "scores-bench: cannot hold a server to CPUs %d-%d\n", first_cpu + i * cores,
+                     first_cpu + (i + 1) * cores - 1);
+        return 2;
+      }
+    }
+    servers.push_back(std::make_unique<server_process>(
+        s, db,
+        std::vector<std::string>{"--workers", std::to_string(workers), "--per-minute", "100000000",
+                                 "--threads", "64"}));
+    ::sched_setaffinity(0, sizeof mine, &mine);
+    if (!servers.back()->started()) {
+      std::fprintf(stderr, "scores-bench: a server did not start:\n%s", servers.back()->log().c_str());
+      return 1;
+    }
   }
-  const long rss_start = rss_kib(server.pid());
+  server_process& server = *servers.front();
+  // The clients keep off the servers' CPUs, as on machines of their own.
+  if (cores > 0) {
+    cpu_set_t rest = mine;
+    for (int c = first_cpu; c < first_cpu + server_count * cores; ++c) CPU_CLR(c, &rest);
+    if (CPU_COUNT(&rest) > 0) ::sched_setaffinity(0, sizeof rest, &rest);
+  }
+  std::vector<long> rss_start;
+  for (const auto& one : servers) rss_start.push_back(rss_kib(one->pid()));
 
   std::mutex mutex;
   std::vector<sample> samples;
@@ -128,16 +189,37 @@ int main(int argc, char** argv) {
   std::vector<std::string> failures;  // requests that got no answer, why
   const auto deadline = clock_type::now() + std::chrono::seconds(seconds);
   std::vector<std::thread> threads;
+  std::vector<double> get_ms;  // the readers' GETs
+  long get_failures = 0;
+  std::atomic<double> pool_out_at{0};  // when the fresh runs ran out, in s from the start (0: never)
+  const auto started = clock_type::now();
+  for (int r = 0; r < readers; ++r) {
+    threads.emplace_back([&, r] {
+      httplib::Client client = servers[static_cast<std::size_t>(r % server_count)]->client(60);
+      client.set_keep_alive(true);
+      auto next = clock_type::now();
+      for (long n = 0; clock_type::now() < deadline && n < kMostRequests; ++n) {
+        next += std::chrono::milliseconds(50);
+        std::this_thread::sleep_until(next);
+        const auto t = clock_type::now();
+        const httplib::Result got = client.Get(n % 2 == 0 ? "/scores" : "/api/runs?limit=50");
+        const double ms = std::chrono::duration<double, std::milli>(clock_type::now() - t).count();
+        std::lock_guard<std::mutex> lock(mutex);
+        get_ms.push_back(ms);
+        if (!got || got->status != 200) ++get_failures;
+      }
+    });
+  }
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&, c] {
       std::mt19937 random(static_cast<unsigned>(c + 1));
-      httplib::Client client = server.client(120);
+      httplib::Client client = servers[static_cast<std::size_t>(c % server_count)]->client(120);
       std::string name = "B";
       name += std::to_string(c);
       client.set_keep_alive(true);
       std::vector<int> retry;  // fresh runs answered 503: sent again later
       while (clock_type::now() < deadline && requests++ < kMostRequests) {
-        const unsigned pick = random() % 4;
+        const unsigned pick = fresh_only ? 0 : random() % 4;
         kind k = pick < 2 ? fresh : pick == 2 ? duplicate : damaged;
         int index = -1;
         if (k == fresh) {
@@ -145,6 +227,12 @@ int main(int argc, char** argv) {
             index = retry.back();
             retry.pop_back();
           } else if ((index = next_fresh++) >= pool) {
+            if (fresh_only) {
+              double zero = 0;
+              pool_out_at.compare_exchange_strong(
+                  zero, std::chrono::duration<double>(clock_type::now() - started).count());
+              break;
+            }
             k = duplicate;
           }
         }
@@ -184,8 +272,10 @@ int main(int argc, char** argv) {
     });
   }
   for (std::thread& t : threads) t.join();
-  const double took = std::chrono::duration<double>(clock_type::now() - deadline).count() + seconds;
-  const long rss_end = rss_kib(server.pid());
+  const double took = pool_out_at > 0 ? pool_out_at.load()
+                                      : std::chrono::duration<double>(clock_type::now() - started).count();
+  std::vector<long> rss_end;
+  for (const auto& one : servers) rss_end.push_back(rss_kib(one->pid()));
 
   // Every acknowledged entry is there with its score, and nothing else is.
   std::map<std::string, std::uint32_t> stored;
@@ -211,11 +301,12 @@ int main(int argc, char** argv) {
     }
   }
   wrong += static_cast<long>(stored.size()) - static_cast<long>(acknowledged.size()) + lost;
-  const int stop_status = server.terminate();
+  int stop_status = 0;
+  for (const auto& one : servers) stop_status = std::max(stop_status, one->terminate());
   for (std::size_t i = 0; i < failures.size() && i < 3; ++i)
     std::printf("no answer: %s\n", failures[i].c_str());
-  {
-    std::istringstream log(server.log());
+  for (const auto& one : servers) {
+    std::istringstream log(one->log());
     int shown = 0;
     for (std::string line; std::getline(log, line) && shown < 5;) {
       if (line.find("(connection)") != std::string::npos || line.find(" 500 ") != std::string::npos) {
@@ -246,10 +337,23 @@ int main(int argc, char** argv) {
     std::printf("  %-9s %6zu requests, p50 %7.1f ms, p99 %7.1f ms, answers%s\n", kKindNames[k], ms.size(),
                 percentile(ms, 0.5), percentile(ms, 0.99), by_status.c_str());
   }
+  long verified = 0;
+  for (const sample& x : samples) verified += x.k == fresh && x.status == 201;
+  std::printf(
+      "verified runs: %ld in %.1f s: %.1f a second%s\n", verified, took, static_cast<double>(verified) / took,
+      pool_out_at > 0 ? " (the fresh runs ran out before the end: a larger --pool measures longer)" : "");
+  if (readers > 0) {
+    std::printf(
+        "GET /scores and /api/runs: %zu requests, p50 %.1f ms, p99 %.1f ms, max %.1f ms, failed %ld\n",
+        get_ms.size(), percentile(get_ms, 0.5), percentile(get_ms, 0.99), percentile(get_ms, 1.0),
+        get_failures);
+  }
   std::printf("entries: %zu acknowledged, %ld in the table; lost %ld, wrong %ld; unexpected answers %ld\n",
               acknowledged.size(), total, lost, wrong, unexpected);
-  std::printf(
-      "server memory (resident): %.1f MiB at the start, %.1f MiB at the end; SIGTERM: exit status %d\n",
-      static_cast<double>(rss_start) / 1024, static_cast<double>(rss_end) / 1024, stop_status);
-  return lost == 0 && wrong == 0 && unexpected == 0 && stop_status == 0 ? 0 : 1;
+  for (std::size_t i = 0; i < servers.size(); ++i) {
+    std::printf("server %zu memory (resident): %.1f MiB at the start, %.1f MiB at the end\n", i + 1,
+                static_cast<double>(rss_start[i]) / 1024, static_cast<double>(rss_end[i]) / 1024);
+  }
+  std::printf("SIGTERM: worst exit status %d\n", stop_status);
+  return lost == 0 && wrong == 0 && unexpected == 0 && stop_status == 0 && get_failures == 0 ? 0 : 1;
 }
