@@ -20,8 +20,11 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <random>
+#include <regex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "platform/replay/replay_file.h"
 #include "server/pages.h"
@@ -937,6 +940,153 @@ TEST_F(ScoresServer, AKillInABurstLosesNoAcknowledgedEntry) {
   EXPECT_EQ(added + duplicates, kRuns);
   EXPECT_GE(static_cast<std::size_t>(duplicates), acked);
   EXPECT_EQ(runs_of(*server)["total"], kRuns);
+}
+
+// Entries put straight into the table: the pages do not care how they were
+// proven. Scores from a few values (many ties), times that tie too, ids in
+// no order of their time.
+scores::run_entry made_entry(int n, std::int64_t score, std::int64_t at) {
+  char id[17];
+  std::snprintf(id, sizeof id, "%016llx",
+                static_cast<unsigned long long>((static_cast<std::uint64_t>(n) + 1) * 0x9e3779b97f4a7c15ull));
+  scores::run_entry run;
+  run.id = id;
+  run.hash = run.id + run.id + run.id + run.id;
+  run.identity = "made " + run.id;
+  run.name = "P" + std::to_string(n);
+  run.score = score;
+  run.scores = std::to_string(score);
+  run.presentations = 900;
+  run.seed = n;
+  run.submitted_at = at;
+  return run;
+}
+
+using ranked_ids = std::vector<std::pair<std::string, std::int64_t>>;  // id, rank
+
+// The listed entries in the table's order, ranked: by score, best first,
+// equal scores by time of submission, then id; a rank is 1 + the entries
+// with a higher score.
+ranked_ids whole_order(std::vector<scores::run_entry> runs, const std::set<std::string>& hidden) {
+  std::erase_if(runs, [&](const scores::run_entry& r) { return hidden.count(r.id) > 0; });
+  std::sort(runs.begin(), runs.end(), [](const scores::run_entry& a, const scores::run_entry& b) {
+    return std::make_tuple(-a.score, a.submitted_at, a.id) < std::make_tuple(-b.score, b.submitted_at, b.id);
+  });
+  ranked_ids out;
+  for (const scores::run_entry& r : runs) {
+    out.emplace_back(r.id, 1 + std::count_if(runs.begin(), runs.end(),
+                                             [&](const scores::run_entry& o) { return o.score > r.score; }));
+  }
+  return out;
+}
+
+ranked_ids slice(const ranked_ids& all, std::size_t from, std::size_t count) {
+  if (from >= all.size()) return {};
+  return ranked_ids(all.begin() + static_cast<std::ptrdiff_t>(from),
+                    all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), from + count)));
+}
+
+ranked_ids ids_of(const std::vector<scores::ranked_entry>& entries) {
+  ranked_ids out;
+  for (const scores::ranked_entry& e : entries) out.emplace_back(e.run.id, e.rank);
+  return out;
+}
+
+// Every page of `table` (one entry, and seven, from every place; and from
+// after every entry) against the whole order, the count and the rank of
+// every score.
+void holds_the_whole_order(scores::store& table, const std::vector<scores::run_entry>& runs,
+                           const std::set<std::string>& hidden) {
+  const ranked_ids want = whole_order(runs, hidden);
+  EXPECT_EQ(table.count(), static_cast<std::int64_t>(want.size()));
+  for (const std::size_t limit : {1u, 7u}) {
+    for (std::size_t offset = 0; offset <= want.size() + 1; ++offset) {
+      EXPECT_EQ(ids_of(table.table(static_cast<std::int64_t>(limit), static_cast<std::int64_t>(offset))),
+                slice(want, offset, limit))
+          << "limit " << limit << " offset " << offset;
+    }
+  }
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const auto page = table.table_after(want[i].first, 5);
+    ASSERT_TRUE(page) << want[i].first;
+    EXPECT_EQ(ids_of(*page), slice(want, i + 1, 5)) << "after " << want[i].first;
+  }
+  for (const std::string& id : hidden) EXPECT_FALSE(table.table_after(id, 5)) << "after the hidden " << id;
+  for (std::int64_t score = -50; score <= 650; score += 50) {
+    const auto above = std::count_if(runs.begin(), runs.end(), [&](const scores::run_entry& r) {
+      return r.score > score && hidden.count(r.id) == 0;
+    });
+    EXPECT_EQ(table.rank_of(score), above + 1) << "score " << score;
+  }
+}
+
+// The table's order kept in blocks of three (split past six), so that a
+// handful of entries crosses many of them.
+TEST(ScoreTable, PagesAgreeWithTheWholeOrderAndHiddenEntriesAreNotCounted) {
+  scratch s;
+  const std::string db = fresh_database(s);
+  std::vector<scores::run_entry> runs;
+  std::mt19937 pick(30);
+  {
+    scores::store table(db, 1, 3);
+    for (int n = 0; n < 61; ++n) {
+      runs.push_back(made_entry(n, static_cast<std::int64_t>(pick() % 7) * 100,
+                                1790000000 + static_cast<std::int64_t>(pick() % 4)));
+      ASSERT_EQ(table.add_run(runs.back(), "x", false, 0), scores::add_outcome::added);
+      const ranked_ids want = whole_order(runs, {});
+      const auto at =
+          std::find_if(want.begin(), want.end(), [&](const auto& e) { return e.first == runs.back().id; });
+      ASSERT_NE(at, want.end());
+      EXPECT_EQ(table.rank_of(runs.back().score), at->second) << "entry " << n;
+      if (n % 30 == 0) holds_the_whole_order(table, runs, {});
+    }
+    holds_the_whole_order(table, runs, {});
+
+    // The best, the last, and three that tie with others, one of them at a
+    // block's start.
+    const ranked_ids order = whole_order(runs, {});
+    std::set<std::string> hidden = {order.front().first, order.back().first, order[20].first, order[21].first,
+                                    order[35].first};
+    for (const std::string& id : hidden) {
+      const scores::listing_change c = table.hide(id, "a patched game made " + id, 1790000100);
+      EXPECT_EQ(c.outcome, scores::listing_change::kind::done) << id;
+    }
+    holds_the_whole_order(table, runs, hidden);
+    const scores::listing_change again = table.hide(order.front().first, "another reason", 1790000200);
+    EXPECT_EQ(again.outcome, scores::listing_change::kind::unchanged);
+    EXPECT_EQ(again.reason, "a patched game made " + order.front().first) << "the first reason stays";
+    EXPECT_EQ(again.hidden_at, 1790000100);
+    EXPECT_EQ(table.hide("0123456789abcdef", "none such", 1).outcome, scores::listing_change::kind::unknown);
+    EXPECT_EQ(table.show("0123456789abcdef").outcome, scores::listing_change::kind::unknown);
+    EXPECT_EQ(table.show(order[1].first).outcome, scores::listing_change::kind::unchanged)
+        << "listed already";
+    // A hidden entry is still its run: the same run again is a duplicate.
+    const auto top =
+        std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r.id == order.front().first; });
+    EXPECT_EQ(table.add_run(*top, "x", false, 0), scores::add_outcome::duplicate);
+    holds_the_whole_order(table, runs, hidden);
+
+    for (const std::string& id : hidden) {
+      const scores::listing_change c = table.show(id);
+      EXPECT_EQ(c.outcome, scores::listing_change::kind::done) << id;
+      EXPECT_EQ(c.reason, "a patched game made " + id) << "the reason it was hidden for, kept";
+    }
+    holds_the_whole_order(table, runs, {});
+  }
+
+  // A table of the schema before (no hidden entries, no order kept) is
+  // brought through at the start.
+  scores::open_connection(db)->run_script(
+      "DROP INDEX runs_listed; DROP TABLE rank_blocks; ALTER TABLE runs DROP COLUMN hidden; "
+      "ALTER TABLE runs DROP COLUMN hidden_reason; ALTER TABLE runs DROP COLUMN hidden_at; "
+      "ALTER TABLE runs DROP COLUMN rank_key; CREATE INDEX runs_best_first ON runs (score DESC, "
+      "submitted_at, id); "
+      "UPDATE schema_version SET version = 2");
+  scores::store table(db, 1, 3);
+  holds_the_whole_order(table, runs, {});
+  runs.push_back(made_entry(61, 300, 1790000001));
+  ASSERT_EQ(table.add_run(runs.back(), "x", false, 0), scores::add_outcome::added);
+  holds_the_whole_order(table, runs, {});
 }
 
 // The table's dates at any time the server's clock can give: past 2038
