@@ -21,7 +21,6 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <regex>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -1087,6 +1086,172 @@ TEST(ScoreTable, PagesAgreeWithTheWholeOrderAndHiddenEntriesAreNotCounted) {
   runs.push_back(made_entry(61, 300, 1790000001));
   ASSERT_EQ(table.add_run(runs.back(), "x", false, 0), scores::add_outcome::added);
   holds_the_whole_order(table, runs, {});
+}
+
+// The ids and ranks of a /scores page, in its order.
+ranked_ids page_rows(const std::string& html) {
+  const std::string row = "<tr><td class=\"n\">";
+  ranked_ids out;
+  for (std::size_t at = 0; (at = html.find(row, at)) != std::string::npos;) {
+    at += row.size();
+    const std::size_t run = html.find("/runs/", at);
+    if (run == std::string::npos) break;
+    out.emplace_back(html.substr(run + 6, 16), std::stoll(html.substr(at, html.find('<', at) - at)));
+  }
+  return out;
+}
+
+ranked_ids json_rows(const json& runs) {
+  ranked_ids out;
+  for (const json& e : runs) out.emplace_back(e["id"].get<std::string>(), e["rank"].get<std::int64_t>());
+  return out;
+}
+
+// Every run of the table through /api/runs, a page of `limit` at a time,
+// by offset or by following each page's `next`.
+ranked_ids api_pages(const server_process& server, int limit, bool by_cursor) {
+  ranked_ids out;
+  std::string next;
+  for (int page = 0; page < 100; ++page) {
+    const std::string query =
+        "/api/runs?limit=" + std::to_string(limit) +
+        (by_cursor && page > 0 ? "&after=" + next : "&offset=" + std::to_string(out.size()));
+    const httplib::Result r = server.client().Get(query);
+    if (!r || r->status != 200) return {{query, r ? r->status : -1}};
+    const json answer = json::parse(r->body);
+    const ranked_ids rows = json_rows(answer["runs"]);
+    out.insert(out.end(), rows.begin(), rows.end());
+    if (!answer.contains("next")) return out;
+    next = answer["next"];
+  }
+  return out;
+}
+
+// skylance-scores --hide / --show on `db`: its status and what it said.
+check_result listing(const scratch& s, const std::string& db, std::vector<std::string> args) {
+  args.insert(args.begin(), {kServerExe, "--db", db});
+  const fixture::program_result r = fixture::run_program(args, s.path("listing"));
+  return {r.status, r.out + r.err};
+}
+
+TEST_F(ScoresServer, PagesOnThroughTheTableAndHidesWhatAnOperatorTakesOff) {
+  // 249 entries put into the table first, in 9 scores (ties across every
+  // page), none of them the fixture's run's.
+  const std::int64_t own = best(good.scores);
+  std::vector<scores::run_entry> runs;
+  {
+    scores::store table(db, 1);
+    for (int n = 0; n < 249; ++n) {
+      std::int64_t score = (n * 7 % 9) * 1000 + 1;
+      if (score == own) score += 1;
+      runs.push_back(made_entry(n, score, 1790000000 + n % 5));
+      ASSERT_EQ(table.add_run(runs.back(), "x", false, 0), scores::add_outcome::added);
+    }
+  }
+  server_process server(s, db);
+  ASSERT_TRUE(server.started()) << server.log();
+  const ranked_ids want = whole_order(runs, {});
+  EXPECT_EQ(api_pages(server, 100, false), want) << "by offset";
+  EXPECT_EQ(api_pages(server, 37, true), want) << "by each page's next";
+  const httplib::Result unknown = server.client().Get("/api/runs?after=0123456789abcdef");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404) << unknown->body;
+
+  struct page_case {
+    std::string query;
+    int status;
+    std::size_t first;               // of the whole order
+    std::vector<std::string> links;  // the page links to
+    std::vector<std::string> not_links;
+  };
+  const page_case pages[] = {
+      {"",
+       200,
+       0,
+       {"href=\"/scores?page=2\" rel=\"next\"", "href=\"/scores?page=3\">last"},
+       {"rel=\"prev\""}},
+      {"?page=2", 200, 100, {"href=\"/scores\" rel=\"prev\"", "href=\"/scores?page=3\" rel=\"next\""}, {}},
+      {"?page=3",
+       200,
+       200,
+       {"href=\"/scores?page=2\" rel=\"prev\"", "runs 201 to 249 of 249"},
+       {"rel=\"next\""}},
+      {"?page=4", 404, 0, {"no page 4: the table has 3 pages", "href=\"/scores?page=3\" rel=\"prev\""}, {}},
+      {"?page=0", 400, 0, {"the page is a number from 1 on"}, {}},
+      {"?page=two", 400, 0, {"the page is a number from 1 on"}, {}},
+  };
+  for (const page_case& c : pages) {
+    SCOPED_TRACE("/scores" + c.query);
+    const httplib::Result r = server.client().Get("/scores" + c.query);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status);
+    if (c.status == 200) {
+      EXPECT_EQ(page_rows(r->body), slice(want, c.first, 100));
+    }
+    for (const std::string& l : c.links)
+      EXPECT_NE(r->body.find(l), std::string::npos) << l << "\n" << r->body;
+    for (const std::string& l : c.not_links) EXPECT_EQ(r->body.find(l), std::string::npos) << l;
+  }
+
+  // A run that was proven, hidden: not listed, not counted, its run still a
+  // duplicate, its replay kept; then listed again where it was.
+  const httplib::Result added = post_run(server, "ACE", good.text);
+  ASSERT_TRUE(added);
+  ASSERT_EQ(added->status, 201) << added->body;
+  const std::string id = json::parse(added->body)["id"];
+  scores::run_entry ace = made_entry(0, own, 0);
+  ace.id = id;
+  std::vector<scores::run_entry> with_ace = runs;
+  with_ace.push_back(ace);
+  EXPECT_EQ(api_pages(server, 100, false), whole_order(with_ace, {}));
+
+  const std::string reason = "made with a patched game";
+  const check_result hidden = listing(s, db, {"--hide", id, "--reason", reason});
+  EXPECT_EQ(hidden.status, 0) << hidden.out;
+  EXPECT_NE(
+      hidden.out.find("the entry " + id + " (ACE, score " + std::to_string(own) + ") is hidden: " + reason),
+      std::string::npos)
+      << hidden.out;
+  EXPECT_EQ(api_pages(server, 100, false), want);
+  EXPECT_EQ(runs_of(server)["total"], 249);
+  const httplib::Result again = post_run(server, "THIEF", good.text);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200) << again->body;
+  EXPECT_EQ(json::parse(again->body)["hidden"], true) << again->body;
+  const httplib::Result file = server.client().Get("/runs/" + id + ".replay");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->status, 200);
+  const check_result twice = listing(s, db, {"--hide", id, "--reason", "another"});
+  EXPECT_EQ(twice.status, 0);
+  EXPECT_NE(twice.out.find("is hidden already, since "), std::string::npos) << twice.out;
+  EXPECT_NE(twice.out.find(reason + "; nothing changed"), std::string::npos) << twice.out;
+
+  const check_result shown = listing(s, db, {"--show", id});
+  EXPECT_EQ(shown.status, 0) << shown.out;
+  EXPECT_NE(shown.out.find("is listed again (it was hidden since "), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find(reason + ")"), std::string::npos) << "the reason was kept: " << shown.out;
+  EXPECT_EQ(api_pages(server, 100, false), whole_order(with_ace, {}));
+
+  struct bad_case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const bad_case bad[] = {
+      {{"--show", "0123456789abcdef"}, 1, "no entry has the id 0123456789abcdef"},
+      {{"--hide", "0123456789abcdef", "--reason", "x"}, 1, "no entry has the id 0123456789abcdef"},
+      {{"--hide", id}, 2, "--hide needs --reason TEXT"},
+      {{"--show", id, "--reason", "x"}, 2, "--reason goes with --hide"},
+      {{"--hide", "not-an-id", "--reason", "x"}, 2, "a bad value for --hide: not-an-id"},
+      {{"--hide", id, "--reason", "two\nlines"}, 2, "a bad value for --reason"},
+      {{"--hide", id, "--reason", "x", "--check"}, 2, "--check, --hide and --show go alone"},
+  };
+  for (const bad_case& c : bad) {
+    const check_result r = listing(s, db, c.args);
+    EXPECT_EQ(r.status, c.status) << c.says << ": " << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(api_pages(server, 100, false), whole_order(with_ace, {})) << "nothing changed";
 }
 
 // The table's dates at any time the server's clock can give: past 2038
