@@ -411,54 +411,47 @@ bool store::is_hidden(const std::string& id) {
 }
 
 listing_change store::hide(const std::string& id, const std::string& reason, std::int64_t now) {
-  lease c(*this);
-  transaction t(*c, transaction::kind::write);
-  listing_change change;
-  const std::vector<row> was =
-      c->query("SELECT name, score, hidden, hidden_reason, hidden_at FROM runs WHERE id = $1", {id});
-  if (was.empty()) return change;
-  change.name = text(was[0].at(0));
-  change.score = number(was[0].at(1));
-  const std::vector<row> hidden = c->query(
-      "UPDATE runs SET hidden = 1, hidden_reason = $2, hidden_at = $3 WHERE id = $1 AND hidden = 0 "
-      "RETURNING rank_key",
-      {id, reason, now});
-  if (hidden.empty()) {
-    change.outcome = listing_change::kind::unchanged;
-    change.reason = text(was[0].at(3));
-    change.hidden_at = was[0].at(4) ? number(was[0].at(4)) : 0;
-    return change;
-  }
-  count_listed(*c, postgresql_, rank_block_, text(hidden[0].at(0)), -1);
-  t.commit();
-  change.outcome = listing_change::kind::done;
-  change.reason = reason;
-  change.hidden_at = now;
-  return change;
+  return change_listing(id, true, reason, now);
 }
 
-listing_change store::show(const std::string& id) {
+listing_change store::show(const std::string& id) { return change_listing(id, false, {}, 0); }
+
+// The entry hidden with `reason` at `now`, or listed again; what it was
+// before (its reason and time where it was hidden) where nothing changed,
+// and where it is listed again.
+listing_change store::change_listing(const std::string& id, bool hide, const std::string& reason,
+                                     std::int64_t now) {
   lease c(*this);
   transaction t(*c, transaction::kind::write);
   listing_change change;
   const std::vector<row> was =
-      c->query("SELECT name, score, hidden, hidden_reason, hidden_at FROM runs WHERE id = $1", {id});
+      c->query("SELECT name, score, hidden_reason, hidden_at FROM runs WHERE id = $1", {id});
   if (was.empty()) return change;
   change.name = text(was[0].at(0));
   change.score = number(was[0].at(1));
-  change.reason = text(was[0].at(3));
-  change.hidden_at = was[0].at(4) ? number(was[0].at(4)) : 0;
-  const std::vector<row> shown = c->query(
-      "UPDATE runs SET hidden = 0, hidden_reason = NULL, hidden_at = NULL WHERE id = $1 AND hidden = 1 "
-      "RETURNING rank_key",
-      {id});
-  if (shown.empty()) {
+  change.reason = text(was[0].at(2));
+  change.hidden_at = was[0].at(3) ? number(was[0].at(3)) : 0;
+  // Only an entry that is not so already: two operators at once change it once.
+  const std::vector<row> changed =
+      hide ? c->query(
+                 "UPDATE runs SET hidden = 1, hidden_reason = $2, hidden_at = $3 WHERE id = $1 AND "
+                 "hidden = 0 RETURNING rank_key",
+                 {id, reason, now})
+           : c->query(
+                 "UPDATE runs SET hidden = 0, hidden_reason = NULL, hidden_at = NULL WHERE id = $1 AND "
+                 "hidden = 1 RETURNING rank_key",
+                 {id});
+  if (changed.empty()) {
     change.outcome = listing_change::kind::unchanged;
     return change;
   }
-  count_listed(*c, postgresql_, rank_block_, text(shown[0].at(0)), +1);
+  count_listed(*c, postgresql_, rank_block_, text(changed[0].at(0)), hide ? -1 : +1);
   t.commit();
   change.outcome = listing_change::kind::done;
+  if (hide) {
+    change.reason = reason;
+    change.hidden_at = now;
+  }
   return change;
 }
 

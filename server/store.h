@@ -175,6 +175,8 @@ class store {
   class lease;
   std::unique_ptr<connection> take();
   void give_back(std::unique_ptr<connection> c);
+  listing_change change_listing(const std::string& id, bool hide, const std::string& reason,
+                                std::int64_t now);
   std::vector<ranked_entry> page_from(connection& c, const std::string& from_key, bool inclusive,
                                       std::int64_t place, std::int64_t skip, std::int64_t limit);
 
