@@ -20,8 +20,10 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "platform/replay/replay_file.h"
 #include "server/pages.h"
@@ -1065,6 +1067,319 @@ TEST_F(ScoresServer, AKillInABurstLosesNoAcknowledgedEntry) {
   EXPECT_EQ(added + duplicates, kRuns);
   EXPECT_GE(static_cast<std::size_t>(duplicates), acked);
   EXPECT_EQ(runs_of(*server)["total"], kRuns);
+}
+
+// Entries put straight into the table: the pages do not care how they were
+// proven. Scores from a few values (many ties), times that tie too, ids in
+// no order of their time.
+scores::run_entry made_entry(int n, std::int64_t score, std::int64_t at) {
+  char id[17];
+  std::snprintf(id, sizeof id, "%016llx",
+                static_cast<unsigned long long>((static_cast<std::uint64_t>(n) + 1) * 0x9e3779b97f4a7c15ull));
+  scores::run_entry run;
+  run.id = id;
+  run.hash = run.id + run.id + run.id + run.id;
+  run.identity = "made " + run.id;
+  run.name = "P" + std::to_string(n);
+  run.score = score;
+  run.scores = std::to_string(score);
+  run.presentations = 900;
+  run.seed = n;
+  run.submitted_at = at;
+  return run;
+}
+
+using ranked_ids = std::vector<std::pair<std::string, std::int64_t>>;  // id, rank
+
+// The listed entries in the table's order, ranked: by score, best first,
+// equal scores by time of submission, then id; a rank is 1 + the entries
+// with a higher score.
+ranked_ids whole_order(std::vector<scores::run_entry> runs, const std::set<std::string>& hidden) {
+  std::erase_if(runs, [&](const scores::run_entry& r) { return hidden.count(r.id) > 0; });
+  std::sort(runs.begin(), runs.end(), [](const scores::run_entry& a, const scores::run_entry& b) {
+    return std::make_tuple(-a.score, a.submitted_at, a.id) < std::make_tuple(-b.score, b.submitted_at, b.id);
+  });
+  ranked_ids out;
+  for (const scores::run_entry& r : runs) {
+    out.emplace_back(r.id, 1 + std::count_if(runs.begin(), runs.end(),
+                                             [&](const scores::run_entry& o) { return o.score > r.score; }));
+  }
+  return out;
+}
+
+ranked_ids slice(const ranked_ids& all, std::size_t from, std::size_t count) {
+  if (from >= all.size()) return {};
+  return ranked_ids(all.begin() + static_cast<std::ptrdiff_t>(from),
+                    all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), from + count)));
+}
+
+ranked_ids ids_of(const std::vector<scores::ranked_entry>& entries) {
+  ranked_ids out;
+  for (const scores::ranked_entry& e : entries) out.emplace_back(e.run.id, e.rank);
+  return out;
+}
+
+// Every page of `table` (one entry, and seven, from every place; and from
+// after every entry) against the whole order, the count and the rank of
+// every score.
+void holds_the_whole_order(scores::store& table, const std::vector<scores::run_entry>& runs,
+                           const std::set<std::string>& hidden) {
+  const ranked_ids want = whole_order(runs, hidden);
+  EXPECT_EQ(table.count(), static_cast<std::int64_t>(want.size()));
+  for (const std::size_t limit : {1u, 7u}) {
+    for (std::size_t offset = 0; offset <= want.size() + 1; ++offset) {
+      EXPECT_EQ(ids_of(table.table(static_cast<std::int64_t>(limit), static_cast<std::int64_t>(offset))),
+                slice(want, offset, limit))
+          << "limit " << limit << " offset " << offset;
+    }
+  }
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const auto page = table.table_after(want[i].first, 5);
+    ASSERT_TRUE(page) << want[i].first;
+    EXPECT_EQ(ids_of(*page), slice(want, i + 1, 5)) << "after " << want[i].first;
+  }
+  for (const std::string& id : hidden) EXPECT_FALSE(table.table_after(id, 5)) << "after the hidden " << id;
+  for (std::int64_t score = -50; score <= 650; score += 50) {
+    const auto above = std::count_if(runs.begin(), runs.end(), [&](const scores::run_entry& r) {
+      return r.score > score && hidden.count(r.id) == 0;
+    });
+    EXPECT_EQ(table.rank_of(score), above + 1) << "score " << score;
+  }
+}
+
+// The table's order kept in blocks of three (split past six), so that a
+// handful of entries crosses many of them.
+TEST(ScoreTable, PagesAgreeWithTheWholeOrderAndHiddenEntriesAreNotCounted) {
+  scratch s;
+  const std::string db = fresh_database(s);
+  std::vector<scores::run_entry> runs;
+  std::mt19937 pick(30);
+  {
+    scores::store table(db, 1, 3);
+    for (int n = 0; n < 61; ++n) {
+      runs.push_back(made_entry(n, static_cast<std::int64_t>(pick() % 7) * 100,
+                                1790000000 + static_cast<std::int64_t>(pick() % 4)));
+      ASSERT_EQ(table.add_run(runs.back(), "x", false, 0), scores::add_outcome::added);
+      const ranked_ids want = whole_order(runs, {});
+      const auto at =
+          std::find_if(want.begin(), want.end(), [&](const auto& e) { return e.first == runs.back().id; });
+      ASSERT_NE(at, want.end());
+      EXPECT_EQ(table.rank_of(runs.back().score), at->second) << "entry " << n;
+      if (n % 30 == 0) holds_the_whole_order(table, runs, {});
+    }
+    holds_the_whole_order(table, runs, {});
+
+    // The best, the last, and three that tie with others, one of them at a
+    // block's start.
+    const ranked_ids order = whole_order(runs, {});
+    std::set<std::string> hidden = {order.front().first, order.back().first, order[20].first, order[21].first,
+                                    order[35].first};
+    for (const std::string& id : hidden) {
+      const scores::listing_change c = table.hide(id, "a patched game made " + id, 1790000100);
+      EXPECT_EQ(c.outcome, scores::listing_change::kind::done) << id;
+    }
+    holds_the_whole_order(table, runs, hidden);
+    const scores::listing_change again = table.hide(order.front().first, "another reason", 1790000200);
+    EXPECT_EQ(again.outcome, scores::listing_change::kind::unchanged);
+    EXPECT_EQ(again.reason, "a patched game made " + order.front().first) << "the first reason stays";
+    EXPECT_EQ(again.hidden_at, 1790000100);
+    EXPECT_EQ(table.hide("0123456789abcdef", "none such", 1).outcome, scores::listing_change::kind::unknown);
+    EXPECT_EQ(table.show("0123456789abcdef").outcome, scores::listing_change::kind::unknown);
+    EXPECT_EQ(table.show(order[1].first).outcome, scores::listing_change::kind::unchanged)
+        << "listed already";
+    // A hidden entry is still its run: the same run again is a duplicate.
+    const auto top =
+        std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r.id == order.front().first; });
+    EXPECT_EQ(table.add_run(*top, "x", false, 0), scores::add_outcome::duplicate);
+    holds_the_whole_order(table, runs, hidden);
+
+    for (const std::string& id : hidden) {
+      const scores::listing_change c = table.show(id);
+      EXPECT_EQ(c.outcome, scores::listing_change::kind::done) << id;
+      EXPECT_EQ(c.reason, "a patched game made " + id) << "the reason it was hidden for, kept";
+    }
+    holds_the_whole_order(table, runs, {});
+  }
+
+  // A table of the schema before (no hidden entries, no order kept) is
+  // brought through at the start.
+  scores::open_connection(db)->run_script(
+      "DROP INDEX runs_listed; DROP TABLE rank_blocks; ALTER TABLE runs DROP COLUMN hidden; "
+      "ALTER TABLE runs DROP COLUMN hidden_reason; ALTER TABLE runs DROP COLUMN hidden_at; "
+      "ALTER TABLE runs DROP COLUMN rank_key; CREATE INDEX runs_best_first ON runs (score DESC, "
+      "submitted_at, id); "
+      "UPDATE schema_version SET version = 3");
+  scores::store table(db, 1, 3);
+  holds_the_whole_order(table, runs, {});
+  runs.push_back(made_entry(61, 300, 1790000001));
+  ASSERT_EQ(table.add_run(runs.back(), "x", false, 0), scores::add_outcome::added);
+  holds_the_whole_order(table, runs, {});
+}
+
+// The ids and ranks of a /scores page, in its order.
+ranked_ids page_rows(const std::string& html) {
+  const std::string row = "<tr><td class=\"n\">";
+  ranked_ids out;
+  for (std::size_t at = 0; (at = html.find(row, at)) != std::string::npos;) {
+    at += row.size();
+    const std::size_t run = html.find("/runs/", at);
+    if (run == std::string::npos) break;
+    out.emplace_back(html.substr(run + 6, 16), std::stoll(html.substr(at, html.find('<', at) - at)));
+  }
+  return out;
+}
+
+ranked_ids json_rows(const json& runs) {
+  ranked_ids out;
+  for (const json& e : runs) out.emplace_back(e["id"].get<std::string>(), e["rank"].get<std::int64_t>());
+  return out;
+}
+
+// Every run of the table through /api/runs, a page of `limit` at a time,
+// by offset or by following each page's `next`.
+ranked_ids api_pages(const server_process& server, int limit, bool by_cursor) {
+  ranked_ids out;
+  std::string next;
+  for (int page = 0; page < 100; ++page) {
+    const std::string query =
+        "/api/runs?limit=" + std::to_string(limit) +
+        (by_cursor && page > 0 ? "&after=" + next : "&offset=" + std::to_string(out.size()));
+    const httplib::Result r = server.client().Get(query);
+    if (!r || r->status != 200) return {{query, r ? r->status : -1}};
+    const json answer = json::parse(r->body);
+    const ranked_ids rows = json_rows(answer["runs"]);
+    out.insert(out.end(), rows.begin(), rows.end());
+    if (!answer.contains("next")) return out;
+    next = answer["next"];
+  }
+  return out;
+}
+
+// skylance-scores --hide / --show on `db`: its status and what it said.
+check_result listing(const scratch& s, const std::string& db, std::vector<std::string> args) {
+  args.insert(args.begin(), {kServerExe, "--db", db});
+  const fixture::program_result r = fixture::run_program(args, s.path("listing"));
+  return {r.status, r.out + r.err};
+}
+
+TEST_F(ScoresServer, PagesOnThroughTheTableAndHidesWhatAnOperatorTakesOff) {
+  // 249 entries put into the table first, in 9 scores (ties across every
+  // page), none of them the fixture's run's.
+  const std::int64_t own = best(good.scores);
+  std::vector<scores::run_entry> runs;
+  {
+    scores::store table(db, 1);
+    for (int n = 0; n < 249; ++n) {
+      std::int64_t score = (n * 7 % 9) * 1000 + 1;
+      if (score == own) score += 1;
+      runs.push_back(made_entry(n, score, 1790000000 + n % 5));
+      ASSERT_EQ(table.add_run(runs.back(), "x", false, 0), scores::add_outcome::added);
+    }
+  }
+  server_process server(s, db);
+  ASSERT_TRUE(server.started()) << server.log();
+  const ranked_ids want = whole_order(runs, {});
+  EXPECT_EQ(api_pages(server, 100, false), want) << "by offset";
+  EXPECT_EQ(api_pages(server, 37, true), want) << "by each page's next";
+  const httplib::Result unknown = server.client().Get("/api/runs?after=0123456789abcdef");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404) << unknown->body;
+
+  struct page_case {
+    std::string query;
+    int status;
+    std::size_t first;               // of the whole order
+    std::vector<std::string> links;  // the page links to
+    std::vector<std::string> not_links;
+  };
+  const page_case pages[] = {
+      {"",
+       200,
+       0,
+       {"href=\"/scores?page=2\" rel=\"next\"", "href=\"/scores?page=3\">last"},
+       {"rel=\"prev\""}},
+      {"?page=2", 200, 100, {"href=\"/scores\" rel=\"prev\"", "href=\"/scores?page=3\" rel=\"next\""}, {}},
+      {"?page=3",
+       200,
+       200,
+       {"href=\"/scores?page=2\" rel=\"prev\"", "runs 201 to 249 of 249"},
+       {"rel=\"next\""}},
+      {"?page=4", 404, 0, {"no page 4: the table has 3 pages", "href=\"/scores?page=3\" rel=\"prev\""}, {}},
+      {"?page=0", 400, 0, {"the page is a number from 1 on"}, {}},
+      {"?page=two", 400, 0, {"the page is a number from 1 on"}, {}},
+  };
+  for (const page_case& c : pages) {
+    SCOPED_TRACE("/scores" + c.query);
+    const httplib::Result r = server.client().Get("/scores" + c.query);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status);
+    if (c.status == 200) {
+      EXPECT_EQ(page_rows(r->body), slice(want, c.first, 100));
+    }
+    for (const std::string& l : c.links)
+      EXPECT_NE(r->body.find(l), std::string::npos) << l << "\n" << r->body;
+    for (const std::string& l : c.not_links) EXPECT_EQ(r->body.find(l), std::string::npos) << l;
+  }
+
+  // A run that was proven, hidden: not listed, not counted, its run still a
+  // duplicate, its replay kept; then listed again where it was.
+  const httplib::Result added = post_run(server, "ACE", good.text);
+  ASSERT_TRUE(added);
+  ASSERT_EQ(added->status, 201) << added->body;
+  const std::string id = json::parse(added->body)["id"];
+  scores::run_entry ace = made_entry(0, own, 0);
+  ace.id = id;
+  std::vector<scores::run_entry> with_ace = runs;
+  with_ace.push_back(ace);
+  EXPECT_EQ(api_pages(server, 100, false), whole_order(with_ace, {}));
+
+  const std::string reason = "made with a patched game";
+  const check_result hidden = listing(s, db, {"--hide", id, "--reason", reason});
+  EXPECT_EQ(hidden.status, 0) << hidden.out;
+  EXPECT_NE(
+      hidden.out.find("the entry " + id + " (ACE, score " + std::to_string(own) + ") is hidden: " + reason),
+      std::string::npos)
+      << hidden.out;
+  EXPECT_EQ(api_pages(server, 100, false), want);
+  EXPECT_EQ(runs_of(server)["total"], 249);
+  const httplib::Result again = post_run(server, "THIEF", good.text);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200) << again->body;
+  EXPECT_EQ(json::parse(again->body)["hidden"], true) << again->body;
+  const httplib::Result file = server.client().Get("/runs/" + id + ".replay");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->status, 200);
+  const check_result twice = listing(s, db, {"--hide", id, "--reason", "another"});
+  EXPECT_EQ(twice.status, 0);
+  EXPECT_NE(twice.out.find("is hidden already, since "), std::string::npos) << twice.out;
+  EXPECT_NE(twice.out.find(reason + "; nothing changed"), std::string::npos) << twice.out;
+
+  const check_result shown = listing(s, db, {"--show", id});
+  EXPECT_EQ(shown.status, 0) << shown.out;
+  EXPECT_NE(shown.out.find("is listed again (it was hidden since "), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find(reason + ")"), std::string::npos) << "the reason was kept: " << shown.out;
+  EXPECT_EQ(api_pages(server, 100, false), whole_order(with_ace, {}));
+
+  struct bad_case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const bad_case bad[] = {
+      {{"--show", "0123456789abcdef"}, 1, "no entry has the id 0123456789abcdef"},
+      {{"--hide", "0123456789abcdef", "--reason", "x"}, 1, "no entry has the id 0123456789abcdef"},
+      {{"--hide", id}, 2, "--hide needs --reason TEXT"},
+      {{"--show", id, "--reason", "x"}, 2, "--reason goes with --hide"},
+      {{"--hide", "not-an-id", "--reason", "x"}, 2, "a bad value for --hide: not-an-id"},
+      {{"--hide", id, "--reason", "two\nlines"}, 2, "a bad value for --reason"},
+      {{"--hide", id, "--reason", "x", "--check"}, 2, "--check, --hide and --show go alone"},
+  };
+  for (const bad_case& c : bad) {
+    const check_result r = listing(s, db, c.args);
+    EXPECT_EQ(r.status, c.status) << c.says << ": " << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(api_pages(server, 100, false), whole_order(with_ace, {})) << "nothing changed";
 }
 
 // The table's dates at any time the server's clock can give: past 2038
