@@ -484,10 +484,14 @@ async function gamepad(browser, server, args) {
     const pad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
                   axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
     window.testPad = pad;
-    Object.defineProperty(navigator, 'getGamepads', { value: () => [pad, null, null, null] });
+    window.padAsks = 0;  // asking with no pad there keeps the browser polling
+    Object.defineProperty(navigator, 'getGamepads', { value: () => (++window.padAsks, [pad, null, null, null]) });
   });
   await page.goto(urlOf(server, `?seed=${kSeed}`), { waitUntil: 'load' });
   await waitFor(page, () => window.skylance.presentations() > 5, 'the title page', 10000);
+  assert.strictEqual(await page.evaluate(() => window.padAsks), 0, 'no pad asked for before one is there');
+  // The pad comes in on the title page, as the browser tells of one.
+  await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
   const set = (what) => page.evaluate((w) => {
     for (const [i, on] of w.buttons || []) window.testPad.buttons[i] = { pressed: on, value: on ? 1 : 0 };
     for (const [i, v] of w.axes || []) window.testPad.axes[i] = v;

@@ -8,6 +8,9 @@
 //                [--seconds N] [--size WxH] [--label NAME] [--chromium-args '...']
 //   node cost.js --floor URL [--seconds N] [--size WxH] [--label NAME]
 //       the browser alone (floor.html): CPU per process only
+//   --threads N: also each process's N busiest threads (from /proc/PID/task)
+//   --idle 1: the page on its title page, sound started and no cue, no pad,
+//       no key script (what it costs while nothing sounds)
 //
 // Runs under the X display in $DISPLAY (tools/bench-web/bench-web starts
 // Xvfb). The page plays a scripted run (the key script below, with sound);
@@ -21,13 +24,14 @@ const path = require('path');
 const puppeteer = require('puppeteer-core');
 
 function parseArgs() {
-  const a = { seconds: '20', size: '960x720', label: 'page', 'chromium-args': '' };
+  const a = { seconds: '20', size: '960x720', label: 'page', 'chromium-args': '', threads: '0', idle: '0' };
   const argv = process.argv.slice(2);
   for (let i = 0; i < argv.length; i += 2) a[argv[i].replace(/^--/, '')] = argv[i + 1];
   if (a.floor) {
     a.page = a.floor;
     return a;
   }
+  if (a.idle !== '0') return a;
   for (const need of ['page', 'game', 'data', 'runner', 'work']) if (!a[need]) throw new Error('missing --' + need);
   for (const file of ['game', 'data', 'runner', 'work']) a[file] = path.resolve(a[file]);
   return a;
@@ -88,6 +92,30 @@ function sample(pids) {
   for (const p of pids) m.set(p, ticks(p));
   return m;
 }
+// Every thread of the processes: tid -> { pid, name, ticks }.
+function sampleThreads(pids) {
+  const m = new Map();
+  for (const p of pids) {
+    let tids = [];
+    try {
+      tids = fs.readdirSync(`/proc/${p}/task`);
+    } catch (e) {
+      continue;
+    }
+    for (const t of tids) {
+      const n = ticks(`${p}/task/${t}`);
+      if (n === null) continue;
+      let name = '?';
+      try {
+        name = fs.readFileSync(`/proc/${p}/task/${t}/comm`, 'utf8').trim();
+      } catch (e) {
+        continue;
+      }
+      m.set(t, { pid: p, name, ticks: n });
+    }
+  }
+  return m;
+}
 
 // A run that keeps playing: Enter, then steering and firing, round and round.
 function keyScript(frames) {
@@ -128,7 +156,8 @@ async function main() {
   });
   const browserPid = browser.process().pid;
   const page = (await browser.pages())[0] || await browser.newPage();
-  await page.evaluateOnNewDocument((s) => { window.skylanceSettings = s; }, { seed: '7', keys: script });
+  const idle = a.idle !== '0';
+  await page.evaluateOnNewDocument((s) => { window.skylanceSettings = s; }, idle ? { seed: '7' } : { seed: '7', keys: script });
   await page.goto(a.page, { waitUntil: 'load' });
   await page.keyboard.press('ShiftLeft');  // the sound starts at a key press
   await page.waitForFunction(() => window.skylance && window.skylance.presentations() > 60, { timeout: 30000 });
@@ -139,16 +168,18 @@ async function main() {
   const kinds = new Map(pids.map((p) => [p, kind(p, browserPid)]));
   const t0 = performance.now();
   const before = sample(pids);
+  const threadsBefore = sampleThreads(pids);
   const firstShown = await page.evaluate(() => window.skylance.shownTimes().length);
   await sleep(seconds * 1000);
   const after = sample(pids);
   const t1 = performance.now();
+  const threadsAfter = sampleThreads(pids);
   const [times, presented] = await page.evaluate((n) => [window.skylance.shownTimes().slice(n),
     window.skylance.presentations()], firstShown);
   // The run goes on a little longer, so that the window build watching its
   // replay is still in play when its own measurement ends.
-  if (!a.floor) await sleep(8000);
-  const replay = a.floor ? '' : await page.evaluate(() => window.skylance.replayText());
+  if (!a.floor && !idle) await sleep(8000);
+  const replay = a.floor || idle ? '' : await page.evaluate(() => window.skylance.replayText());
   await browser.close();
 
   const byKind = {};
@@ -166,8 +197,26 @@ async function main() {
   const f = (x) => x.toFixed(1);
   const parts = ['renderer', 'gpu', 'browser', 'audio', 'other'].map((k) => `${k} ${f(byKind[k] || 0)} %`).join(', ');
   console.log(`${a.label}: ${inner[0]}x${inner[1]} at ${inner[2]}, picture through ${inner[3]}, sound through ${inner[4]}`);
-  console.log(`  ${a.floor ? 'the browser alone' : 'page in play'}, ${seconds} s: ${f(pageTotal)} % of a core (${parts})`);
-  if (a.floor) return;
+  const what = a.floor ? 'the browser alone' : idle ? 'page on its title page, no cue' : 'page in play';
+  console.log(`  ${what}, ${seconds} s: ${f(pageTotal)} % of a core (${parts}); ` +
+              `${times.length} presentations, ${f(times.length / seconds)} a second`);
+  const most = Number(a.threads);
+  if (most > 0) {
+    const perProcess = new Map();
+    for (const [tid, e] of threadsAfter) {
+      const b = threadsBefore.get(tid);
+      const share = ((e.ticks - (b ? b.ticks : 0)) / kTicks) / ((t1 - t0) / 1000) * 100;
+      if (!perProcess.has(e.pid)) perProcess.set(e.pid, []);
+      perProcess.get(e.pid).push([e.name, share]);
+    }
+    for (const [pid, list] of perProcess) {
+      list.sort((x, y) => y[1] - x[1]);
+      const busy = list.filter(([, share]) => share >= 0.05).slice(0, most);
+      const shown = busy.length ? busy.map(([name, share]) => `${name} ${f(share)}`).join(', ') : 'no thread at 0.1 % or more';
+      console.log(`    ${kinds.get(pid) || 'new'} ${pid} (${list.length} threads): ${shown}`);
+    }
+  }
+  if (a.floor || idle) return;
 
   // Which of the page's presentations held a sound cue's wait: the runner's trace of its replay.
   const name = a.label.replace(/[^A-Za-z0-9]+/g, '-');

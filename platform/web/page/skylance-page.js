@@ -456,9 +456,16 @@
   // to the module as they are, at every presentation; which keys they are
   // (the dead zone, the long press of Back) is the window build's mapping,
   // platform/common/pad_keys.h.
+  // The pads are asked only once the browser has told of one: asking for
+  // them every frame with none there keeps the browser polling for them.
+  // (A pad already plugged in is told of at its first press.)
   const kPadButtons = 17;
+  let padSeen = false;
+  window.addEventListener('gamepadconnected', () => {
+    padSeen = true;
+  });
   function pollGamepads() {
-    if (!ready || !navigator.getGamepads) return;
+    if (!ready || !padSeen || !navigator.getGamepads) return;
     for (const pad of navigator.getGamepads()) {
       if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
       let buttons = 0;
