@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "server/tests/scores_fixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -113,6 +115,23 @@ std::string with_scores(std::string text, const std::string& scores) {
   const std::size_t at = text.find(" scores ");
   const std::size_t end = text.find('\n');
   return text.replace(at, end - at, " scores " + scores);
+}
+
+int connect_from(int port, const char* source) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 std::string exchange(int fd, const std::string& request) {

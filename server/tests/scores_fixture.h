@@ -78,6 +78,11 @@ class server_process {
 // end, and closes it.
 std::string exchange(int fd, const std::string& request);
 
+// A connection to `port` of 127.0.0.1 from `source`, one of the machine's
+// loopback addresses (every 127.x.y.z is one), as another client would
+// connect; -1 when there is none.
+int connect_from(int port, const char* source);
+
 // A submission's body.
 std::string submission(const std::string& name, const std::string& replay_text);
 

@@ -429,25 +429,6 @@ TEST_F(ScoresServer, CutsOffSlowClientsAndServesOthersMeanwhile) {
   EXPECT_EQ(runs_of(server)["total"], 0);
 }
 
-// A connection from `source`, one of the machine's loopback addresses
-// (every 127.x.y.z is one), as another client would connect.
-int connect_from(int port, const char* source) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in from{};
-  from.sin_family = AF_INET;
-  ::inet_pton(AF_INET, source, &from.sin_addr);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<std::uint16_t>(port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // What the server has sent on `fd` within `ms`, and whether it then closed.
 struct heard {
   std::string answer;
