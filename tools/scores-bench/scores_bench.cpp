@@ -161,8 +161,10 @@ int main(int argc, char** argv) {
     }
     servers.push_back(std::make_unique<server_process>(
         s, db,
+        // Every client of the benchmark comes from 127.0.0.1: no limit of
+        // an address's submissions or connections is what is measured.
         std::vector<std::string>{"--workers", std::to_string(workers), "--per-minute", "100000000",
-                                 "--threads", "64"}));
+                                 "--per-address", "1000", "--threads", "64"}));
     ::sched_setaffinity(0, sizeof mine, &mine);
     if (!servers.back()->started()) {
       std::fprintf(stderr, "scores-bench: a server did not start:\n%s", servers.back()->log().c_str());
