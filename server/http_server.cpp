@@ -943,19 +943,13 @@ class http_server::impl {
       res.set_header("Cache-Control", "public, max-age=86400");
       res.set_content(*text, "text/plain; charset=utf-8");
     });
-    svr_.Get("/scores", [this](const httplib::Request& req, httplib::Response& res) {
-      std::int64_t page = 1;
-      if (req.has_param("page") &&
-          !whole_number(req.get_param_value("page"), 1, kMostPlace / kRunsAPage, page))
-        return plain(res, 400, "the page is a number from 1 on");
-      const std::int64_t total = table_.count();
-      const std::vector<ranked_entry> entries = table_.table(kRunsAPage, (page - 1) * kRunsAPage);
+    svr_.Get("/scores", [this](const httplib::Request&, httplib::Response& res) {
+      const std::vector<ranked_entry> entries = table_.table(100, 0);
       const bool any_issued = std::any_of(entries.begin(), entries.end(),
                                           [](const ranked_entry& e) { return e.run.issued_seed; });
-      res.status = entries.empty() && page > 1 ? 404 : 200;
       res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
       res.set_header("Cache-Control", "no-store");
-      res.set_content(score_page(entries, total, settings_.issued_seeds || any_issued, page),
+      res.set_content(score_page(entries, table_.count(), settings_.issued_seeds || any_issued),
                       "text/html; charset=utf-8");
     });
     svr_.Get(R"(/.*)",
@@ -1042,47 +1036,19 @@ class http_server::impl {
     res.set_content(value.dump() + "\n", "application/json");
   }
 
-  // A query's number, 0 to 999999999 (a longer text is none).
-  static bool whole_number(const std::string& v, std::int64_t least, std::int64_t most, std::int64_t& out) {
-    if (v.empty() || v.size() > 9 || v.find_first_not_of("0123456789") != std::string::npos) return false;
-    out = std::stoll(v);
-    return out >= least && out <= most;
-  }
-  static constexpr std::int64_t kMostPlace = 999999999;
-
-  // A page of the table from a place in it (`offset`), or from after a
-  // listed run (`after=ID`, the `next` of the page before: pages read so
-  // stay in step while runs are added above them).
   void list(const httplib::Request& req, httplib::Response& res) {
     auto number_param = [&](const char* key, std::int64_t fallback, std::int64_t most) {
-      std::int64_t v = 0;
-      if (!req.has_param(key) || !whole_number(req.get_param_value(key), 0, kMostPlace, v)) return fallback;
-      return std::min(v, most);
+      if (!req.has_param(key)) return fallback;
+      const std::string v = req.get_param_value(key);
+      if (v.empty() || v.size() > 9 || v.find_first_not_of("0123456789") != std::string::npos)
+        return fallback;
+      return std::min<std::int64_t>(std::stoll(v), most);
     };
     const std::int64_t limit = number_param("limit", 50, 100);
-    const std::int64_t total = table_.count();
-    std::vector<ranked_entry> entries;
-    if (req.has_param("after")) {
-      const std::string after = req.get_param_value("after");
-      std::optional<std::vector<ranked_entry>> page;
-      if (after.size() == 16 && after.find_first_not_of("0123456789abcdef") == std::string::npos)
-        page = table_.table_after(after, limit + 1);
-      if (!page)
-        return plain(res, 404,
-                     std::string("no run listed in the table has the id ") + loggable(after.substr(0, 16)));
-      entries = std::move(*page);
-    } else {
-      entries = table_.table(limit + 1, number_param("offset", 0, kMostPlace));
-    }
-    json answer = {{"total", total}};
-    if (static_cast<std::int64_t>(entries.size()) > limit) {
-      entries.resize(static_cast<std::size_t>(limit));
-      if (!entries.empty()) answer["next"] = entries.back().run.id;
-    }
+    const std::int64_t offset = number_param("offset", 0, 1000000000);
     json runs = json::array();
-    for (const ranked_entry& e : entries) runs.push_back(entry_json(e));
-    answer["runs"] = std::move(runs);
-    send_json(res, 200, answer);
+    for (const ranked_entry& e : table_.table(limit, offset)) runs.push_back(entry_json(e));
+    send_json(res, 200, {{"total", table_.count()}, {"runs", runs}});
   }
 
   void refuse(httplib::Response& res, int status, const std::string& reason) {
@@ -1189,13 +1155,6 @@ class http_server::impl {
 
   void duplicate(httplib::Response& res, const std::string& id) {
     t_detail = "duplicate of " + id;
-    if (table_.is_hidden(id)) {
-      // an entry taken off the table: its run is never taken again
-      t_detail += " (hidden)";
-      return send_json(
-          res, 200,
-          {{"id", id}, {"duplicate", true}, {"hidden", true}, {"replay", "/runs/" + id + ".replay"}});
-    }
     std::int64_t rank = 0;
     std::int64_t score = 0;
     const std::optional<std::string> text = table_.replay_of(id);

@@ -9,15 +9,12 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <optional>
 #include <string>
 #include <thread>
 
 #include "base/say.h"
 #include "platform/platform.h"
 #include "server/http_server.h"
-#include "server/pages.h"
 #include "server/store.h"
 #include "server/table_check.h"
 #include "server/verifier.h"
@@ -60,11 +57,6 @@ constexpr const char* kHelp =
     "  --check              check the database (its own check where it has one) and play every entry\n"
     "                       again, its scores held against the stored ones (with --workers at once), then "
     "end\n"
-    "  --hide ID --reason TEXT\n"
-    "                       take the entry ID (its address /runs/ID.replay) off the table, kept with the\n"
-    "                       reason: not listed, not counted in any rank, still the run its copies "
-    "duplicate\n"
-    "  --show ID            list a hidden entry again\n"
     "  --help               this text\n";
 
 bool to_int(const std::string& text, int low, int high, int& out) {
@@ -114,44 +106,6 @@ int usable_cpus() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// Hides or shows one entry (the other servers on the database see it at
-// their next request), said on the standard error: the log of what an
-// operator did to the table.
-int change_listing(scores::store& table, const std::string& id, const std::string* reason) {
-  const scores::listing_change c =
-      reason ? table.hide(id, *reason, static_cast<std::int64_t>(std::time(nullptr))) : table.show(id);
-  using kind = scores::listing_change::kind;
-  if (c.outcome == kind::unknown) {
-    skylance::say("no entry has the id %s", id.c_str());
-    return 1;
-  }
-  const std::string entry = "the entry " + id + " (" + c.name + ", score " + std::to_string(c.score) + ")";
-  const std::string since = scores::date_text(c.hidden_at) + " UTC: " + c.reason;
-  if (reason && c.outcome == kind::done) {
-    skylance::say("%s is hidden: %s", entry.c_str(), c.reason.c_str());
-  } else if (reason) {
-    skylance::say("%s is hidden already, since %s; nothing changed", entry.c_str(), since.c_str());
-  } else if (c.outcome == kind::done) {
-    skylance::say("%s is listed again (it was hidden since %s)", entry.c_str(), since.c_str());
-  } else {
-    skylance::say("%s is listed already; nothing changed", entry.c_str());
-  }
-  return 0;
-}
-
-// An entry's id as its address writes it: 16 hex digits.
-bool is_entry_id(const std::string& id) {
-  return id.size() == 16 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
-
-// A reason an operator gives: one line of up to 200 bytes, no control characters.
-bool is_reason(const std::string& reason) {
-  return !reason.empty() && reason.size() <= 200 && std::none_of(reason.begin(), reason.end(), [](char ch) {
-    const auto b = static_cast<unsigned char>(ch);
-    return b < 0x20 || b == 0x7f;
-  });
-}
-
 int usage(const std::string& problem) {
   std::fprintf(stderr, "skylance-scores: %s\n%s", problem.c_str(), kUsage);
   return 2;
@@ -181,9 +135,6 @@ int main(int argc, char** argv) {
   int minutes = 60;
   int max_body = static_cast<int>(server.max_body);
   bool check_only = false;
-  std::string hide_id;
-  std::string show_id;
-  std::optional<std::string> reason;
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -254,12 +205,6 @@ int main(int argc, char** argv) {
       good = to_int(value, 1, 1024, server.http_threads);
     } else if (arg == "--backlog") {
       good = to_int(value, 16, 65535, server.backlog);
-    } else if (arg == "--hide" || arg == "--show") {
-      (arg == "--hide" ? hide_id : show_id) = value;
-      good = is_entry_id(value);
-    } else if (arg == "--reason") {
-      reason = value;
-      good = is_reason(value);
     } else if (arg == "--seed-minutes") {
       good = to_int(value, 1, 100000, server.seed_minutes);
     } else {
@@ -267,10 +212,6 @@ int main(int argc, char** argv) {
     }
     if (!good) return usage("a bad value for " + arg + ": " + value);
   }
-  if (check_only + !hide_id.empty() + !show_id.empty() > 1)
-    return usage("--check, --hide and --show go alone");
-  if (!hide_id.empty() && !reason) return usage("--hide needs --reason TEXT: why the entry is taken off");
-  if (reason && hide_id.empty()) return usage("--reason goes with --hide");
   check.queue = queue >= 0 ? queue : 2 * check.workers;
   server.pending_connections = 2 * server.http_threads;
   check.max_presentations = std::int64_t{minutes} * 60 * platform::kFrameRate;
@@ -293,10 +234,6 @@ int main(int argc, char** argv) {
   }
 
   try {
-    if (!hide_id.empty() || !show_id.empty()) {
-      scores::store table(db, 1);
-      return change_listing(table, hide_id.empty() ? show_id : hide_id, hide_id.empty() ? nullptr : &*reason);
-    }
     scores::store table(db, check_only ? 2 : std::min(server.http_threads, 8));
     scores::verifier verify(check);
     if (check_only) return scores::check_table(table, verify, scores::describe_database(db), stdout);

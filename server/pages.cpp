@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "server/pages.h"
 
-#include <algorithm>
 #include <ctime>
 
 #include "platform/platform.h"
@@ -59,41 +58,8 @@ std::string length_text(std::int64_t presentations) {
   return std::to_string(seconds / 60) + ":" + (s < 10 ? "0" : "") + std::to_string(s);
 }
 
-namespace {
-
-std::string page_address(std::int64_t page) {
-  return page <= 1 ? "/scores" : "/scores?page=" + std::to_string(page);
-}
-
-// "Runs 101 to 200 of 1234 (page 2 of 13)" with the links around it.
-std::string page_links(std::int64_t page, std::int64_t pages, std::int64_t shown, std::int64_t total) {
-  const std::int64_t first = (page - 1) * kRunsAPage + 1;
-  std::string links = "<p class=\"pages\">";
-  if (page > 1) {
-    links += "<a href=\"" + page_address(1) + "\">first</a> <a href=\"" + page_address(page - 1) +
-             "\" rel=\"prev\">previous</a> ";
-  }
-  links += shown > 0 ? std::string("runs ") + std::to_string(first) + " to " +
-                           std::to_string(first + shown - 1) + " of " + std::to_string(total) + " (page " +
-                           std::to_string(page) + " of " + std::to_string(pages) + ")"
-                     : std::string("no page ") + std::to_string(page) + ": the table has " +
-                           std::to_string(pages) + (pages == 1 ? " page" : " pages");
-  if (page < pages) {
-    links += " <a href=\"" + page_address(page + 1) + "\" rel=\"next\">next</a> <a href=\"" +
-             page_address(pages) + "\">last</a>";
-  }
-  return links + "</p>\n";
-}
-
-}  // namespace
-
-std::string score_page(const std::vector<ranked_entry>& entries, std::int64_t total, bool issued_seeds,
-                       std::int64_t page) {
-  const std::int64_t pages = std::max<std::int64_t>(1, (total + kRunsAPage - 1) / kRunsAPage);
-  const std::string links = total > kRunsAPage || page > 1
-                                ? page_links(page, pages, static_cast<std::int64_t>(entries.size()), total)
-                                : "";
-  std::string html =
+std::string score_page(const std::vector<ranked_entry>& entries, std::int64_t total, bool issued_seeds) {
+  std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>Skylance: the score table</title>\n<style>\n"
@@ -105,31 +71,34 @@ std::string score_page(const std::vector<ranked_entry>& entries, std::int64_t to
       "th, td { padding: 0.3em 0.8em; text-align: left; border-bottom: 1px solid #333; }\n"
       "th { color: #fc4; }\n"
       "td.n, th.n { text-align: right; }\n"
-      "p.note, p.pages { color: #999; }\n"
+      "p.note { color: #999; }\n"
       "</style>\n</head>\n<body>\n<h1>SKYLANCE &mdash; the score table</h1>\n"
       "<p class=\"note\">Every run here was replayed by this server from its seed and its key bytes; "
       "the score is the one the replay reached. <a href=\"/\">Play</a></p>\n";
   if (entries.empty()) {
-    html += total == 0 ? "<p>No runs yet.</p>\n" : links;
+    page += "<p>No runs yet.</p>\n";
   } else {
-    html += links;
-    html +=
+    page +=
         "<table>\n<tr><th class=\"n\">rank</th><th>name</th><th class=\"n\">score</th><th>date (UTC)</th><th "
         "class=\"n\">length</th><th>run</th>";
-    if (issued_seeds) html += "<th>seed</th>";
-    html += "</tr>\n";
+    if (issued_seeds) page += "<th>seed</th>";
+    page += "</tr>\n";
     for (const ranked_entry& e : entries) {
-      html += "<tr><td class=\"n\">" + std::to_string(e.rank) + "</td><td>" + html_escaped(e.run.name) +
+      page += "<tr><td class=\"n\">" + std::to_string(e.rank) + "</td><td>" + html_escaped(e.run.name) +
               "</td><td class=\"n\">" + std::to_string(e.run.score) + "</td><td>" +
               date_text(e.run.submitted_at) + "</td><td class=\"n\">" + length_text(e.run.presentations) +
               "</td><td><a href=\"/?replay=/runs/" + html_escaped(e.run.id) + ".replay\">watch</a></td>";
-      if (issued_seeds) html += std::string("<td>") + (e.run.issued_seed ? "issued" : "own") + "</td>";
-      html += "</tr>\n";
+      if (issued_seeds) page += std::string("<td>") + (e.run.issued_seed ? "issued" : "own") + "</td>";
+      page += "</tr>\n";
     }
-    html += std::string("</table>\n") + links;
+    page += "</table>\n";
+    if (total > static_cast<std::int64_t>(entries.size())) {
+      page += "<p class=\"note\">The best " + std::to_string(entries.size()) + " of " +
+              std::to_string(total) + " runs.</p>\n";
+    }
   }
-  html += "</body>\n</html>\n";
-  return html;
+  page += "</body>\n</html>\n";
+  return page;
 }
 
 }  // namespace scores

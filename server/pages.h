@@ -24,14 +24,8 @@ std::string html_escaped(std::string_view text);
 std::string date_text(std::int64_t unix_seconds);
 std::string length_text(std::int64_t presentations);
 
-// The table's pages at /scores (the first) and /scores?page=N: so many runs
-// a page.
-constexpr std::int64_t kRunsAPage = 100;
-
-// Page `page` (1: the best runs) of a table of `total` listed runs: rank,
-// name, score, date, length and a link that opens the run in the game's
-// page, with links to the pages before and after it.
-std::string score_page(const std::vector<ranked_entry>& entries, std::int64_t total, bool issued_seeds,
-                       std::int64_t page = 1);
+// The page at /scores: rank, name, score, date, length and a link that
+// opens the run in the game's page.
+std::string score_page(const std::vector<ranked_entry>& entries, std::int64_t total, bool issued_seeds);
 
 }  // namespace scores

@@ -70,10 +70,6 @@ class postgres_connection final : public connection {
     run_script("BEGIN");
     in_transaction_ = true;
   }
-  void begin_read() override {
-    run_script("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-    in_transaction_ = true;
-  }
   // Servers that start together bring the schema up one after another.
   void begin_schema() override {
     begin();

@@ -80,8 +80,6 @@ class sqlite_connection final : public connection {
   // IMMEDIATE: the write lock is taken at the start, so that two writers
   // never both read and then wait on each other.
   void begin() override { run_script("BEGIN IMMEDIATE"); }
-  // WAL: the first read takes the snapshot every later one in it sees.
-  void begin_read() override { run_script("BEGIN DEFERRED"); }
   void begin_schema() override { run_script("BEGIN IMMEDIATE"); }
   void commit() override { run_script("COMMIT"); }
   void rollback() override { run_script("ROLLBACK"); }

@@ -49,7 +49,6 @@ class connection {
   // Statements without parameters, several at once (the migrations).
   virtual void run_script(std::string_view sql) = 0;
   virtual void begin() = 0;         // a transaction that will write
-  virtual void begin_read() = 0;    // one that reads, from one snapshot of the database
   virtual void begin_schema() = 0;  // one that holds every other server off the schema
   virtual void commit() = 0;
   virtual void rollback() = 0;
@@ -101,22 +100,6 @@ struct ranked_entry {
   run_entry run;
 };
 
-// What became of an entry that was to be hidden or shown again.
-struct listing_change {
-  enum class kind { done, unchanged, unknown } outcome = kind::unknown;
-  std::string name;
-  std::int64_t score = 0;
-  std::string reason;          // why it is hidden (before it is shown again: why it was)
-  std::int64_t hidden_at = 0;  // Unix seconds
-};
-
-// Where each entry stands in the table is kept in blocks of consecutive
-// entries, in the order of the table, each with the count of entries listed
-// in it: an entry's place is the counts of the blocks before its own and
-// the entries before it in its own, read off an index whatever its depth.
-// A block that grows past twice this is split in two.
-constexpr std::int64_t kRankBlock = 512;
-
 enum class add_outcome { added, duplicate, seed_refused };
 
 // A request counted against an address's limit: taken, or refused; either
@@ -129,7 +112,7 @@ struct limit_answer {
 class store {
  public:
   // Opens `pool_size` connections and brings the schema up to date.
-  store(const std::string& db, int pool_size, std::int64_t rank_block = kRankBlock);
+  store(const std::string& db, int pool_size);
 
   // The entry of the replay with this hash, if it is in the table.
   std::optional<std::string> id_of_hash(const std::string& hash);
@@ -149,26 +132,10 @@ class store {
   // used yet: it is used up in the same transaction.
   add_outcome add_run(const run_entry& run, const std::string& replay_text, bool consume_seed,
                       std::int64_t issued_after);
-  // The rank a score has among the listed entries (1 + those above it).
   std::int64_t rank_of(std::int64_t score);
-  // The listed entries in the table's order (score, best first; equal
-  // scores by time of submission, then id) from place `offset` (0: the
-  // first), with their ranks.
   std::vector<ranked_entry> table(std::int64_t limit, std::int64_t offset);
-  // The listed entries that follow the listed entry `id`; nothing when no
-  // listed entry has that id.
-  std::optional<std::vector<ranked_entry>> table_after(const std::string& id, std::int64_t limit);
-  // The entries listed (the hidden ones are not).
   std::int64_t count();
   std::optional<std::string> replay_of(const std::string& id);
-  // Whether the entry with this id is hidden.
-  bool is_hidden(const std::string& id);
-
-  // Takes the entry off the table, kept with the reason: it is not listed
-  // nor counted in any rank, and it is still the run a copy duplicates.
-  listing_change hide(const std::string& id, const std::string& reason, std::int64_t now);
-  // Lists a hidden entry again.
-  listing_change show(const std::string& id);
 
   // Records a seed handed out now; false when it was handed out before.
   bool issue_seed(std::int64_t seed, std::int64_t now);
@@ -178,7 +145,7 @@ class store {
 
   // Whether several server processes may share this table (PostgreSQL):
   // then what they count per client address is counted here too.
-  bool shared() const { return postgresql_; }
+  bool shared() const { return shared_; }
   // Counts one request of `kind` from `address` (address_limits.h says how).
   limit_answer take_limit(const std::string& kind, const std::string& address, std::int64_t now_ms,
                           std::int64_t spacing_ms, std::int64_t window_ms);
@@ -193,13 +160,8 @@ class store {
   class lease;
   std::unique_ptr<connection> take();
   void give_back(std::unique_ptr<connection> c);
-  listing_change change_listing(const std::string& id, bool hide, const std::string& reason,
-                                std::int64_t now);
-  std::vector<ranked_entry> page_from(connection& c, const std::string& from_key, bool inclusive,
-                                      std::int64_t place, std::int64_t skip, std::int64_t limit);
 
-  bool postgresql_ = false;
-  std::int64_t rank_block_ = kRankBlock;
+  bool shared_ = false;
   std::mutex mutex_;
   std::condition_variable free_;
   std::vector<std::unique_ptr<connection>> pool_;

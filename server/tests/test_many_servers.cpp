@@ -216,14 +216,9 @@ TEST(SchemaMigration, BringsATableOfVersion2UpToDate) {
     ASSERT_EQ(r->status, 201) << r->body;
     EXPECT_EQ(first.terminate(), 0);
   }
-  // What versions 3 and 4 added, taken away again.
+  // What version 3 added, taken away again.
   scores::open_connection(db)->run_script(
-      "DROP TABLE address_limits; DROP INDEX issued_seeds_by_age; "
-      "DROP INDEX runs_listed; DROP TABLE rank_blocks; ALTER TABLE runs DROP COLUMN hidden; "
-      "ALTER TABLE runs DROP COLUMN hidden_reason; ALTER TABLE runs DROP COLUMN hidden_at; "
-      "ALTER TABLE runs DROP COLUMN rank_key; CREATE INDEX runs_best_first ON runs (score DESC, "
-      "submitted_at, id); "
-      "UPDATE schema_version SET version = 2");
+      "DROP TABLE address_limits; DROP INDEX issued_seeds_by_age; UPDATE schema_version SET version = 2");
 
   server_process second(s, db, {"--per-minute", "2"});
   ASSERT_TRUE(second.started()) << second.log();
@@ -238,7 +233,7 @@ TEST(SchemaMigration, BringsATableOfVersion2UpToDate) {
   const std::vector<scores::row> version =
       scores::open_connection(db)->query("SELECT version FROM schema_version");
   ASSERT_EQ(version.size(), 1u);
-  EXPECT_EQ(version[0].at(0).value_or(""), "4");
+  EXPECT_EQ(version[0].at(0).value_or(""), "3");
   EXPECT_EQ(scores::open_connection(db)->query("SELECT kind FROM address_limits").size(),
             database_kind() == "postgresql" ? 1u : 0u)
       << "PostgreSQL's servers count in the table, SQLite's in the process";

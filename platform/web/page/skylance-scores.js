@@ -71,10 +71,6 @@ window.SkylanceScores = (function () {
       const body = await r.text();
       if (r.status === 201 || r.status === 200) {
         const entry = JSON.parse(body);
-        if (entry.hidden) {
-          say('This run was sent before and taken off the table.');
-          return;
-        }
         say(`${r.status === 200 ? 'Already in the table' : 'In the table'}: rank ${entry.rank} with ${entry.score}`,
             true);
         return;
