@@ -77,6 +77,65 @@ verdict failed(std::string detail) {
   return v;
 }
 
+// In the child, until its exec: the runner held to `cpu` seconds of
+// processor time and no files of its own, its output into the two pipes.
+// It makes system calls only, on what was made before the fork, and in a
+// frame of its own (nothing of its parent's frame is written).
+[[noreturn]] __attribute__((noinline)) void become_runner(char* const argv[], char* const envp[], int out,
+                                                          int err, rlim_t cpu) {
+  // Its table of signal handlers is its own: the defaults before any
+  // signal is let through.
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  for (int s = 1; s < NSIG; ++s) {
+    struct sigaction now {};
+    if (::sigaction(s, nullptr, &now) == 0 && now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN) {
+      ::sigaction(s, &plain, nullptr);
+    }
+  }
+  const rlimit cpu_limit{cpu, cpu + 1};
+  ::setrlimit(RLIMIT_CPU, &cpu_limit);
+  const rlimit none{0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
+  ::setrlimit(RLIMIT_FSIZE, &none);  // the runner writes no file here
+  if (!kAddressSanitizer) {
+    // The address sanitizer reserves terabytes of address space up front.
+    const rlimit memory{rlim_t{1} << 30, rlim_t{1} << 30};
+    ::setrlimit(RLIMIT_AS, &memory);
+  }
+  const int null = ::open("/dev/null", O_RDONLY);
+  if (null >= 0) ::dup2(null, 0);
+  ::dup2(out, 1);
+  ::dup2(err, 2);
+  ::close_range(3, ~0U, 0);  // no connection or database file of the server's
+  // The server keeps SIGTERM and SIGINT blocked for its stopping thread;
+  // the runner blocks nothing.
+  sigset_t unblocked;
+  ::sigemptyset(&unblocked);
+  ::sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+  ::execve(argv[0], argv, envp);
+  ::_exit(127);
+}
+
+// Starts the runner: vfork, not fork. The child borrows the server's memory
+// until its exec instead of copying the page tables of a server of dozens
+// of threads; that copy cost more than the replay itself, and the
+// copy-on-write faults after it slowed every thread of the server. Every
+// signal is blocked across it, so that no handler of the server's runs in
+// the child.
+pid_t start_runner(char* const argv[], char* const envp[], int out, int err, rlim_t cpu) {
+  sigset_t all;
+  sigset_t before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t pid = ::vfork();
+  if (pid == 0) become_runner(argv, envp, out, err, cpu);
+  const int saved = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = saved;
+  return pid;
+}
+
 }  // namespace
 
 std::string canonical_replay(const replay::replay& r) {
@@ -236,8 +295,8 @@ verdict verifier::run_child(const std::string& text, const replay::replay& parse
     ::close(fd);
   }
 
-  // Everything the child needs is made before the fork: after it, only
-  // calls that are safe in a copy of a threaded process.
+  // Everything the child needs is made before it starts: after it, only
+  // system calls until its exec.
   const std::string frames = std::to_string(settings_.max_presentations + 1);
   std::vector<std::string> args = {settings_.runner, "--data", settings_.data_dir, "--replay", file,
                                    "--frames",       frames,   "--game-ends"};
@@ -264,33 +323,15 @@ verdict verifier::run_child(const std::string& text, const replay::replay& parse
     ::close(out[1]);
     return failed(std::string("pipe: ") + std::strerror(errno));
   }
-  const rlim_t cpu = static_cast<rlim_t>(settings_.seconds);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const rlimit cpu_limit{cpu, cpu + 1};
-    ::setrlimit(RLIMIT_CPU, &cpu_limit);
-    const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);
-    ::setrlimit(RLIMIT_FSIZE, &none);  // the runner writes no file here
-    if (!kAddressSanitizer) {
-      // The address sanitizer reserves terabytes of address space up front.
-      const rlimit memory{rlim_t{1} << 30, rlim_t{1} << 30};
-      ::setrlimit(RLIMIT_AS, &memory);
-    }
-    const int null = ::open("/dev/null", O_RDONLY);
-    if (null >= 0) ::dup2(null, 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    ::close_range(3, ~0U, 0);  // no connection or database file of the server's
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
+  const pid_t pid =
+      start_runner(argv.data(), envp.data(), out[1], err[1], static_cast<rlim_t>(settings_.seconds));
+  const int start_error = errno;
   ::close(out[1]);
   ::close(err[1]);
   if (pid < 0) {
     ::close(out[0]);
     ::close(err[0]);
-    return failed(std::string("fork: ") + std::strerror(errno));
+    return failed(std::string("cannot start the runner: ") + std::strerror(start_error));
   }
 
   std::string stdout_text;
