@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -27,6 +28,7 @@
 #include "server/pages.h"
 #include "server/store.h"
 #include "server/tests/scores_fixture.h"
+#include "server/verifier.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -1060,6 +1062,57 @@ TEST(ScorePage, ShowsTheDateOfAnyTime) {
                                                         {-1, "1969-12-31 23:59"},
                                                         {std::numeric_limits<std::int64_t>::max(), "?"}};
   for (const auto& [seconds, shown] : cases) EXPECT_EQ(scores::date_text(seconds), shown) << seconds;
+}
+
+// The runner a replay is played by, as the server starts it: stand-ins
+// (shell scripts) say what they were started with, or outlast their time.
+TEST(ReplayRunner, StartsWithItsLimitsAndNoSignalBlockedAndIsStoppedOnTime) {
+  scratch s;
+  const made_replay& run = replay_of(s, 7);
+  replay::replay parsed;
+  replay::replay_error error;
+  ASSERT_TRUE(replay::parse_replay(run.text, parsed, error));
+  struct stand_in {
+    const char* what;
+    const char* script;  // empty: no such program
+    scores::verdict::kind outcome;
+    const char* said;  // in the verdict's reason or detail
+  };
+  const stand_in cases[] = {
+      // The server blocks SIGTERM and SIGINT for a thread of its own; the
+      // runner has nothing blocked, 2 s of CPU, no file of its own, no core.
+      {"its limits",
+       "echo limits $(ulimit -t) $(ulimit -f) $(ulimit -c) blocked $(sed -n 's/^SigBlk:[[:space:]]*//p' "
+       "/proc/self/status)",
+       scores::verdict::kind::failed, "printed no scores: limits 2 0 0 blocked 0000000000000000"},
+      {"too slow", "exec sleep 30", scores::verdict::kind::refused, "did not finish replaying within 2 s"},
+      {"missing", "", scores::verdict::kind::failed, "ended with status 127"},
+  };
+  sigset_t server_blocks;
+  sigemptyset(&server_blocks);
+  sigaddset(&server_blocks, SIGTERM);
+  sigaddset(&server_blocks, SIGINT);
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &server_blocks, &before);
+  for (const stand_in& c : cases) {
+    scores::verifier_settings settings;
+    settings.data_dir = kData;
+    settings.seconds = 2;
+    settings.runner = s.path(std::string("runner-") + c.what);
+    if (*c.script != '\0') {
+      std::ofstream(settings.runner) << "#!/bin/sh\n" << c.script << "\n";
+      std::filesystem::permissions(settings.runner, std::filesystem::perms::owner_all);
+    }
+    scores::verifier verify(settings);
+    const auto t = std::chrono::steady_clock::now();
+    const scores::verdict v = verify.play(run.text, parsed);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    EXPECT_EQ(v.outcome, c.outcome) << c.what << ": " << v.reason << " / " << v.detail;
+    EXPECT_NE((v.reason + " / " + v.detail).find(c.said), std::string::npos)
+        << c.what << ": " << v.reason << " / " << v.detail;
+    EXPECT_LT(seconds, 6) << c.what;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace
