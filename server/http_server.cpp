@@ -59,8 +59,6 @@ thread_local clock_type::time_point t_start;
 thread_local bool t_close_after = false;
 // The connection this thread serves.
 thread_local const class deadline_stream* t_stream = nullptr;
-// The requests its connection may still make after this one.
-thread_local int t_requests_left = 0;
 
 // A connection serves this many requests, and waits this long for the next.
 constexpr int kRequestsPerConnection = 20;
@@ -775,7 +773,6 @@ class http_server::impl {
     deadline_stream strm(c->fd, settings_.max_body + settings_.max_header, std::move(c->bytes));
     c->bytes.clear();
     t_stream = &strm;
-    t_requests_left = kRequestsPerConnection - c->served - 1;
     strm.start_request(clock_type::now() + std::chrono::seconds(settings_.request_seconds));
     t_close_after = false;
     t_start = clock_type::now();
@@ -826,11 +823,6 @@ class http_server::impl {
     svr_.set_keep_alive_max_count(kRequestsPerConnection);
     svr_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       res.set_header("X-Content-Type-Options", "nosniff");
-      // What the connection does next, as it is: the idle wait, the requests left.
-      if (t_requests_left > 0) {
-        res.set_header("Keep-Alive", "timeout=" + std::to_string(kIdleSeconds) +
-                                         ", max=" + std::to_string(t_requests_left));
-      }
       if (req.method == "POST") {
         int status = 0;
         if (const std::string why = post_problem(req, status); !why.empty()) {

@@ -948,15 +948,16 @@ TEST_F(ScoresServer, SaysWhatItDoesAndLeavesNoFoldersBehind) {
   EXPECT_EQ(now.size(), 1u);
   EXPECT_EQ(now.count(*left.begin()), 0u) << "the killed server's folder is removed";
 
-  // Keep-Alive says what the connection does: 3 s idle, 20 requests.
+  // Keep-Alive says what the connection does, once: 3 s idle, 20 requests.
   server_process server(s, db);
   ASSERT_TRUE(server.started()) << server.log();
   httplib::Client c = server.client();
   c.set_keep_alive(true);
-  for (const char* said : {"timeout=3, max=19", "timeout=3, max=18"}) {
+  for (int i = 0; i < 2; ++i) {
     const httplib::Result r = c.Get("/api/info");
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->get_header_value("Keep-Alive"), said);
+    EXPECT_EQ(r->get_header_value_count("Keep-Alive"), 1u);
+    EXPECT_EQ(r->get_header_value("Keep-Alive"), "timeout=3, max=20");
   }
 }
 
