@@ -205,6 +205,18 @@ class deadline_stream final : public httplib::Stream {
   std::size_t start_ = 0;
 };
 
+// Where a chunked body, read from `scanned` on, ends: `whole` past its
+// last chunk and trailers once they are all there. The chunks' data is
+// counted in `data`: `over` past `max_body`; `bad` where the framing is no
+// chunked body's (the worker's parser then answers it).
+struct chunk_scan {
+  std::size_t from = 0;     // where the body starts
+  std::size_t scanned = 0;  // where the next chunk's size line starts
+  std::size_t data = 0;     // the chunks' bytes so far
+  std::size_t whole = 0;    // the request's end, once found
+  bool bad = false;
+  bool over = false;
+};
 // A client connection while no worker holds it: between its requests, and
 // while its request arrives.
 struct client_connection {
@@ -212,6 +224,7 @@ struct client_connection {
     idle,     // waiting for the next request (keep-alive)
     head,     // its request line and headers arriving
     body,     // its body arriving, its length known
+    chunks,   // its chunked body arriving
     closing,  // answered: what the client still sends is dropped, then closed
   };
   int fd = -1;
@@ -219,12 +232,14 @@ struct client_connection {
   bool limited = true;  // counted against its address's limit
   phase at = phase::head;
   clock_type::time_point deadline;
-  std::string bytes;         // read, not yet served
-  std::size_t searched = 0;  // bytes known to hold no end of the head
-  std::size_t whole = 0;     // the request's length, once its head is read
-  std::size_t dropped = 0;   // while closing
-  std::size_t reserved = 0;  // of the reader's bytes for bodies read ahead
-  int served = 0;            // requests answered on it
+  std::string bytes;                 // read, not yet served
+  std::size_t searched = 0;          // bytes known to hold no end of the head
+  std::size_t whole = 0;             // the request's length, once its head is read
+  std::size_t dropped = 0;           // while closing
+  std::size_t reserved = 0;          // of the reader's bytes for bodies read ahead
+  chunk_scan chunks;                 // a chunked body's, as it arrives
+  clock_type::time_point body_from;  // a chunked body's start
+  int served = 0;                    // requests answered on it
 };
 
 // The threads that serve requests whose head (and body, where its length
@@ -292,15 +307,23 @@ class take_at_once final : public httplib::TaskQueue {
 // goes to a worker.
 struct head_facts {
   bool read_ahead = true;  // false: the worker reads (and judges) the body
-  std::size_t length = 0;  // the body's, when read ahead
+  std::size_t length = 0;  // the body's, when read ahead with a length
+  bool chunked = false;    // read ahead chunk by chunk to its last
+  // An "Expect: 100-continue" line (with the line break before it) where the
+  // body is read ahead: the reader answers it and takes it out.
+  std::size_t expect_at = 0;
+  std::size_t expect_size = 0;
 };
 head_facts facts_of_head(std::string_view head, std::size_t max_body) {
   head_facts facts;
   int lengths = 0;
+  int codings = 0;
+  int expectations = 0;
   std::size_t at = head.find("\r\n");
   while (at != std::string_view::npos && at + 2 < head.size()) {
     const std::size_t end = head.find("\r\n", at + 2);
     const std::string_view line = head.substr(at + 2, end - at - 2);
+    const std::size_t line_at = at;
     at = end;
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
@@ -309,7 +332,26 @@ head_facts facts_of_head(std::string_view head, std::size_t max_body) {
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-    if (name == "transfer-encoding" || name == "expect") facts.read_ahead = false;
+    if (name == "transfer-encoding") {
+      ++codings;
+      // Any other coding is refused by the worker, on its head.
+      if (value == "chunked") {
+        facts.chunked = true;
+      } else {
+        facts.read_ahead = false;
+      }
+    }
+    if (name == "expect") {
+      ++expectations;
+      std::string said(value);
+      std::transform(said.begin(), said.end(), said.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (said == "100-continue") {
+        facts.expect_at = line_at;
+        facts.expect_size = end - line_at;
+      } else {
+        facts.read_ahead = false;  // an expectation the library answers
+      }
+    }
     if (name == "content-length") {
       ++lengths;
       if (value.empty() || value.size() > 18 ||
@@ -321,9 +363,58 @@ head_facts facts_of_head(std::string_view head, std::size_t max_body) {
       }
     }
   }
-  if (lengths > 1) facts.read_ahead = false;
-  if (!facts.read_ahead) facts.length = 0;
+  if (lengths > 1 || codings > 1 || expectations > 1 || (codings > 0 && lengths > 0))
+    facts.read_ahead = false;
+  if (!facts.read_ahead || (facts.length == 0 && !facts.chunked)) {
+    facts.length = 0;
+    facts.chunked = false;
+    facts.expect_size = 0;
+  }
   return facts;
+}
+
+void scan_chunks(std::string_view bytes, chunk_scan& scan, std::size_t max_body, std::size_t max_trailers) {
+  while (scan.whole == 0 && !scan.bad && !scan.over) {
+    const std::size_t line_end = bytes.find("\r\n", scan.scanned);
+    if (line_end == std::string_view::npos) {
+      scan.bad = bytes.size() - scan.scanned > 1024;  // no size line is this long
+      return;
+    }
+    const std::string_view line = bytes.substr(scan.scanned, line_end - scan.scanned);
+    const std::string_view digits = line.substr(0, line.find_first_of("; \t"));
+    if (digits.empty() || digits.size() > 15 ||
+        digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) {
+      scan.bad = true;
+      return;
+    }
+    const std::size_t size = std::stoull(std::string(digits), nullptr, 16);
+    const std::size_t data_at = line_end + 2;
+    if (size == 0) {
+      // The trailers, to the empty line that ends them.
+      if (bytes.size() >= data_at + 2 && bytes.substr(data_at, 2) == "\r\n") {
+        scan.whole = data_at + 2;
+        return;
+      }
+      const std::size_t end = bytes.find("\r\n\r\n", data_at);
+      if (end != std::string_view::npos) {
+        scan.whole = end + 4;
+      } else {
+        scan.bad = bytes.size() - data_at > max_trailers;
+      }
+      return;
+    }
+    if (size > max_body || scan.data + size > max_body) {
+      scan.over = true;
+      return;
+    }
+    if (bytes.size() < data_at + size + 2) return;  // the chunk is still arriving
+    if (bytes.substr(data_at + size, 2) != "\r\n") {
+      scan.bad = true;
+      return;
+    }
+    scan.data += size;
+    scan.scanned = data_at + size + 2;
+  }
 }
 
 std::string content_type(const std::string& path) {
@@ -681,7 +772,7 @@ class http_server::impl {
       log_line(
           c->peer, "(connection)", 0,
           "cut off: the request's head took longer than " + std::to_string(settings_.header_seconds) + " s");
-    } else if (c->at == client_connection::phase::body) {
+    } else if (c->at == client_connection::phase::body || c->at == client_connection::phase::chunks) {
       log_line(c->peer, "(connection)", 0,
                "cut off: the body came slower than " + std::to_string(settings_.body_bytes_per_second) +
                    " bytes a second");
@@ -736,13 +827,28 @@ class http_server::impl {
         }
         return;
       }
-      const std::size_t head = end + 4;
+      std::size_t head = end + 4;
       head_facts facts = facts_of_head(std::string_view(c.bytes).substr(0, head), settings_.max_body);
       // The bodies read ahead are held to a budget (many slow clients each
       // sending the largest body): past it, a worker reads the body.
-      if (read_ahead_ + facts.length > kReadAheadBytes) facts.length = 0;
+      if (!facts.chunked && read_ahead_ + facts.length > kReadAheadBytes) facts = {};
+      if (facts.expect_size > 0) {
+        // The client waits to be told to send its body: told here, and the
+        // line taken out, so that the worker does not tell it again.
+        c.bytes.erase(facts.expect_at, facts.expect_size);
+        head -= facts.expect_size;
+        static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+        ::send(c.fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      }
       c.whole = head + facts.length;
-      if (facts.length > 0) {
+      if (facts.chunked) {
+        c.at = client_connection::phase::chunks;
+        c.chunks = chunk_scan{};
+        c.chunks.from = head;
+        c.chunks.scanned = head;
+        c.whole = 0;
+        c.body_from = clock_type::now();
+      } else if (facts.length > 0) {
         c.reserved = facts.length;
         read_ahead_ += facts.length;
         c.at = client_connection::phase::body;
@@ -750,6 +856,27 @@ class http_server::impl {
         c.deadline = clock_type::now() + std::chrono::seconds(settings_.header_seconds) +
                      std::chrono::milliseconds(facts.length * 1000 /
                                                static_cast<std::size_t>(settings_.body_bytes_per_second));
+      }
+    }
+    if (c.at == client_connection::phase::chunks) {
+      // Held to the budget as it arrives; past the budget, the limit or a
+      // framing the parser refuses, the worker takes it as it stands.
+      const std::size_t body = c.bytes.size() - c.chunks.from;
+      if (body > c.reserved) {
+        read_ahead_ += body - c.reserved;
+        c.reserved = body;
+      }
+      scan_chunks(c.bytes, c.chunks, settings_.max_body, settings_.max_header);
+      if (c.chunks.whole > 0) {
+        c.whole = c.chunks.whole;
+      } else if (c.chunks.bad || c.chunks.over || read_ahead_ > kReadAheadBytes) {
+        c.whole = c.bytes.size();
+      } else {
+        // The body at the least rate, after a head's time to begin.
+        c.deadline = c.body_from + std::chrono::seconds(settings_.header_seconds) +
+                     std::chrono::milliseconds(c.reserved * 1000 /
+                                               static_cast<std::size_t>(settings_.body_bytes_per_second));
+        return;
       }
     }
     if (c.bytes.size() < c.whole) return;

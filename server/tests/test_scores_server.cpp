@@ -250,6 +250,15 @@ TEST_F(ScoresServer, RefusesASubmissionOnItsHeadAtOnce) {
   std::string chunked;
   for (int i = 0; i < 48; ++i) chunked += "10000\r\n" + std::string(0x10000, ' ') + "\r\n";  // 3 MiB
   chunked += "0\r\n\r\n";
+  // The body in chunks of 1000 bytes, the first with an extension.
+  std::string in_chunks;
+  for (std::size_t at = 0; at < body.size(); at += 1000) {
+    const std::string piece = body.substr(at, 1000);
+    char size[32];
+    std::snprintf(size, sizeof size, at == 0 ? "%zx;part=first\r\n" : "%zx\r\n", piece.size());
+    in_chunks += size + piece + "\r\n";
+  }
+  in_chunks += "0\r\n\r\n";
   struct head_case {
     const char* what;
     std::string request;
@@ -277,6 +286,13 @@ TEST_F(ScoresServer, RefusesASubmissionOnItsHeadAtOnce) {
                 std::to_string(body.size()) + "\r\n",
             body),
        "HTTP/1.1 422", "the name is empty"},
+      {"JSON in chunks", post("Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n", in_chunks),
+       "HTTP/1.1 422", "the name is empty"},
+      {"JSON after 100 Continue, once",
+       post("Content-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n",
+            body),
+       "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 422", "the name is empty"},
       {"no Content-Length", post("Content-Type: application/json\r\n", body), "HTTP/1.1 400",
        "needs its Content-Length"},
       {"a Content-Length of -1", post("Content-Type: application/json\r\nContent-Length: -1\r\n", body),
@@ -372,7 +388,7 @@ TEST_F(ScoresServer, RefusesRequestHeadsOverItsLimit) {
 
 TEST_F(ScoresServer, CutsOffSlowClientsAndServesOthersMeanwhile) {
   server_process server(
-      s, db, {"--header-seconds", "1", "--body-rate", "5000", "--request-seconds", "2", "--threads", "2"});
+      s, db, {"--header-seconds", "1", "--body-rate", "5000", "--request-seconds", "4", "--threads", "2"});
   ASSERT_TRUE(server.started()) << server.log();
   struct slow_case {
     const char* what;
@@ -388,40 +404,54 @@ TEST_F(ScoresServer, CutsOffSlowClientsAndServesOthersMeanwhile) {
       {"a body of 5000 bytes a byte at a time", post + "Content-Length: 5000\r\n\r\n", true,
        "cut off: the body came slower than 5000 bytes a second"},
       {"a chunked body a byte at a time", post + "Transfer-Encoding: chunked\r\n\r\n", true,
-       "cut off: the request took longer than 2 s"},
+       "cut off: the body came slower than 5000 bytes a second"},
+      {"a body after 100 Continue a byte at a time",
+       post + "Content-Length: 5000\r\nExpect: 100-continue\r\n\r\n", true,
+       "cut off: the body came slower than 5000 bytes a second"},
   };
   for (const slow_case& c : cases) {
     SCOPED_TRACE(c.what);
-    const int fd = connect_to(server.port());
-    ASSERT_GE(fd, 0);
-    if (!c.start.empty()) {
-      ASSERT_GT(::send(fd, c.start.data(), c.start.size(), MSG_NOSIGNAL), 0);
+    // As many of them as the server has workers: a worker held by one would
+    // leave nobody for the others.
+    std::vector<int> fds;
+    for (int i = 0; i < 2; ++i) {
+      fds.push_back(connect_to(server.port()));
+      ASSERT_GE(fds.back(), 0);
+      if (!c.start.empty()) {
+        ASSERT_GT(::send(fds.back(), c.start.data(), c.start.size(), MSG_NOSIGNAL), 0);
+      }
     }
     const auto start = std::chrono::steady_clock::now();
-    bool closed = false;
+    std::size_t closed = 0;
     std::string answer;
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
-      if (c.trickles && ::send(fd, "X", 1, MSG_NOSIGNAL) <= 0) {
-        closed = true;
-        break;
+    while (closed < fds.size() && std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+      for (int& fd : fds) {
+        if (fd < 0) continue;
+        bool gone = c.trickles && ::send(fd, "X", 1, MSG_NOSIGNAL) <= 0;
+        char b[256];
+        const ssize_t n = gone ? 0 : ::recv(fd, b, sizeof b, MSG_DONTWAIT);
+        if (n > 0) answer.append(b, static_cast<std::size_t>(n));
+        gone = gone || n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        if (gone) {
+          ::close(fd);
+          fd = -1;
+          ++closed;
+        }
       }
-      char b[256];
-      const ssize_t n = ::recv(fd, b, sizeof b, MSG_DONTWAIT);
-      if (n > 0) answer.append(b, static_cast<std::size_t>(n));
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-        closed = true;
-        break;
-      }
-      // Others are served while it trickles.
+      // Others are served at once while they trickle.
+      const auto asked = std::chrono::steady_clock::now();
       const httplib::Result info = server.client(5).Get("/api/info");
       ASSERT_TRUE(info);
       EXPECT_EQ(info->status, 200);
+      EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1000));
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    ::close(fd);
+    for (int fd : fds) {
+      if (fd >= 0) ::close(fd);
+    }
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_TRUE(closed) << "the slow client is still connected after 8 s";
-    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_EQ(closed, fds.size()) << "a slow client is still connected after 8 s";
+    EXPECT_LT(took, std::chrono::seconds(4));
     EXPECT_TRUE(server.log_shows(c.logged)) << server.log();
     // Cut off, never served.
     EXPECT_EQ(answer.find("HTTP/1.1 2"), std::string::npos) << answer;
