@@ -381,6 +381,29 @@ TEST_F(ManyServers, BehindNginxAsTheReadmeSetsItUp) {
   EXPECT_NE(servers[0]->log().find(" 127.0.0.2 GET /api/runs 200"), std::string::npos) << servers[0]->log();
   EXPECT_NE(servers[1]->log().find(" 127.0.0.2 GET /api/runs 200"), std::string::npos) << servers[1]->log();
 
+  // Eight submissions at once from one address, their bodies still to come,
+  // are all that address gets: a ninth is refused by nginx at once, while
+  // another address is served.
+  std::vector<int> held;
+  for (int i = 0; i < 8; ++i) {
+    held.push_back(connect_from(port, "127.0.0.3"));
+    ASSERT_GE(held.back(), 0);
+    const std::string head =
+        "POST /api/runs HTTP/1.1\r\nHost: scores.example\r\nContent-Type: application/json\r\n"
+        "Content-Length: 1000\r\n\r\n";
+    ASSERT_GT(::send(held.back(), head.data(), head.size(), MSG_NOSIGNAL), 0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // their heads read
+  const auto asked = std::chrono::steady_clock::now();
+  const std::string ninth = request_from(
+      "127.0.0.3", port, "GET /api/info HTTP/1.1\r\nHost: scores.example\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(ninth.rfind("HTTP/1.1 429", 0), 0u) << ninth.substr(0, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+  const std::string other = request_from(
+      "127.0.0.4", port, "GET /api/info HTTP/1.1\r\nHost: scores.example\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(other.rfind("HTTP/1.1 200", 0), 0u) << other.substr(0, 200);
+  for (int fd : held) ::close(fd);
+
   // What reaches a server, seen from a listener of the test's in the second
   // server's place: X-Forwarded-For replaced by the real address, not added to.
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
