@@ -440,6 +440,33 @@ async function soundFallback(browser, server) {
   assert(way === 'ScriptProcessor' && played > 1000, 'the ScriptProcessor plays where there is no AudioWorklet');
 }
 
+// Nothing sounding (the title page plays no cue), the page stops its audio
+// stream, so that the browser's audio threads rest: no buffer is rendered.
+// The first cue of a game starts it again, and sounds.
+async function soundRests(browser, server) {
+  const page = await browser.newPage();
+  await page.goto(urlOf(server, `?seed=${kSeed}`), { waitUntil: 'load' });
+  await waitFor(page, () => window.skylance.presentations() > 3, 'the title page', 10000);
+  await page.keyboard.press('ShiftLeft');  // starts the sound
+  await waitFor(page, () => window.skylance.soundState() === 'suspended', 'the sound to rest on the title', 5000);
+  const resting = await page.evaluate(() => window.skylance.soundCounts());
+  await sleep(1000);
+  const still = await page.evaluate(() => window.skylance.soundCounts());
+  await page.keyboard.press('Enter');  // a game
+  await sleep(1000);
+  await page.keyboard.down('Space');  // shots, and their cues
+  const woke = performance.now();
+  await waitFor(page, (n) => window.skylance.soundCounts().loud > n, 'a shot to sound', 5000, still.loud);
+  const ms = performance.now() - woke;
+  const state = await page.evaluate(() => window.skylance.soundState());
+  await page.keyboard.up('Space');
+  await page.close();
+  assert.deepStrictEqual(still, resting, 'no buffer rendered while nothing sounds');
+  assert.strictEqual(state, 'running', 'a cue starts the sound again');
+  console.log(`sound rests: on the title ${resting.buffers} buffers rendered, then none for 1 s (the stream stopped); ` +
+              `the first shot sounded within ${ms.toFixed(0)} ms of Space`);
+}
+
 // Escape on the title and on the game-over page is kept from the game (there
 // it would end the next game at once): Enter after it starts a game that
 // plays, and the game receives only the Escape that ends a game.
@@ -1837,6 +1864,7 @@ async function main() {
                                ['pace in play', () => paceInPlay(browser, server, args)],
                                ['gamepad', () => gamepad(browser, server, args)],
                                ['sound without AudioWorklet', () => soundFallback(browser, server)],
+                               ['sound rests', () => soundRests(browser, server)],
                                ['touch', () => touchOnly(browser, server, args)],
                                ['escape between games', () => escapeBetweenGames(browser, server)],
                                ['screenshots', () => screenshots(browser, server, args)],

@@ -158,6 +158,7 @@
       document.body.dataset.screen = String(screen);
       if (screen === 2) window.SkylanceBestRuns.close();  // a game starts: the list goes
     }
+    wakeSound();  // the frame may have started a cue
     if (!pixels || w <= 0 || h <= 0) return;
     if (gpu !== null) {  // the 320x200 frame (or the picture at its size), enlarged on the GPU
       const [tw, th] = gpuPictureSize;
@@ -485,6 +486,18 @@
   const kCaptureBuffers = 15000;
   const captured = option('capture') ? [] : null;
   let soundWanted = false;  // a key was pressed while the game was still loading
+  // Nothing to play for a while (the title with no cue, a held or hidden
+  // game): the stream stops, so that the browser's audio threads rest; the
+  // first change to play starts it again. A test's capture keeps every buffer.
+  const kQuietBuffers = 12;  // about a quarter of a second
+  let quietBuffers = 0;
+  let soundResting = false;
+  const soundCounts = { buffers: 0, loud: 0 };  // buffers rendered, and those not silent (for tests)
+  function wakeSound() {
+    if (!soundResting || audio === null || Module._web_sound_quiet()) return;
+    soundResting = false;
+    audio.resume().catch(() => {});
+  }
   function startSound() {
     if (audio !== null || ended !== null) return;
     if (!ready) {
@@ -500,14 +513,26 @@
         audio = new Context();
       }
       const render = (out) => {
-        if (ended !== null) {
+        if (ended !== null || soundResting) {  // (a buffer asked for before the stream stopped)
           out.fill(0);
           return;
         }
         const ptr = Module._web_audio_buffer(out.length);
         Module._web_audio_render(ptr, out.length, performance.now());
         out.set(Module.HEAPF32.subarray(ptr >> 2, (ptr >> 2) + out.length));
-        if (captured !== null && captured.length < kCaptureBuffers) captured.push(out.slice());
+        ++soundCounts.buffers;
+        if (out.some((v) => v !== 0)) ++soundCounts.loud;
+        if (captured !== null) {
+          if (captured.length < kCaptureBuffers) captured.push(out.slice());
+          return;
+        }
+        quietBuffers = Module._web_sound_quiet() ? quietBuffers + 1 : 0;
+        if (quietBuffers >= kQuietBuffers) {
+          quietBuffers = 0;
+          soundResting = true;
+          Module._web_sound_resting();
+          audio.suspend().catch(() => {});
+        }
       };
       Module._web_sound_start(audio.sampleRate, kAudioFrames);
       window.SkylanceSpeaker.connect(audio, kAudioFrames, render).then((way) => {
@@ -657,6 +682,9 @@
       return new TextDecoder().decode(Module.HEAPU8.slice(at, end)).split('\n').filter((t) => t !== '');
     },
     soundStarted: () => audio !== null,
+    // 'running', or 'suspended' while nothing sounds; buffers rendered (and loud ones)
+    soundState: () => (audio !== null ? audio.state : null),
+    soundCounts: () => ({ ...soundCounts }),
     soundRate: () => (audio !== null ? audio.sampleRate : 0),
     soundPath: () => soundPath,
     picturePath: () => (gpu !== null ? 'WebGL' : '2D canvas'),
