@@ -94,7 +94,7 @@ TEST(WebSpeaker, AToneAfterTheStreamRestedSoundsAsSoonAsItPlaysAgain) {
   speaker::resting();
   page.now_ms += 3000;                         // the stream stands still
   page.next_callback_ms = page.now_ms + 30.0;  // and plays again 30 ms after the cue asks
-  const std::size_t resumed = page.played.size();
+  const auto resumed = static_cast<double>(page.played.size());
   speaker::tone(400, page.now_ms);
   EXPECT_FALSE(speaker::quiet());
   speaker::waited(20);
@@ -107,7 +107,7 @@ TEST(WebSpeaker, AToneAfterTheStreamRestedSoundsAsSoonAsItPlaysAgain) {
   ASSERT_FALSE(segments.empty());
   const tone_analysis::Segment& last = segments.back();
   const double lead = kFrames + kRate * 4.0 / 1000;  // a buffer and the margin
-  EXPECT_GE(last.start, static_cast<double>(resumed));
+  EXPECT_GE(last.start, resumed);
   EXPECT_LE(last.start, resumed + lead + kFrames) << "the tone waited for the clock, not for the stream";
   EXPECT_NEAR(last.end - last.start, kRate * 20.0 / 1000, kRate * 0.5 / 1000);
   EXPECT_EQ(speaker::late_changes(), 0u);
