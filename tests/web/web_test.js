@@ -443,11 +443,17 @@ async function soundFallback(browser, server) {
 // Nothing sounding (the title page plays no cue), the page stops its audio
 // stream, so that the browser's audio threads rest: no buffer is rendered.
 // A key press starts it again at once, before any cue (on the title, where
-// none comes, it rests again); in play (told to rest after a quarter of a
+// none comes, it rests again), and so does a pad's button; in play (told to rest after a quarter of a
 // second, as play is seldom quiet for the two seconds it waits), a shot
 // fired at a rested stream sounds.
 async function soundRests(browser, server) {
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    const pad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+                  axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+    window.testPad = pad;
+    Object.defineProperty(navigator, 'getGamepads', { value: () => [pad, null, null, null] });
+  });
   await page.goto(urlOf(server, `?seed=${kSeed}`), { waitUntil: 'load' });
   await waitFor(page, () => window.skylance.presentations() > 3, 'the title page', 10000);
   await page.keyboard.press('ShiftLeft');  // starts the sound
@@ -459,6 +465,12 @@ async function soundRests(browser, server) {
   await waitFor(page, () => window.skylance.soundState() === 'running', 'a key press to start the stream', 2000);
   await waitFor(page, () => window.skylance.soundState() === 'suspended', 'the sound to rest again', 8000);
   const woke = await page.evaluate(() => window.skylance.soundCounts());
+  // A pad's button pressed wakes it too.
+  await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+  await sleep(300);
+  await page.evaluate(() => { window.testPad.buttons[0] = { pressed: true, value: 1 }; });  // A
+  await waitFor(page, () => window.skylance.soundState() === 'running', 'a pad button to start the stream', 2000);
+  await page.evaluate(() => { window.testPad.buttons[0] = { pressed: false, value: 0 }; });
   await page.close();
   assert.deepStrictEqual(still, resting, 'no buffer rendered while nothing sounds');
   assert.strictEqual(woke.loud, resting.loud, 'the stream woken by a key on the title plays no tone');
@@ -482,7 +494,7 @@ async function soundRests(browser, server) {
   await play.close();
   assert.strictEqual(state, 'running', 'a shot starts the sound again');
   console.log(`sound rests: on the title ${resting.buffers} buffers rendered, then none for 1 s (the stream stopped); ` +
-              `an arrow key started it (${woke.buffers - still.buffers} silent buffers) and it rested again; ` +
+              `an arrow key started it (${woke.buffers - still.buffers} silent buffers) and it rested again; a pad's A started it; ` +
               `in play (rest=250) 3 shots at a rested stream sounded, seen ${shots.map((ms) => ms.toFixed(0)).join(', ')} ` +
               'ms after Space (timing: tools/bench-web --first-tone)');
 }
