@@ -65,6 +65,8 @@ EMSCRIPTEN_KEEPALIVE float* web_audio_buffer(int frames) {
 EMSCRIPTEN_KEEPALIVE void web_audio_render(float* out, int frames, double now) {
   platform::web_speaker::render_live(out, frames, now);
 }
+EMSCRIPTEN_KEEPALIVE int web_sound_quiet() { return platform::web_speaker::quiet() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE void web_sound_resting() { platform::web_speaker::resting(); }
 
 EMSCRIPTEN_KEEPALIVE double web_presentations() {
   return static_cast<double>(platform::web::presentations());

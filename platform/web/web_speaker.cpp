@@ -2,6 +2,7 @@
 #include "platform/web/web_speaker.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "base/say.h"
@@ -28,6 +29,7 @@ struct Speaker {
   // live: where the callback was at its last run, and when
   std::int64_t published = 0;
   double published_ms = 0;
+  bool rests = false;  // the page has stopped its stream
   // recorded: the virtual clock in samples and what has been rendered
   std::int64_t clock = 0;
   std::int64_t last_present = -1;
@@ -46,6 +48,7 @@ std::int64_t samples(double ms) { return beeper::samples_for_ms(ms, s().timeline
 std::int64_t stream_now(double now_ms) {
   const Speaker& sp = s();
   if (sp.mode == Mode::recorded) return sp.clock;
+  if (sp.rests) return sp.voice.position;
   return sp.published + samples(std::clamp(now_ms - sp.published_ms, 0.0, 250.0));
 }
 
@@ -137,9 +140,24 @@ void render_live(float* out, int frames, double now_ms) {
     std::fill(out, out + std::max(frames, 0), 0.0f);
     return;
   }
+  sp.rests = false;
   sp.published = sp.voice.position;
   sp.published_ms = now_ms;
   beeper::render(sp.timeline.queue, sp.voice, out, frames, 1);
+}
+
+bool quiet() {
+  const Speaker& sp = s();
+  // The low-pass memories below a thousandth of the level: silence.
+  constexpr float kSettled = 1e-3f;
+  beeper::Change next{};
+  return sp.mode == Mode::live && sp.voice.hz == 0 && std::fabs(sp.voice.stage1) < kSettled &&
+         std::fabs(sp.voice.stage2) < kSettled && !beeper::peek(sp.timeline.queue, &next);
+}
+
+void resting() {
+  Speaker& sp = s();
+  if (sp.mode == Mode::live) sp.rests = true;
 }
 
 std::uint64_t late_changes() { return s().voice.late_changes; }

@@ -47,6 +47,14 @@ void presented(double now_ms);  // the game presented a frame
 // is the page's clock (performance.now()) when it runs.
 void render_live(float* out, int frames, double now_ms);
 
+// Live and nothing to play: the speaker off, its low-pass settled, no change
+// waiting. The page may then stop its audio stream (so that the browser's
+// audio threads rest) and start it again when this no longer holds.
+bool quiet();
+// The page has stopped its stream: until the callback runs again, changes
+// are stamped from the next sample it will render, not from the clock.
+void resting();
+
 // Changes that came too late for their sample (rendered at once instead).
 std::uint64_t late_changes();
 // Changes lost to a full queue (the first one is told on the console).

@@ -81,4 +81,36 @@ TEST(WebSpeaker, LiveTonesLastAsAskedThoughTheWaitsWakeLate) {
   EXPECT_EQ(speaker::lost_changes(), 0u);
 }
 
+// Nothing sounding, the page stops its stream; seconds later a cue starts it
+// again, its callbacks coming back a little after: the tone sounds at once
+// in the first buffers played, as long as asked (not stamped on the clock
+// that went on while the stream stood still).
+TEST(WebSpeaker, AToneAfterTheStreamRestedSoundsAsSoonAsItPlaysAgain) {
+  Page page;
+  speaker::start_live(kRate, kFrames, page.now_ms);
+  for (int i = 0; i < 4; ++i) page.frame();
+  EXPECT_TRUE(speaker::quiet());
+
+  speaker::resting();
+  page.now_ms += 3000;                         // the stream stands still
+  page.next_callback_ms = page.now_ms + 30.0;  // and plays again 30 ms after the cue asks
+  const auto resumed = static_cast<double>(page.played.size());
+  speaker::tone(400, page.now_ms);
+  EXPECT_FALSE(speaker::quiet());
+  speaker::waited(20);
+  page.advance(20.5);
+  speaker::off();
+  for (int i = 0; i < 6; ++i) page.frame();
+  EXPECT_TRUE(speaker::quiet());
+
+  const auto segments = tone_analysis::find_segments(page.played, kRate, tone_analysis::Options{});
+  ASSERT_FALSE(segments.empty());
+  const tone_analysis::Segment& last = segments.back();
+  const double lead = kFrames + kRate * 4.0 / 1000;  // a buffer and the margin
+  EXPECT_GE(last.start, resumed);
+  EXPECT_LE(last.start, resumed + lead + kFrames) << "the tone waited for the clock, not for the stream";
+  EXPECT_NEAR(last.end - last.start, kRate * 20.0 / 1000, kRate * 0.5 / 1000);
+  EXPECT_EQ(speaker::late_changes(), 0u);
+}
+
 }  // namespace

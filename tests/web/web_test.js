@@ -440,6 +440,65 @@ async function soundFallback(browser, server) {
   assert(way === 'ScriptProcessor' && played > 1000, 'the ScriptProcessor plays where there is no AudioWorklet');
 }
 
+// Nothing sounding (the title page plays no cue), the page stops its audio
+// stream, so that the browser's audio threads rest: no buffer is rendered.
+// A key press starts it again at once, before any cue (on the title, where
+// none comes, it rests again), and so does a pad's button; in play (told to rest after a quarter of a
+// second, as play is seldom quiet for the two seconds it waits), a shot
+// fired at a rested stream sounds.
+async function soundRests(browser, server) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    const pad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+                  axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+    window.testPad = pad;
+    Object.defineProperty(navigator, 'getGamepads', { value: () => [pad, null, null, null] });
+  });
+  await page.goto(urlOf(server, `?seed=${kSeed}`), { waitUntil: 'load' });
+  await waitFor(page, () => window.skylance.presentations() > 3, 'the title page', 10000);
+  await page.keyboard.press('ShiftLeft');  // starts the sound
+  await waitFor(page, () => window.skylance.soundState() === 'suspended', 'the sound to rest on the title', 8000);
+  const resting = await page.evaluate(() => window.skylance.soundCounts());
+  await sleep(1000);
+  const still = await page.evaluate(() => window.skylance.soundCounts());
+  await page.keyboard.press('ArrowUp');  // no cue on the title
+  await waitFor(page, () => window.skylance.soundState() === 'running', 'a key press to start the stream', 2000);
+  await waitFor(page, () => window.skylance.soundState() === 'suspended', 'the sound to rest again', 8000);
+  const woke = await page.evaluate(() => window.skylance.soundCounts());
+  // A pad's button pressed wakes it too.
+  await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+  await sleep(300);
+  await page.evaluate(() => { window.testPad.buttons[0] = { pressed: true, value: 1 }; });  // A
+  await waitFor(page, () => window.skylance.soundState() === 'running', 'a pad button to start the stream', 2000);
+  await page.evaluate(() => { window.testPad.buttons[0] = { pressed: false, value: 0 }; });
+  await page.close();
+  assert.deepStrictEqual(still, resting, 'no buffer rendered while nothing sounds');
+  assert.strictEqual(woke.loud, resting.loud, 'the stream woken by a key on the title plays no tone');
+  assert(woke.buffers > still.buffers, 'the stream woken by a key renders buffers');
+
+  const play = await browser.newPage();
+  await play.goto(urlOf(server, `?seed=${kSeed}&rest=250`), { waitUntil: 'load' });
+  await waitFor(play, () => window.skylance.presentations() > 3, 'the title page', 10000);
+  await play.keyboard.press('Enter');  // starts the sound, and a game
+  const shots = [];
+  for (let i = 0; i < 3; ++i) {
+    await waitFor(play, () => window.skylance.soundState() === 'suspended', 'the sound to rest in play', 10000);
+    const before = await play.evaluate(() => window.skylance.soundCounts().loud);
+    await play.keyboard.down('Space');  // a shot, and its cue
+    const t = performance.now();
+    await waitFor(play, (n) => window.skylance.soundCounts().loud > n, 'a shot to sound', 5000, before);
+    shots.push(performance.now() - t);
+    await play.keyboard.up('Space');
+  }
+  const state = await play.evaluate(() => window.skylance.soundState());
+  await play.close();
+  assert.strictEqual(state, 'running', 'a shot starts the sound again');
+  console.log(`sound rests: on the title ${resting.buffers} buffers rendered, then none for 1 s (the stream stopped); ` +
+              `an arrow key started it (${woke.buffers - still.buffers} silent buffers) and it rested again; a pad's A started it; ` +
+              `in play (rest=250) 3 shots at a rested stream sounded, seen ${shots.map((ms) => ms.toFixed(0)).join(', ')} ` +
+              'ms after Space (timing: tools/bench-web --first-tone)');
+}
+
 // Escape on the title and on the game-over page is kept from the game (there
 // it would end the next game at once): Enter after it starts a game that
 // plays, and the game receives only the Escape that ends a game.
@@ -1837,6 +1896,7 @@ async function main() {
                                ['pace in play', () => paceInPlay(browser, server, args)],
                                ['gamepad', () => gamepad(browser, server, args)],
                                ['sound without AudioWorklet', () => soundFallback(browser, server)],
+                               ['sound rests', () => soundRests(browser, server)],
                                ['touch', () => touchOnly(browser, server, args)],
                                ['escape between games', () => escapeBetweenGames(browser, server)],
                                ['screenshots', () => screenshots(browser, server, args)],

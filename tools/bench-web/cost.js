@@ -11,6 +11,17 @@
 //   --threads N: also each process's N busiest threads (from /proc/PID/task)
 //   --idle 1: the page on its title page, sound started and no cue, no pad,
 //       no key script (what it costs while nothing sounds)
+//   --first-tone N [--spacing MS]: instead of the cost, how soon a shot
+//       sounds after a silence: N games, each ended by Escape after one shot,
+//       fired once nothing has sounded for MS (2500 unless given; the wait
+//       for such a silence in play is held to 20 s); each timed from the
+//       keydown of Space to the first samples that are not silent where they
+//       reach the browser's output (a tap on the page's audio graph, so that
+//       any build of the page is measured alike); then as many presses of an
+//       arrow key on the game-over page, each once the stream could rest,
+//       timed to the audio thread's next block (how soon a rested stream runs)
+//   --rest MS: the page's setting of that name (how long its stream waits
+//       in silence before it rests; pages without it ignore it)
 //
 // Runs under the X display in $DISPLAY (tools/bench-web/bench-web starts
 // Xvfb). The page plays a scripted run (the key script below, with sound);
@@ -24,14 +35,15 @@ const path = require('path');
 const puppeteer = require('puppeteer-core');
 
 function parseArgs() {
-  const a = { seconds: '20', size: '960x720', label: 'page', 'chromium-args': '', threads: '0', idle: '0' };
+  const a = { seconds: '20', size: '960x720', label: 'page', 'chromium-args': '', threads: '0', idle: '0',
+              'first-tone': '0', spacing: '2500' };
   const argv = process.argv.slice(2);
   for (let i = 0; i < argv.length; i += 2) a[argv[i].replace(/^--/, '')] = argv[i + 1];
   if (a.floor) {
     a.page = a.floor;
     return a;
   }
-  if (a.idle !== '0') return a;
+  if (a.idle !== '0' || a['first-tone'] !== '0') return a;
   for (const need of ['page', 'game', 'data', 'runner', 'work']) if (!a[need]) throw new Error('missing --' + need);
   for (const file of ['game', 'data', 'runner', 'work']) a[file] = path.resolve(a[file]);
   return a;
@@ -136,6 +148,181 @@ function percentile(sorted, p) {
   return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 }
 
+function launch(a, w, h) {
+  return puppeteer.launch({
+    executablePath: process.env.SKYLANCE_CHROMIUM || '/usr/bin/chromium',
+    headless: false,
+    defaultViewport: { width: w, height: h, deviceScaleFactor: 1 },
+    ignoreDefaultArgs: ['--enable-automation'],
+    args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required',
+           `--window-size=${w},${h + 140}`, '--window-position=0,0', '--no-first-run', '--disable-infobars',
+           ...a['chromium-args'].split(' ').filter(Boolean)],
+  });
+}
+
+// Put into the page before its own scripts: a tap on the audio graph (an
+// AudioWorklet node fed by whatever the page connects to the output) that
+// tells of each onset, samples louder than a hundredth after at least 10 ms
+// of silence, with the time it reaches the output; and each keydown of Space
+// with the audio stream's state then.
+function installTap() {
+  const tapCode = `
+    class FirstToneTap extends AudioWorkletProcessor {
+      constructor() {
+        super();
+        this.quiet = Infinity;  // samples of silence before this block
+        this.armed = false;     // a key was pressed: tell of the next block
+        this.port.onmessage = () => { this.armed = true; };
+      }
+      process(inputs) {
+        if (this.armed) {
+          this.armed = false;
+          this.port.postMessage(-1);
+        }
+        const ch = inputs[0] && inputs[0][0];
+        if (!ch) {
+          this.quiet += 128;
+          return true;
+        }
+        let first = -1;
+        let last = -1;
+        for (let i = 0; i < ch.length; ++i) {
+          if (Math.abs(ch[i]) > 0.01) {
+            if (first < 0) first = i;
+            last = i;
+          }
+        }
+        if (first < 0) {
+          this.quiet += ch.length;
+          return true;
+        }
+        if (this.quiet + first >= sampleRate / 100) this.port.postMessage(currentFrame + first);
+        this.quiet = ch.length - 1 - last;
+        return true;
+      }
+    }
+    registerProcessor('first-tone-tap', FirstToneTap);`;
+  const url = URL.createObjectURL(new Blob([tapCode], { type: 'application/javascript' }));
+  const seen = { presses: [], onsets: [], blocks: [], context: null, tap: null };
+  window.firstToneTap = seen;
+  window.addEventListener('keydown', (e) => {
+    if (e.repeat || (e.code !== 'Space' && e.code !== 'ArrowUp')) return;
+    seen.presses.push({ code: e.code, at: e.timeStamp, state: seen.context && seen.context.state });
+    if (seen.tap) seen.tap.port.postMessage(0);
+  }, true);
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (dest, ...rest) {
+    const made = connect.call(this, dest, ...rest);
+    if (dest instanceof AudioDestinationNode && seen.context === null) {
+      const ctx = this.context;
+      const source = this;
+      seen.context = ctx;
+      ctx.audioWorklet.addModule(url).then(() => {
+        const tap = new AudioWorkletNode(ctx, 'first-tone-tap', { numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1] });
+        tap.port.onmessage = (e) => {
+          if (e.data < 0) {
+            seen.blocks.push(performance.now());
+            return;
+          }
+          const ts = ctx.getOutputTimestamp();
+          seen.onsets.push({ heard: ts.performanceTime + (e.data / ctx.sampleRate - ts.contextTime) * 1000, came: performance.now() });
+        };
+        connect.call(source, tap);
+        connect.call(tap, ctx.destination);
+        seen.tap = tap;
+      }, (e) => console.error('first-tone tap:', e.message));
+    }
+    return made;
+  };
+}
+
+// How soon a shot sounds after its key, in play: each press of Space timed to
+// the first onset after it (one later than 400 ms is taken for none).
+async function firstTone(a, browser) {
+  const presses = Number(a['first-tone']);
+  const spacing = Number(a.spacing);
+  const page = (await browser.pages())[0] || await browser.newPage();
+  await page.evaluateOnNewDocument(installTap);
+  await page.evaluateOnNewDocument((rest) => { window.skylanceSettings = rest ? { seed: '7', rest } : { seed: '7' }; },
+                                  a.rest || '');
+  await page.goto(a.page, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.skylance && window.skylance.presentations() > 3, { timeout: 30000 });
+  await page.keyboard.press('ShiftLeft');  // the sound starts at a key press
+  await page.waitForFunction(() => window.firstToneTap.tap !== null, { timeout: 10000 });
+  // Each press in a game of its own: Enter (on the title, then on the
+  // game-over page), then Space once nothing has sounded for MS (for up to
+  // 20 s), then Escape ends the game.
+  await sleep(1000);
+  for (let i = 0; i < presses; ++i) {
+    await page.keyboard.press('Enter');
+    const from = await page.evaluate(() => performance.now());
+    for (let waited = 0; waited < 20000; waited += 50) {
+      const quiet = await page.evaluate((t) => {
+        const last = window.firstToneTap.onsets[window.firstToneTap.onsets.length - 1];
+        return performance.now() - Math.max(t, last ? last.heard : 0);
+      }, from);
+      if (quiet >= spacing) break;
+      await sleep(50);
+    }
+    await page.keyboard.down('Space');
+    await sleep(60);
+    await page.keyboard.up('Space');
+    await sleep(700);
+    await page.keyboard.press('Escape');
+    await sleep(500);
+  }
+  // Then on the game-over page (no cue there): an arrow key, each once the
+  // stream had MS to rest (and up to 3 s more), timed to the next block of
+  // samples the audio thread works on: how long a rested stream takes to run again.
+  for (let i = 0; i < presses; ++i) {
+    await sleep(spacing);
+    for (let waited = 0; waited < 3000; waited += 50) {
+      if (await page.evaluate(() => window.firstToneTap.context.state === 'suspended')) break;
+      await sleep(50);
+    }
+    await page.keyboard.press('ArrowUp');
+  }
+  await sleep(1000);
+  const seen = await page.evaluate(() => window.firstToneTap);
+  const heard = [];
+  const came = [];
+  const woke = { Space: [], ArrowUp: [] };
+  const each = [];
+  for (const p of seen.presses) {
+    const block = seen.blocks.find((t) => t >= p.at);
+    if (block !== undefined) woke[p.code].push(block - p.at);
+    if (p.code !== 'Space') continue;
+    const o = seen.onsets.find((x) => x.came >= p.at);
+    if (!o || o.heard - p.at > 400) {
+      each.push(`none (${p.state})`);
+      continue;
+    }
+    heard.push(o.heard - p.at);
+    came.push(o.came - p.at);
+    const before = seen.onsets.filter((x) => x.came < p.at).pop();
+    const quiet = before ? `, ${((p.at - before.heard) / 1000).toFixed(1)} s after a tone` : '';
+    each.push(`${(o.heard - p.at).toFixed(0)} (${p.state}${quiet})`);
+  }
+  const f = (x) => x.toFixed(0);
+  const summary = (list) => {
+    const sorted = [...list].sort((x, y) => x - y);
+    return sorted.length ? `median ${f(percentile(sorted, 0.5))}, least ${f(sorted[0])}, most ${f(sorted[sorted.length - 1])} ms`
+      : 'none';
+  };
+  const states = (code) => {
+    const n = seen.presses.filter((p) => p.code === code && p.state === 'suspended').length;
+    return `${n} of ${seen.presses.filter((p) => p.code === code).length} with the stream resting`;
+  };
+  console.log(`${a.label}: ${presses} games, Space once nothing had sounded for ${spacing} ms ` +
+              `(up to 20 s), ${heard.length} shots sounded, ${states('Space')}`);
+  console.log(`  keydown to the first tone at the output: ${summary(heard)}`);
+  console.log(`  keydown to the audio thread telling of it: ${summary(came)}`);
+  console.log(`  keydown to the audio thread's next block: ${summary(woke.Space)}`);
+  console.log(`  each, ms (the stream at the press): ${each.join(', ')}`);
+  console.log(`  the game-over page, an arrow key, ${states('ArrowUp')}: keydown to the audio thread's next block: ` +
+              `${summary(woke.ArrowUp)}`);
+}
+
 async function main() {
   const a = parseArgs();
   const seconds = Number(a.seconds);
@@ -145,15 +332,12 @@ async function main() {
   const script = keyScript(frames);
 
   // ---- the page ----
-  const browser = await puppeteer.launch({
-    executablePath: process.env.SKYLANCE_CHROMIUM || '/usr/bin/chromium',
-    headless: false,
-    defaultViewport: { width: w, height: h, deviceScaleFactor: 1 },
-    ignoreDefaultArgs: ['--enable-automation'],
-    args: ['--no-sandbox', '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required',
-           `--window-size=${w},${h + 140}`, '--window-position=0,0', '--no-first-run', '--disable-infobars',
-           ...a['chromium-args'].split(' ').filter(Boolean)],
-  });
+  const browser = await launch(a, w, h);
+  if (a['first-tone'] !== '0') {
+    await firstTone(a, browser);
+    await browser.close();
+    return;
+  }
   const browserPid = browser.process().pid;
   const page = (await browser.pages())[0] || await browser.newPage();
   const idle = a.idle !== '0';

@@ -158,6 +158,7 @@
       document.body.dataset.screen = String(screen);
       if (screen === 2) window.SkylanceBestRuns.close();  // a game starts: the list goes
     }
+    wakeSound();  // the frame may have started a cue
     if (!pixels || w <= 0 || h <= 0) return;
     if (gpu !== null) {  // the 320x200 frame (or the picture at its size), enlarged on the GPU
       const [tw, th] = gpuPictureSize;
@@ -388,7 +389,7 @@
   }
   window.addEventListener('keydown', (e) => {
     if (e.target instanceof HTMLInputElement) return;  // a name being typed
-    startSound();
+    if (!e.repeat) startSound();
     if (ended !== null) return;
     if (e.code === 'Tab') {
       if (shiftWaiting !== null) shiftOfTab.add(shiftWaiting);
@@ -461,6 +462,7 @@
   // (A pad already plugged in is told of at its first press.)
   const kPadButtons = 17;
   let padSeen = false;
+  const padButtons = new Map();  // each pad's buttons at the last poll: a new press wakes the sound
   window.addEventListener('gamepadconnected', () => {
     padSeen = true;
   });
@@ -472,6 +474,8 @@
       for (let i = 0; i < Math.min(pad.buttons.length, kPadButtons); ++i) {
         if (pad.buttons[i] && pad.buttons[i].pressed) buttons |= 1 << i;
       }
+      if (buttons & ~(padButtons.get(pad.index) || 0)) wakeSound(true);
+      padButtons.set(pad.index, buttons);
       Module._web_gamepad(buttons, Number(pad.axes[0]) || 0, Number(pad.axes[1]) || 0);
     }
     Module._web_gamepads_polled(performance.now());
@@ -485,8 +489,32 @@
   const kCaptureBuffers = 15000;
   const captured = option('capture') ? [] : null;
   let soundWanted = false;  // a key was pressed while the game was still loading
+  // Nothing to play for a while (the title with no cue, a held or hidden
+  // game): the stream stops, so that the browser's audio threads rest. A
+  // press of the player's (a key, a touch, a pad's button) starts it again at
+  // once, so that it is up by the time the game's next frame makes the cue
+  // the press may bring; so does a frame that made one without a press. The
+  // rest waits for two quiet seconds, so that play with firing keeps its
+  // stream. A test's capture keeps every buffer; a test may give another
+  // rest (rest=MS), to meet a rested stream in play.
+  const kQuietMs = Number(option('rest')) > 0 ? Number(option('rest')) : 2000;
+  let quietBuffers = 0;
+  let soundResting = false;
+  const soundCounts = { buffers: 0, loud: 0 };  // buffers rendered, and those that sound (for tests)
+  function wakeSound(pressed) {
+    if (!soundResting || audio === null || (!pressed && Module._web_sound_quiet())) return;
+    soundResting = false;
+    quietBuffers = 0;
+    audio.resume().catch(() => {});
+  }
+  // A press: starts the sound (browsers allow it only after a gesture) or
+  // wakes a resting stream.
   function startSound() {
-    if (audio !== null || ended !== null) return;
+    if (ended !== null) return;
+    if (audio !== null) {
+      wakeSound(true);
+      return;
+    }
     if (!ready) {
       soundWanted = true;
       return;
@@ -500,14 +528,26 @@
         audio = new Context();
       }
       const render = (out) => {
-        if (ended !== null) {
+        if (ended !== null || soundResting) {  // (a buffer asked for before the stream stopped)
           out.fill(0);
           return;
         }
         const ptr = Module._web_audio_buffer(out.length);
         Module._web_audio_render(ptr, out.length, performance.now());
         out.set(Module.HEAPF32.subarray(ptr >> 2, (ptr >> 2) + out.length));
-        if (captured !== null && captured.length < kCaptureBuffers) captured.push(out.slice());
+        ++soundCounts.buffers;
+        if (out.some((v) => Math.abs(v) > 1e-3)) ++soundCounts.loud;  // (not a dying low-pass)
+        if (captured !== null) {
+          if (captured.length < kCaptureBuffers) captured.push(out.slice());
+          return;
+        }
+        quietBuffers = Module._web_sound_quiet() ? quietBuffers + 1 : 0;
+        if (quietBuffers * out.length >= audio.sampleRate * kQuietMs / 1000) {
+          quietBuffers = 0;
+          soundResting = true;
+          Module._web_sound_resting();
+          audio.suspend().catch(() => {});
+        }
       };
       Module._web_sound_start(audio.sampleRate, kAudioFrames);
       window.SkylanceSpeaker.connect(audio, kAudioFrames, render).then((way) => {
@@ -657,6 +697,9 @@
       return new TextDecoder().decode(Module.HEAPU8.slice(at, end)).split('\n').filter((t) => t !== '');
     },
     soundStarted: () => audio !== null,
+    // 'running', or 'suspended' while nothing sounds; buffers rendered (and loud ones)
+    soundState: () => (audio !== null ? audio.state : null),
+    soundCounts: () => ({ ...soundCounts }),
     soundRate: () => (audio !== null ? audio.sampleRate : 0),
     soundPath: () => soundPath,
     picturePath: () => (gpu !== null ? 'WebGL' : '2D canvas'),
