@@ -23,6 +23,12 @@ struct Canvas {
   letterbox::Layout layout;
   sharp::Scaler scaler;
   std::vector<std::uint32_t> pixels;
+  // Where the shown width is a whole number of times the frame's and
+  // nothing is blended across, the 2D canvas is handed the picture only
+  // enlarged down (the frame's width) and widens it itself, pixel for pixel:
+  // the same picture for a third of the work at 960 wide.
+  sharp::Scaler narrow;
+  std::vector<std::uint32_t> narrow_pixels;
   int canvas_w = 0;
   int canvas_h = 0;
   std::array<std::uint8_t, kScreenBytes> drawn{};
@@ -44,6 +50,18 @@ void build_canvas_colours() {
   for (std::uint32_t& colour : cv.colours) {
     colour = (colour & 0xFF00FF00u) | ((colour >> 16) & 0xFFu) | ((colour & 0xFFu) << 16);
   }
+}
+
+// Whether every column of the shown picture is one of the frame's, each the
+// same whole number of times: widening then blends nothing.
+bool widened_whole(const sharp::Scaler& s) {
+  if (s.width <= 0 || s.width % kScreenWidth != 0) return false;
+  const int times = s.width / kScreenWidth;
+  for (int x = 0; x < s.width; ++x) {
+    const sharp::Tap& t = s.columns[static_cast<std::size_t>(x)];
+    if (t.weight != 0 || t.index != x / times) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -69,6 +87,16 @@ Picture prepare() {
     cv.pixels.assign(static_cast<std::size_t>(std::max(cv.layout.shown.w, 0)) *
                          static_cast<std::size_t>(std::max(cv.layout.shown.h, 0)),
                      0);
+    cv.narrow = {};
+    cv.narrow_pixels.clear();
+    if (widened_whole(cv.scaler)) {
+      letterbox::Layout down = cv.layout;
+      down.shown.w = kScreenWidth;
+      down.factor_x = 1;
+      cv.narrow = sharp::make_scaler(down);
+      cv.narrow_pixels.assign(
+          static_cast<std::size_t>(kScreenWidth) * static_cast<std::size_t>(cv.layout.shown.h), 0);
+    }
     cv.redraw = true;
   }
   const Picture unchanged{nullptr, cv.layout.shown};
@@ -87,7 +115,14 @@ Picture prepare() {
     return {cv.frame.data(), cv.layout.shown};
   }
   if (cv.pixels.empty()) return unchanged;
-  if (cv.gpu == 1) page::picture_size(cv.layout.shown.w, cv.layout.shown.h);
+  if (cv.gpu == 0 && !cv.narrow_pixels.empty() && !best_runs::has_marks()) {
+    best_runs::draw(cv.narrow_pixels.data(), {0, 0, 0, 0});  // no marks: none drawn
+    sharp::scale_frame(cv.narrow, cv.screen.data(), cv.colours.data(), cv.narrow_pixels.data(),
+                       kScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
+    page::picture_size(kScreenWidth, cv.layout.shown.h);
+    return {cv.narrow_pixels.data(), cv.layout.shown};
+  }
+  page::picture_size(cv.layout.shown.w, cv.layout.shown.h);
   sharp::scale_frame(cv.scaler, cv.screen.data(), cv.colours.data(), cv.pixels.data(),
                      cv.layout.shown.w * static_cast<int>(sizeof(std::uint32_t)));
   best_runs::draw(cv.pixels.data(),

@@ -28,7 +28,9 @@ double wait_for_refresh(double deadline_ms);
 // Whether the page enlarges the picture itself (WebGL): it is then handed
 // the picture as RGBA of the size given by picture_size (the 320x200 frame,
 // or the picture at its shown size where marks are drawn over it), and
-// (x, y, w, h) is where it goes.
+// (x, y, w, h) is where it goes. Through the 2D canvas the picture is at its
+// shown size, or at the frame's width where the page widens it a whole
+// number of times (picture_size says which).
 bool gpu_picture();
 void picture_size(int w, int h);
 

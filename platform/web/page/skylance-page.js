@@ -45,7 +45,8 @@
   // there is none (or with the setting gl=0).
   const gpu = option('gl') === '0' || !window.SkylanceGL ? null : window.SkylanceGL.create(canvas);
   const context = gpu === null ? canvas.getContext('2d', { alpha: false }) : null;
-  let gpuPictureSize = [320, 200];  // what the module hands over for WebGL
+  let pictureSize = [320, 200];  // what the module hands over
+  let narrowCanvas = null;  // the 2D path's picture at the frame's width, before it is widened
 
   // ---- replays: one chosen in the page or dropped on it is kept for the
   // page's next load (the game starts afresh to play it); one in the
@@ -160,11 +161,21 @@
     }
     wakeSound();  // the frame may have started a cue
     if (!pixels || w <= 0 || h <= 0) return;
+    const [pw, ph] = pictureSize;
     if (gpu !== null) {  // the 320x200 frame (or the picture at its size), enlarged on the GPU
-      const [tw, th] = gpuPictureSize;
-      gpu.draw(new Uint8Array(Module.HEAPU8.buffer, pixels, tw * th * 4), tw, th, x, y, w, h);
-    } else {  // the picture at its shown size
+      gpu.draw(new Uint8Array(Module.HEAPU8.buffer, pixels, pw * ph * 4), pw, ph, x, y, w, h);
+    } else if (pw === w && ph === h) {  // the picture at its shown size
       context.putImageData(new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, w * h * 4), w, h), x, y);
+    } else {  // the picture enlarged down only: widened here a whole number of times, unblended
+      if (narrowCanvas === null) narrowCanvas = document.createElement('canvas');
+      if (narrowCanvas.width !== pw || narrowCanvas.height !== ph) {
+        narrowCanvas.width = pw;
+        narrowCanvas.height = ph;
+      }
+      narrowCanvas.getContext('2d', { alpha: false })
+        .putImageData(new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, pw * ph * 4), pw, ph), 0, 0);
+      context.imageSmoothingEnabled = false;
+      context.drawImage(narrowCanvas, 0, 0, pw, ph, x, y, w, h);
     }
     if (firstPictureMs === null) {
       firstPictureMs = performance.now();
@@ -577,7 +588,7 @@
     present, waitForRefresh, drawNow, message, option, pollGamepads, programEnded, watchReplay,
     gpuPicture: () => (gpu !== null ? 1 : 0),
     pictureSize: (w, h) => {
-      gpuPictureSize = [w, h];
+      pictureSize = [w, h];
     },
   };
 
