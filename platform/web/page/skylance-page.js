@@ -47,6 +47,7 @@
   const context = gpu === null ? canvas.getContext('2d', { alpha: false }) : null;
   let pictureSize = [320, 200];  // what the module hands over
   let narrowCanvas = null;  // the 2D path's picture at the frame's width, before it is widened
+  let narrowContext = null;
 
   // ---- replays: one chosen in the page or dropped on it is kept for the
   // page's next load (the game starts afresh to play it); one in the
@@ -167,13 +168,15 @@
     } else if (pw === w && ph === h) {  // the picture at its shown size
       context.putImageData(new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, w * h * 4), w, h), x, y);
     } else {  // the picture enlarged down only: widened here a whole number of times, unblended
-      if (narrowCanvas === null) narrowCanvas = document.createElement('canvas');
+      if (narrowCanvas === null) {
+        narrowCanvas = document.createElement('canvas');
+        narrowContext = narrowCanvas.getContext('2d', { alpha: false });
+      }
       if (narrowCanvas.width !== pw || narrowCanvas.height !== ph) {
         narrowCanvas.width = pw;
         narrowCanvas.height = ph;
       }
-      narrowCanvas.getContext('2d', { alpha: false })
-        .putImageData(new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, pw * ph * 4), pw, ph), 0, 0);
+      narrowContext.putImageData(new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, pw * ph * 4), pw, ph), 0, 0);
       context.imageSmoothingEnabled = false;
       context.drawImage(narrowCanvas, 0, 0, pw, ph, x, y, w, h);
     }
